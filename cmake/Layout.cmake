@@ -1,0 +1,35 @@
+# The modules and what each one needs. The platform layer comes first; the
+# system above it sees only the Win32/DirectX-shaped API.
+
+# --- platform layer ---
+dm_module(dm_raster   src/platform/raster)
+dm_module(dm_win32    src/platform/win32    DEPS Threads::Threads)
+dm_module(dm_d3dx     src/platform/d3dx     DEPS dm_win32)
+dm_module(dm_ddraw    src/platform/ddraw    DEPS dm_win32 dm_raster)
+dm_module(dm_audio    src/platform/audio    DEPS PkgConfig::SDL2 Threads::Threads)
+dm_module(dm_dsound   src/platform/dsound   DEPS dm_win32 dm_audio)
+dm_module(dm_dxfile   src/platform/dxfile   DEPS dm_win32 ZLIB::ZLIB)
+dm_module(dm_ole      src/platform/ole      DEPS dm_win32 dm_ddraw PkgConfig::DEVIL)
+dm_module(dm_display  src/platform/display  DEPS dm_win32 dm_ddraw dm_audio PkgConfig::SDL2 PNG::PNG)
+add_library(dm_platform INTERFACE)
+target_link_libraries(dm_platform INTERFACE dm_win32 dm_d3dx dm_ddraw dm_dsound dm_dxfile dm_ole dm_display)
+
+# --- the system ---
+dm_module(dm_framework src/framework DEPS dm_platform)
+dm_module(dm_data      src/data      DEPS dm_win32 tinyxml::tinyxml)
+dm_module(dm_textures  src/textures  DEPS dm_framework PkgConfig::DEVIL)
+dm_module(dm_sound     src/sound     DEPS dm_framework PkgConfig::VORBIS)
+dm_module(dm_effects   src/effects   DEPS dm_framework dm_textures)
+dm_module(dm_scenes    src/scenes    DEPS dm_framework dm_data dm_textures dm_sound dm_effects)
+dm_module(dm_shell     src/shell     DEPS dm_scenes dm_data)
+
+# --- programs ---
+dm_program(duskmoor          src/platform/entry DEPS dm_shell dm_platform)
+dm_program(duskmoor-pack     tools/pack         DEPS dm_data)
+dm_program(duskmoor-artgen   tools/artgen       DEPS dm_data dm_d3dx PkgConfig::DEVIL PkgConfig::VORBISENC PkgConfig::VORBIS)
+dm_program(duskmoor-bench    tools/bench        DEPS dm_shell dm_platform)
+
+# The default settings file ships beside the program.
+if(EXISTS ${PROJECT_SOURCE_DIR}/data/settings.xml)
+  configure_file(${PROJECT_SOURCE_DIR}/data/settings.xml ${CMAKE_BINARY_DIR}/settings.xml COPYONLY)
+endif()

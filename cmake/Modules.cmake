@@ -1,0 +1,29 @@
+# dm_module(NAME dir DEPS ...): one static library per source folder, made of
+# every .cpp under it. A folder without sources yet is an interface library,
+# so a module can be declared before it is written.
+set(DM_SRC ${PROJECT_SOURCE_DIR}/src)
+
+function(dm_module name dir)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${DM_SRC})
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${DM_SRC})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# dm_program(name dir DEPS ...): an executable from every .cpp under dir.
+function(dm_program name dir)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  if(sources)
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${DM_SRC} ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${M_DEPS})
+  endif()
+endfunction()
