@@ -1,0 +1,15 @@
+// The process-wide log sink. Every progress and failure text of the run goes
+// here; nothing in the program depends on it. It discards by default; the
+// entry point may route it to a file or stderr (--log) for people and tests.
+#pragma once
+
+namespace dm {
+
+void LogSinkWrite(const char* text);
+
+// Routes the sink: "" discards, "-" writes to stderr, anything else is a file
+// path (truncated at start). Returns false when the file cannot be opened.
+bool LogSinkOpen(const char* target);
+void LogSinkClose();
+
+}  // namespace dm
