@@ -1,0 +1,181 @@
+#include "platform/win32/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/handles.h"
+
+extern char** environ;
+
+namespace {
+
+std::string& CommandLine() {
+  static std::string line = "duskmoor";
+  return line;
+}
+
+int g_threadPriority = THREAD_PRIORITY_NORMAL;
+
+// A named mutex: an flock'ed lock file. The first holder gets the lock; later
+// creators get a handle too, with ERROR_ALREADY_EXISTS, as on Windows.
+class LockFileMutex final : public dm::win32::KernelObject {
+ public:
+  explicit LockFileMutex(int fd) : fd_(fd) {}
+  ~LockFileMutex() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+class ProcessObject final : public dm::win32::KernelObject {
+ public:
+  explicit ProcessObject(pid_t pid) : pid_(pid) {}
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+std::string SafeLockName(const char* name) {
+  std::string out;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    out += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace dm::win32 {
+
+void SetCommandLine(const char* commandLine) { CommandLine() = commandLine ? commandLine : ""; }
+
+const char* LockDirectory() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+}  // namespace dm::win32
+
+LPSTR GetCommandLineA() { return CommandLine().data(); }
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+  // Only the executable itself is a module here; its handle is a fixed token.
+  static int self;
+  return moduleName == nullptr ? reinterpret_cast<HMODULE>(&self) : nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
+  if (!fileName || size == 0) return 0;
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n < 0) {
+    fileName[0] = '\0';
+    return 0;
+  }
+  path[n] = '\0';
+  // Like Windows: truncate to the buffer, always terminated, and report it.
+  if (static_cast<DWORD>(n) >= size) {
+    std::memcpy(fileName, path, size - 1);
+    fileName[size - 1] = '\0';
+    SetLastError(ERROR_MORE_DATA);
+    return size;
+  }
+  std::memcpy(fileName, path, static_cast<size_t>(n) + 1);
+  return static_cast<DWORD>(n);
+}
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+
+BOOL SetThreadPriority(HANDLE, int priority) {
+  g_threadPriority = priority;
+  // Idle priority maps to the lowest nice value for this thread only.
+  int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : 0;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE) { return g_threadPriority; }
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_SUCCESS);
+    return dm::win32::MakeHandle(new LockFileMutex(-1));
+  }
+  std::string path = std::string(dm::win32::LockDirectory()) + "/duskmoor-" + SafeLockName(name) + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Someone holds it: the mutex exists already.
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return dm::win32::MakeHandle(new LockFileMutex(fd));
+  }
+  SetLastError(ERROR_SUCCESS);
+  return dm::win32::MakeHandle(new LockFileMutex(fd));
+}
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION info) {
+  // The program is the named file itself, started without a shell, so nothing
+  // in the path can become a command.
+  const char* path = applicationName ? applicationName : commandLine;
+  if (!path || !*path || currentDirectory) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char* argv[] = {const_cast<char*>(path), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, path, nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (info) {
+    info->hProcess = dm::win32::MakeHandle(new ProcessObject(pid));
+    info->hThread = nullptr;
+    info->dwProcessId = static_cast<DWORD>(pid);
+    info->dwThreadId = 0;
+  }
+  return TRUE;
+}
+
+BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+  if (!info) return FALSE;
+  info->dwMajorVersion = 10;
+  info->dwMinorVersion = 0;
+  info->dwBuildNumber = 19045;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->szCSDVersion[0] = '\0';
+  return TRUE;
+}
+
+HMODULE LoadLibraryA(LPCSTR) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE, LPCSTR) { return nullptr; }
+
+BOOL FreeLibrary(HMODULE module) { return module ? TRUE : FALSE; }
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "Message", text ? text : "");
+  return IDOK;
+}

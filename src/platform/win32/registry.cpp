@@ -1,0 +1,132 @@
+#include "platform/win32/registry.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/win32/process.h"
+
+namespace {
+
+struct Value {
+  DWORD type;
+  std::string text;
+  DWORD number;
+};
+
+struct OpenKey {
+  std::map<std::string, Value> values;  // lower-cased names
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::string NormaliseKey(std::string key) {
+  for (char& c : key)
+    if (c == '/') c = '\\';
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  while (!key.empty() && key.front() == '\\') key.erase(key.begin());
+  return Lower(key);
+}
+
+std::string HiveFile(HKEY hive) {
+  bool machine = hive == HKEY_LOCAL_MACHINE;
+  if (const char* dir = std::getenv("DUSKMOOR_REGISTRY_DIR"); dir && *dir)
+    return std::string(dir) + (machine ? "/machine.ini" : "/user.ini");
+  if (machine) {
+    char exe[1024];
+    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path(exe, n);
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    slash = dir.rfind('/');
+    std::string prefix = slash == std::string::npos ? "." : dir.substr(0, slash);
+    return prefix + "/etc/duskmoor/registry.ini";
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config) return std::string(config) + "/duskmoor/registry.ini";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : ".") + "/.config/duskmoor/registry.ini";
+}
+
+// Reads the values of one key from a hive file; false when the key is absent.
+bool LoadKey(HKEY hive, const std::string& key, OpenKey* out) {
+  std::ifstream in(HiveFile(hive));
+  if (!in) return false;
+  std::string line;
+  bool inKey = false, found = false;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      inKey = NormaliseKey(line.substr(1, line.size() - 2)) == key;
+      found = found || inKey;
+      continue;
+    }
+    if (!inKey) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = Lower(Trim(line.substr(0, eq)));
+    std::string data = Trim(line.substr(eq + 1));
+    Value v{REG_SZ, data, 0};
+    if (data.rfind("dword:", 0) == 0) {
+      v.type = REG_DWORD;
+      v.number = static_cast<DWORD>(std::strtoul(data.c_str() + 6, nullptr, 0));
+    }
+    out->values[name] = v;
+  }
+  return found;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
+  if (!result || (key != HKEY_LOCAL_MACHINE && key != HKEY_CURRENT_USER)) return ERROR_INVALID_HANDLE;
+  auto open = std::make_unique<OpenKey>();
+  if (!LoadKey(key, NormaliseKey(subKey ? subKey : ""), open.get())) return ERROR_FILE_NOT_FOUND;
+  *result = reinterpret_cast<HKEY>(open.release());
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, BYTE* data, LPDWORD dataSize) {
+  if (!key || key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_INVALID_HANDLE;
+  auto* open = reinterpret_cast<OpenKey*>(key);
+  auto it = open->values.find(Lower(valueName ? valueName : ""));
+  if (it == open->values.end()) return ERROR_FILE_NOT_FOUND;
+  const Value& v = it->second;
+  if (type) *type = v.type;
+  DWORD needed = v.type == REG_DWORD ? 4 : static_cast<DWORD>(v.text.size() + 1);
+  if (!data) {
+    if (dataSize) *dataSize = needed;
+    return ERROR_SUCCESS;
+  }
+  if (!dataSize || *dataSize < needed) {
+    if (dataSize) *dataSize = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (v.type == REG_DWORD)
+    std::memcpy(data, &v.number, 4);
+  else
+    std::memcpy(data, v.text.c_str(), needed);
+  *dataSize = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (!key || key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_INVALID_HANDLE;
+  delete reinterpret_cast<OpenKey*>(key);
+  return ERROR_SUCCESS;
+}

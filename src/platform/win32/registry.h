@@ -1,0 +1,24 @@
+// The registry stand-in: a small read-only text store, one file per hive.
+// HKEY_LOCAL_MACHINE reads <prefix>/etc/duskmoor/registry.ini (prefix = the
+// parent of the executable's folder), HKEY_CURRENT_USER reads
+// $XDG_CONFIG_HOME/duskmoor/registry.ini (~/.config when unset). With
+// DUSKMOOR_REGISTRY_DIR set, both come from machine.ini and user.ini there.
+// File format:  [Key\Path]  then  Name=text  or  Name=dword:123 .
+// Key and value names compare case-insensitively. Not emulated: writing,
+// enumeration, other value types, security.
+#pragma once
+
+#include "platform/win32/types.h"
+
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD KEY_QUERY_VALUE = 0x0001;
+constexpr DWORD KEY_READ = 0x20019;
+
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD access, PHKEY result);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD dataSize);
+LONG RegCloseKey(HKEY key);
