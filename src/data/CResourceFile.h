@@ -1,0 +1,63 @@
+// The resource archive "resource.dat": one read-only mapped view of the whole
+// file, walked as a tree of chunks (see ArchiveFormat.h). Entries are handed
+// out as pointers into the view; nothing is copied.
+//
+// The reader trusts nothing in the file: a chunk shorter than its header, a
+// child reaching past its parent's end, or an unterminated name ends the
+// search there; the root's reach is cut to the file's length. So a lookup
+// never reads outside the view and always ends.
+#pragma once
+
+#include <vector>
+
+#include "data/ArchiveFormat.h"
+#include "platform/win32/types.h"
+
+// One element of the open-chunk path.
+struct ChunkRef {
+  WORD id;
+  DWORD size;          // the whole chunk, header included, as read
+  const BYTE* payload; // first byte after the header, inside the view
+};
+
+class CResourceFile {
+ public:
+  CResourceFile();
+  ~CResourceFile();
+  CResourceFile(const CResourceFile&) = delete;
+  CResourceFile& operator=(const CResourceFile&) = delete;
+
+  // Opens the file for exclusive reading and maps it whole; places the root on
+  // the path. Handles obtained before a failure stay until Close.
+  bool Open(const char* path);
+  // On success *data points at the entry's bytes (not NUL-terminated, valid
+  // until Close, read-only) and *size is their count. On failure the outputs
+  // are untouched. Lookups must not overlap: they share the path.
+  bool FindEntry(const char* name, const BYTE** data, DWORD* size);
+  void Close();
+
+  // Navigation over the open-chunk path.
+  void ResetToRoot();
+  bool EnterChild(WORD id, int index);
+  bool LeaveChild();
+  const BYTE* CurrentPayload() const;
+  DWORD CurrentPayloadSize() const;
+  // Splits the first component off path into component (RESOURCE_NAME_BUFFER
+  // bytes); returns the rest, or null when this was the last component.
+  static const char* NextPathComponent(const char* path, char* component);
+
+ private:
+  // Compares a NUL-terminated component with the current chunk's payload as a
+  // name; an unterminated name never matches.
+  bool CurrentNameEquals(const char* component) const;
+
+  HANDLE file_;
+  HANDLE mapping_;        // as created
+  HANDLE mappingOpened_;  // the same object, opened again by its name
+  const BYTE* view_;
+  std::vector<ChunkRef> path_;
+  DWORD viewSize_;        // bytes mapped; bounds every read
+};
+
+// The one archive of the process: opened by the entry point, read by the loaders.
+CResourceFile& TheResourceFile();
