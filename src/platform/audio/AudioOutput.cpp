@@ -1,0 +1,46 @@
+#include "platform/audio/AudioOutput.h"
+
+#include <memory>
+
+#include "platform/audio/OutputBackend.h"
+
+namespace dm::audio {
+
+Mixer& GlobalMixer() {
+  static Mixer mixer;
+  return mixer;
+}
+
+namespace {
+
+// Outputs are opened and closed by the program thread only; the device's own
+// thread touches just the mixer.
+// The mixer is made first so that it outlives the output at exit.
+std::unique_ptr<OutputBackend>& Current() {
+  GlobalMixer();
+  static std::unique_ptr<OutputBackend> output;
+  return output;
+}
+
+}  // namespace
+
+bool OpenDeviceOutput() {
+  CloseOutput();
+  Current() = OpenSdlOutput(GlobalMixer());
+  return Current() != nullptr;
+}
+
+void OpenVirtualOutput(const std::string& wavPathOrEmpty) {
+  CloseOutput();
+  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty);
+}
+
+void AdvanceVirtual(std::uint64_t microseconds) {
+  if (Current()) Current()->Advance(microseconds);
+}
+
+void CloseOutput() { Current().reset(); }
+
+bool OutputOpen() { return Current() != nullptr; }
+
+}  // namespace dm::audio

@@ -1,0 +1,60 @@
+// The virtual output of a headless run: mixes exactly the frames that the
+// virtual clock's advance covers (counted from the output's opening, so no
+// rounding drift accumulates), and appends them to a WAV file when recording.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/audio/OutputBackend.h"
+#include "platform/audio/WavWriter.h"
+
+namespace dm::audio {
+
+namespace {
+
+class HeadlessOutput final : public OutputBackend {
+ public:
+  explicit HeadlessOutput(Mixer& mixer) : mixer_(mixer), block_(kBlockFrames * kOutputChannels) {}
+
+  bool StartRecording(const std::string& path) {
+    if (wav_.Open(path, kOutputChannels, mixer_.OutputRate())) return true;
+    std::fprintf(stderr, "duskmoor: cannot write the sound recording %s\n", path.c_str());
+    return false;
+  }
+
+  const char* Name() const override { return "headless"; }
+
+  void Advance(std::uint64_t microseconds) override {
+    micros_ += microseconds;
+    const std::uint64_t rate = static_cast<std::uint64_t>(mixer_.OutputRate());
+    // Whole seconds apart, so the product cannot overflow in a long run.
+    const std::uint64_t due = (micros_ / 1000000u) * rate + (micros_ % 1000000u) * rate / 1000000u;
+    while (mixed_ < due) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - mixed_, kBlockFrames));
+      mixer_.Mix(block_.data(), n);
+      if (wav_.IsOpen() && !wav_.Append(block_.data(), n)) {
+        std::fprintf(stderr, "duskmoor: the sound recording stopped (write failed or 4 GiB reached)\n");
+        wav_.Close();
+      }
+      mixed_ += n;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlockFrames = 4096;
+  Mixer& mixer_;
+  WavWriter wav_;
+  std::vector<std::int16_t> block_;
+  std::uint64_t micros_ = 0;
+  std::uint64_t mixed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty) {
+  auto output = std::make_unique<HeadlessOutput>(mixer);
+  if (!wavPathOrEmpty.empty()) output->StartRecording(wavPathOrEmpty);
+  return output;
+}
+
+}  // namespace dm::audio

@@ -1,0 +1,51 @@
+// The desktop output: an SDL audio device at 44100 Hz stereo float whose
+// callback pulls straight from the mixer (SDL converts if the hardware wants
+// another format). The callback only mixes, under the mixer's lock.
+#include <SDL.h>
+
+#include "platform/audio/OutputBackend.h"
+
+namespace dm::audio {
+
+namespace {
+
+class SdlOutput final : public OutputBackend {
+ public:
+  explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
+  ~SdlOutput() override {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  const char* Name() const override { return "sdl"; }
+
+  static void Callback(void* user, Uint8* stream, int len) {
+    auto* mixer = static_cast<Mixer*>(user);
+    mixer->Mix(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / (sizeof(float) * kOutputChannels));
+  }
+
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = mixer.OutputRate();
+  want.format = AUDIO_F32SYS;
+  want.channels = kOutputChannels;
+  want.samples = 1024;  // about 23 ms: short enough for a thunderclap to land on its flash
+  want.callback = &SdlOutput::Callback;
+  want.userdata = &mixer;
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return std::make_unique<SdlOutput>(device);
+}
+
+}  // namespace dm::audio
