@@ -218,8 +218,11 @@ bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outP
   return BuildArchive(files, &image, error) && WriteFileReplacing(outPath, image, error);
 }
 
-bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out,
-                               std::string* error) {
+namespace {
+
+// skip: a file never taken in (the archive being written, when it lies inside dir).
+bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<std::uint8_t>* out,
+                      std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return Fail(error, "not a folder: " + dir);
 
@@ -245,6 +248,7 @@ bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>
         folders.push_back(relative);
         pending.push_back(path);
       } else if (fs::is_regular_file(target)) {
+        if (!skip.empty() && fs::weakly_canonical(path, ec) == skip) continue;
         files.push_back(ArchiveFile{relative, {}});
         if (!ReadWholeFile(path, &files.back().bytes, error)) return false;
       } else {
@@ -261,10 +265,21 @@ bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>
   return Serialize(tree, out, error);
 }
 
+}  // namespace
+
+bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out,
+                               std::string* error) {
+  return CollectDirectory(dir, fs::path(), out, error);
+}
+
 bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPath,
                                std::string* error) {
+  std::error_code ec;
+  // Rebuilding into the packed folder must not pack the previous archive.
+  fs::path skip = fs::weakly_canonical(outPath, ec);
+  if (ec) skip.clear();
   std::vector<std::uint8_t> image;
-  return BuildArchiveFromDirectory(dir, &image, error) && WriteFileReplacing(outPath, image, error);
+  return CollectDirectory(dir, skip, &image, error) && WriteFileReplacing(outPath, image, error);
 }
 
 }  // namespace dm

@@ -35,6 +35,7 @@ bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outP
 // are followed; links to folders and special files are refused.
 bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out,
                                std::string* error);
+// As above; when outPath lies inside dir, the old archive is not packed.
 bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPath,
                                std::string* error);
 
