@@ -1,0 +1,163 @@
+#include "sound/CSound6.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+// The static callback tables of the header would be unused here.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "sound/DecodeAll.h"
+#include "sound/MemoryStream.h"
+
+namespace {
+
+// libvorbisfile's flavour of the callbacks; the stream functions match it.
+ov_callbacks MemoryCallbacks() {
+  ov_callbacks callbacks;
+  callbacks.read_func = &dm::sound::MemRead;
+  callbacks.seek_func = &dm::sound::MemSeek;
+  callbacks.close_func = &dm::sound::MemClose;
+  callbacks.tell_func = &dm::sound::MemTell;
+  return callbacks;
+}
+
+}  // namespace
+
+CSound6::~CSound6() { Release(); }
+
+HRESULT CSound6::Load(IDirectSound* device, const BYTE* data, DWORD size, int copies) {
+  Release();
+  if (copies < 0 || (!data && size > 0)) return E_INVALIDARG;
+  bufferCount = copies;
+
+  dm::sound::MemoryStream stream;
+  stream.base = data;
+  stream.position = 0;
+  stream.size = size;
+  OggVorbis_File file;
+  if (ov_open_callbacks(&stream, &file, nullptr, 0, MemoryCallbacks()) < 0) {
+    bufferCount = 0;
+    return E_INVALIDARG;
+  }
+
+  const vorbis_info* info = ov_info(&file, -1);
+  const ogg_int64_t frames = ov_pcm_total(&file, -1);
+  // The frame count comes from the stream's last page and may be anything: a
+  // size that does not fit the 32-bit byte count is refused, not wrapped.
+  std::int64_t bytes = 0;
+  if (!info || info->channels <= 0 || info->rate <= 0 || frames <= 0 ||
+      __builtin_mul_overflow(static_cast<std::int64_t>(frames), static_cast<std::int64_t>(info->channels) * 2,
+                             &bytes) ||
+      bytes > std::numeric_limits<std::int32_t>::max()) {
+    ov_clear(&file);
+    Release();
+    return E_INVALIDARG;
+  }
+  sampleBytes = static_cast<std::int32_t>(bytes);
+  // Zeroed, so whatever a damaged stretch left undecoded is silence.
+  samples.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(sampleBytes)]());
+  if (!samples) {
+    ov_clear(&file);
+    Release();
+    return E_OUTOFMEMORY;
+  }
+
+  int section = 0;
+  const dm::sound::DecodeOutcome outcome = dm::sound::DecodeAll(
+      samples.get(), static_cast<std::size_t>(sampleBytes), [&](unsigned char* to, std::size_t room) -> long {
+        return ov_read(&file, reinterpret_cast<char*>(to), static_cast<int>(room), 0, 2, 1, &section);
+      });
+  if (outcome.broken) {
+    ov_clear(&file);
+    Release();
+    return E_INVALIDARG;
+  }
+
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(info->channels);
+  format.nSamplesPerSec = static_cast<DWORD>(info->rate);
+  format.nAvgBytesPerSec = static_cast<DWORD>(info->rate) * static_cast<DWORD>(info->channels) * 2;
+  format.nBlockAlign = static_cast<WORD>(info->channels * 2);
+  format.wBitsPerSample = 16;
+  format.cbSize = 0;
+  ov_clear(&file);
+
+  CreateBuffers(device);
+  FillBuffers();
+  return 0;
+}
+
+void CSound6::CreateBuffers(IDirectSound* device) {
+  DSBUFFERDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
+  desc.dwBufferBytes = static_cast<DWORD>(sampleBytes);
+  desc.lpwfxFormat = &format;
+  buffers.reset(new IDirectSoundBuffer*[static_cast<std::size_t>(bufferCount)]());
+  for (int i = 0; i < bufferCount; ++i) {
+    // Without a device no buffer can be made, as with a device that refuses.
+    if (!device || device->CreateSoundBuffer(&desc, &buffers[i], nullptr) < 0) {
+      buffers[i] = nullptr;
+      break;
+    }
+  }
+}
+
+void CSound6::FillBuffers() {
+  for (int i = 0; i < bufferCount; ++i) {
+    IDirectSoundBuffer* buffer = buffers[i];
+    if (!buffer) break;
+    LPVOID p1 = nullptr, p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (buffer->Lock(0, static_cast<DWORD>(sampleBytes), &p1, &n1, &p2, &n2, 0) < 0) break;
+    // A lock from offset 0 over the whole buffer does not wrap; the second
+    // part is honoured anyway, within the samples.
+    const DWORD total = static_cast<DWORD>(sampleBytes);
+    const DWORD first = n1 < total ? n1 : total;
+    std::memcpy(p1, samples.get(), first);
+    if (p2 && n2 > 0) std::memcpy(p2, samples.get() + first, n2 < total - first ? n2 : total - first);
+    if (buffer->Unlock(p1, n1, p2, n2) < 0) break;
+  }
+}
+
+LONG CSound6::VolumeFromFactor(float volume) {
+  const float hundredths = (1.0f - volume) * -10000.0f;
+  // Only factors far outside 0..1 (or not a number) could leave LONG's range.
+  if (!(hundredths > -2147483648.0f && hundredths < 2147483648.0f)) return DSBVOLUME_MIN;
+  return static_cast<LONG>(hundredths);
+}
+
+HRESULT CSound6::Play(float volume) {
+  const LONG hundredths = VolumeFromFactor(volume);
+  if (!buffers) return 0;
+  for (int i = 0; i < bufferCount; ++i) {
+    IDirectSoundBuffer* buffer = buffers[i];
+    if (!buffer) continue;
+    DWORD status = 0;
+    buffer->GetStatus(&status);
+    if (!(status & DSBSTATUS_PLAYING)) {
+      buffer->SetVolume(hundredths);
+      return buffer->Play(0, 0, 0);
+    }
+  }
+  return 0;
+}
+
+void CSound6::Release() {
+  if (buffers) {
+    for (int i = 0; i < bufferCount; ++i) {
+      if (buffers[i]) {
+        buffers[i]->Release();
+        buffers[i] = nullptr;
+      }
+    }
+  }
+  buffers.reset();
+  samples.reset();
+  sampleBytes = 0;
+  bufferCount = 0;
+  format = WAVEFORMATEX{};
+}
