@@ -23,7 +23,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 CResourceFile::CResourceFile()
     : file_(INVALID_HANDLE_VALUE), mapping_(nullptr), mappingOpened_(nullptr), view_(nullptr),
-      viewSize_(0) {}
+      viewSize_(0), ownsView_(false) {}
 
 CResourceFile::~CResourceFile() { Close(); }
 
@@ -40,6 +40,19 @@ bool CResourceFile::Open(const char* path) {
   view_ = static_cast<const BYTE*>(MapViewOfFile(mappingOpened_, FILE_MAP_READ, 0, 0, length));
   if (!view_) return false;
   viewSize_ = length;
+  ownsView_ = true;
+  return PlaceRoot();
+}
+
+bool CResourceFile::OpenMemory(const BYTE* image, DWORD size) {
+  Close();
+  if (!image) return false;
+  view_ = image;
+  viewSize_ = size;
+  return PlaceRoot();
+}
+
+bool CResourceFile::PlaceRoot() {
   // A file too short for the root's header holds no entries at all.
   if (viewSize_ < CHUNK_HEADER_SIZE) return false;
   DWORD rootSize = ReadDword(view_ + 2);
@@ -50,8 +63,9 @@ bool CResourceFile::Open(const char* path) {
 }
 
 void CResourceFile::Close() {
-  if (view_) UnmapViewOfFile(view_);
+  if (view_ && ownsView_) UnmapViewOfFile(view_);
   view_ = nullptr;
+  ownsView_ = false;
   viewSize_ = 0;
   if (mappingOpened_) CloseHandle(mappingOpened_);
   mappingOpened_ = nullptr;

@@ -30,6 +30,9 @@ class CResourceFile {
   // Opens the file for exclusive reading and maps it whole; places the root on
   // the path. Handles obtained before a failure stay until Close.
   bool Open(const char* path);
+  // Reads an archive image already in memory instead of a file: not copied,
+  // not owned, and it must outlive the lookups. For tests and tools.
+  bool OpenMemory(const BYTE* image, DWORD size);
   // On success *data points at the entry's bytes (not NUL-terminated, valid
   // until Close, read-only) and *size is their count. On failure the outputs
   // are untouched. Lookups must not overlap: they share the path.
@@ -50,6 +53,8 @@ class CResourceFile {
   // Compares a NUL-terminated component with the current chunk's payload as a
   // name; an unterminated name never matches.
   bool CurrentNameEquals(const char* component) const;
+  // Places the root chunk of the view on the path.
+  bool PlaceRoot();
 
   HANDLE file_;
   HANDLE mapping_;        // as created
@@ -57,6 +62,7 @@ class CResourceFile {
   const BYTE* view_;
   std::vector<ChunkRef> path_;
   DWORD viewSize_;        // bytes mapped; bounds every read
+  bool ownsView_;
 };
 
 // The one archive of the process: opened by the entry point, read by the loaders.
