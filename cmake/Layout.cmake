@@ -20,13 +20,33 @@ dm_module(dm_data      src/data      DEPS dm_win32 tinyxml::tinyxml)
 dm_module(dm_textures  src/textures  DEPS dm_framework PkgConfig::DEVIL)
 dm_module(dm_sound     src/sound     DEPS dm_framework PkgConfig::VORBIS)
 dm_module(dm_effects   src/effects   DEPS dm_framework dm_textures)
-dm_module(dm_scenes    src/scenes    DEPS dm_framework dm_data dm_textures dm_sound dm_effects)
+dm_module(dm_scenes    src/scenes    DEPS dm_framework dm_data dm_textures dm_sound dm_effects dm_shell)
 dm_module(dm_shell     src/shell     DEPS dm_scenes dm_data)
 
 # --- programs ---
 dm_program(duskmoor          src/platform/entry DEPS dm_shell dm_platform)
 dm_program(duskmoor-pack     tools/pack         DEPS dm_data)
-dm_program(duskmoor-artgen   tools/artgen       DEPS dm_data dm_d3dx PkgConfig::DEVIL PkgConfig::VORBISENC PkgConfig::VORBIS)
+# The asset generator. Its asset functions form an object library so the tests
+# call the very same registered functions. It is built optimised and without
+# the sanitizers even in a sanitizer build: it only makes data, and painting
+# with instrumented code would make every build slow.
+file(GLOB_RECURSE artgen_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/artgen/*.cpp)
+list(FILTER artgen_sources EXCLUDE REGEX "/tools/artgen/main\\.cpp$")
+add_library(dm_artgen OBJECT ${artgen_sources})
+target_include_directories(dm_artgen PUBLIC ${DM_SRC} ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tools/artgen)
+target_link_libraries(dm_artgen PUBLIC dm_data PkgConfig::DEVIL PkgConfig::VORBISENC PkgConfig::VORBIS
+  PNG::PNG squish jpeg Threads::Threads)
+add_executable(duskmoor-artgen tools/artgen/main.cpp)
+target_link_libraries(duskmoor-artgen PRIVATE dm_artgen)
+set_target_properties(dm_artgen duskmoor-artgen PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2")
+# Every build leaves a current pack: it is remade whenever the generator changes.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resource.dat
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:duskmoor-artgen> ${CMAKE_BINARY_DIR}/assets ${CMAKE_BINARY_DIR}/resource.dat
+  DEPENDS duskmoor-artgen
+  COMMENT "Painting the pictures, building the meshes and packing resource.dat"
+  VERBATIM)
+add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)
 dm_program(duskmoor-bench    tools/bench        DEPS dm_shell dm_platform)
 
 # The default settings file ships beside the program.

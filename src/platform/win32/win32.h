@@ -3,6 +3,7 @@
 
 #include "platform/win32/clock.h"
 #include "platform/win32/crt.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"

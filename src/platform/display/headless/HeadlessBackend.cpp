@@ -1,16 +1,28 @@
 #include "platform/display/headless/HeadlessBackend.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/display/frame_convert.h"
+#include "platform/display/png_writer.h"
+#include "platform/display/signals.h"
+#include "platform/win32/window.h"
+
 namespace dm::display {
 
-HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)), now_(options_.startMicroseconds) {}
+HeadlessBackend::HeadlessBackend(HeadlessOptions options)
+    : options_(std::move(options)), now_(options_.startMicroseconds) {}
 
 bool HeadlessBackend::OpenWindow(HWND window, int, int, bool) {
-  window_ = window;
+  windows_.push_back(window);
+  // A new window is the active one at once: there is nobody to click it.
+  dm::win32::SetActiveWindowState(window);
+  PostMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
   return true;
 }
 
 void HeadlessBackend::CloseWindow(HWND window) {
-  if (window_ == window) window_ = nullptr;
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
 void HeadlessBackend::WindowSize(HWND, int* width, int* height) {
@@ -19,33 +31,70 @@ void HeadlessBackend::WindowSize(HWND, int* width, int* height) {
 }
 
 void HeadlessBackend::Present(const FrameView& frame) {
+  ConvertToXrgb(frame, &lastFrame_);
   lastWidth_ = frame.width;
   lastHeight_ = frame.height;
-  lastFrame_.resize(static_cast<size_t>(frame.width) * frame.height);
-  for (int y = 0; y < frame.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(frame.pixels) + static_cast<size_t>(y) * frame.pitchBytes;
-    for (int x = 0; x < frame.width; ++x) {
-      std::uint32_t p;
-      if (frame.layout == PixelLayout::X8R8G8B8) {
-        p = reinterpret_cast<const std::uint32_t*>(row)[x] | 0xFF000000u;
-      } else {
-        std::uint16_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
-        std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-        p = 0xFF000000u | ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
-      }
-      lastFrame_[static_cast<size_t>(y) * frame.width + x] = p;
+  if (framesPresented_ == 0 && options_.keyPressAfterFirstFrameMicroseconds >= 0)
+    ScheduleKeyPress(now_ + static_cast<std::uint64_t>(options_.keyPressAfterFirstFrameMicroseconds));
+  if (!options_.recordDir.empty() && !recordingFailed_) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", framesPresented_);
+    if (!WritePng(options_.recordDir + name, lastFrame_.data(), lastWidth_, lastHeight_)) {
+      std::fprintf(stderr, "duskmoor: cannot write frames into %s; recording stops\n", options_.recordDir.c_str());
+      recordingFailed_ = true;
     }
   }
   ++framesPresented_;
   Advance(options_.frameStepMicroseconds);
 }
 
-void HeadlessBackend::PumpEvents(bool, DWORD) {}
+HWND HeadlessBackend::TargetWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
+
+bool HeadlessBackend::DeliverDue() {
+  bool delivered = false;
+  for (auto it = scripted_.begin(); it != scripted_.end();) {
+    if (it->at <= now_ && TargetWindow()) {
+      PostMessageA(TargetWindow(), it->message, it->wParam, it->lParam);
+      it = scripted_.erase(it);
+      delivered = true;
+    } else {
+      ++it;
+    }
+  }
+  return delivered;
+}
+
+void HeadlessBackend::PumpEvents(bool wait, DWORD) {
+  DeliverTerminationRequest();
+  if (DeliverDue() || !wait) return;
+  // Waiting: nothing happens between scripted inputs, so jump to the next one.
+  auto next = std::min_element(scripted_.begin(), scripted_.end(),
+                               [](const Scripted& a, const Scripted& b) { return a.at < b.at; });
+  if (next != scripted_.end() && TargetWindow()) {
+    if (next->at > now_) Advance(next->at - now_);
+    DeliverDue();
+    return;
+  }
+  // Nothing will ever arrive: close instead of waiting forever.
+  if (HWND window = TargetWindow()) {
+    std::fprintf(stderr, "duskmoor: headless run has no more input to wait for; closing\n");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+}
 
 void HeadlessBackend::Sleep(DWORD milliseconds) { Advance(std::uint64_t(milliseconds) * 1000); }
 
-void HeadlessBackend::ScheduleKeyPress(std::uint64_t atMicroseconds) { keyPresses_.push_back(atMicroseconds); }
+void HeadlessBackend::ScheduleKeyPress(std::uint64_t atMicroseconds) {
+  ScheduleMessage(atMicroseconds, WM_KEYDOWN, VK_SPACE, 0);
+}
 
-void HeadlessBackend::Advance(std::uint64_t microseconds) { now_ += microseconds; }
+void HeadlessBackend::ScheduleMessage(std::uint64_t atMicroseconds, UINT message, WPARAM wParam, LPARAM lParam) {
+  scripted_.push_back({atMicroseconds, message, wParam, lParam});
+}
+
+void HeadlessBackend::Advance(std::uint64_t microseconds) {
+  now_ += microseconds;
+  if (clockListener_) clockListener_(microseconds);
+}
 
 }  // namespace dm::display

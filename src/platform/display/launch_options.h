@@ -1,0 +1,33 @@
+// The platform's own command-line options, taken off before the rest is
+// handed to the program as a Windows-style command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dm::display {
+
+struct LaunchOptions {
+  bool help = false;
+  bool version = false;
+  bool windowed = false;
+  bool headless = false;
+  double seconds = -1.0;      // --seconds: deliver a key press this long after the first frame
+  std::string recordDir;      // --record
+  std::string logTarget;      // --log ("" discards, "-" is stderr)
+  std::uint64_t seed = 0;     // --seed: start of the virtual clock, in milliseconds
+  bool seedGiven = false;
+  bool hostRoot = false;      // -root
+  bool hostWindow = false;    // -window
+  std::uint64_t hostWindowId = 0;  // -window-id N
+  bool showFps = false;       // -fps
+  std::string commandLine;    // the Windows-style command line for the program
+};
+
+// Parses argv; on a bad option returns false with a message in *error.
+bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* options, std::string* error);
+
+const char* UsageText();
+
+}  // namespace dm::display

@@ -1,0 +1,224 @@
+#include "platform/display/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/display/frame_convert.h"
+#include "platform/display/signals.h"
+#include "platform/win32/window.h"
+
+namespace dm::display {
+
+struct SdlBackend::Impl {
+  SdlOptions options;
+  HWND hwnd = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  int modeWidth = 0;   // the display mode the program believes it set
+  int modeHeight = 0;
+  std::vector<std::uint32_t> converted;
+  bool presentedOnce = false;
+  std::uint64_t keyPressAt = 0;  // microseconds on our clock; 0 = none
+
+  void DestroyWindow() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    hwnd = nullptr;
+  }
+
+  LPARAM Point(int x, int y) const {
+    // Coordinates arrive in the mode's own (logical) coordinates already.
+    x = x < 0 ? 0 : x;
+    y = y < 0 ? 0 : y;
+    return MAKELPARAM(x, y);
+  }
+
+  void Translate(const SDL_Event& e) {
+    if (!hwnd) return;
+    switch (e.type) {
+      case SDL_QUIT:
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        break;
+      case SDL_KEYDOWN: {
+        bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (alt && e.key.keysym.sym == SDLK_F4) {
+          PostMessageA(hwnd, WM_CLOSE, 0, 0);
+          break;
+        }
+        WPARAM key = static_cast<WPARAM>(e.key.keysym.sym & 0xFF);
+        if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z) key = 'A' + (e.key.keysym.sym - SDLK_a);
+        PostMessageA(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        PostMessageA(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        UINT message = e.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
+                       : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
+                                                             : WM_MBUTTONDOWN;
+        PostMessageA(hwnd, message, 0, Point(e.button.x, e.button.y));
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            dm::win32::SetActiveWindowState(hwnd);
+            PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            dm::win32::SetActiveWindowState(nullptr);
+            PostMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            dm::win32::SetIconicState(hwnd, true);
+            PostMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            dm::win32::SetIconicState(hwnd, false);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>()) { impl_->options = options; }
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlBackend>(new SdlBackend(options));
+}
+
+SdlBackend::~SdlBackend() {
+  impl_->DestroyWindow();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
+  Impl& s = *impl_;
+  if (s.window) return false;  // one window on screen at a time
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (fullScreen && !s.options.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  else flags |= SDL_WINDOW_RESIZABLE;
+  s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!s.window) return false;
+  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) {
+    s.DestroyWindow();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  s.modeWidth = width;
+  s.modeHeight = height;
+  // Keeps the mode's aspect (bars where the desktop differs) and maps mouse
+  // coordinates back into the mode.
+  SDL_RenderSetLogicalSize(s.renderer, width, height);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderPresent(s.renderer);
+  s.hwnd = hwnd;
+  // The new window has the focus; a later focus loss is reported by SDL.
+  dm::win32::SetActiveWindowState(hwnd);
+  PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  return true;
+}
+
+void SdlBackend::CloseWindow(HWND hwnd) {
+  if (impl_->hwnd == hwnd) impl_->DestroyWindow();
+}
+
+void SdlBackend::WindowSize(HWND, int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+}
+
+void SdlBackend::Present(const FrameView& frame) {
+  Impl& s = *impl_;
+  if (!s.renderer) return;
+  if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                  frame.height);
+    s.textureWidth = frame.width;
+    s.textureHeight = frame.height;
+    if (!s.texture) return;
+  }
+  if (frame.layout == PixelLayout::X8R8G8B8) {
+    SDL_UpdateTexture(s.texture, nullptr, frame.pixels, frame.pitchBytes);
+  } else {
+    ConvertToXrgb(frame, &s.converted);
+    SDL_UpdateTexture(s.texture, nullptr, s.converted.data(), frame.width * 4);
+  }
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  if (!s.presentedOnce && s.options.keyPressAfterFirstFrameMs >= 0)
+    s.keyPressAt = NowMicroseconds() + static_cast<std::uint64_t>(s.options.keyPressAfterFirstFrameMs * 1000.0) + 1;
+  s.presentedOnce = true;
+}
+
+void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
+  DeliverTerminationRequest();
+  if (impl_->keyPressAt && NowMicroseconds() >= impl_->keyPressAt && impl_->hwnd) {
+    impl_->keyPressAt = 0;
+    PostMessageA(impl_->hwnd, WM_KEYDOWN, VK_SPACE, 0);
+    return;
+  }
+  SDL_Event e;
+  if (wait) {
+    // Wake up regularly so a termination signal is seen promptly.
+    DWORD slice = timeoutMs < 100 ? timeoutMs : 100;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(slice))) impl_->Translate(e);
+    DeliverTerminationRequest();
+  }
+  while (SDL_PollEvent(&e)) impl_->Translate(e);
+}
+
+// Counted from boot, like the system tick count.
+std::uint64_t SdlBackend::NowMicroseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+void SdlBackend::Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+POINT SdlBackend::CursorPos() {
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  if (impl_->renderer) {
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(impl_->renderer, x, y, &lx, &ly);
+    return POINT{static_cast<LONG>(lx), static_cast<LONG>(ly)};
+  }
+  return POINT{x, y};
+}
+
+void SdlBackend::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+}  // namespace dm::display

@@ -1,0 +1,44 @@
+// The desktop backend on SDL2: a real window (full screen on the desktop's own
+// resolution, the display mode scaled into it with its aspect kept — no real
+// mode switch), keyboard and mouse as window messages in the display mode's
+// coordinates, focus as WM_ACTIVATEAPP, minimising as the iconic state.
+// SDL is told to let the desktop's own screensaver run (SDL inhibits it by
+// default, which would make screensaver daemons unblank).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/display/backend.h"
+
+namespace dm::display {
+
+struct SdlOptions {
+  bool windowed = false;  // a normal window instead of full screen, for trying it out
+  double keyPressAfterFirstFrameMs = -1;  // --seconds: scripted key press after the first frame
+};
+
+class SdlBackend final : public Backend {
+ public:
+  // Null when no display can be opened (why goes to *error).
+  static std::unique_ptr<SdlBackend> Create(const SdlOptions& options, std::string* error);
+  ~SdlBackend() override;
+  const char* Name() const override { return "sdl"; }
+
+  bool OpenWindow(HWND window, int width, int height, bool fullScreen) override;
+  void CloseWindow(HWND window) override;
+  void WindowSize(HWND window, int* width, int* height) override;
+  void Present(const FrameView& frame) override;
+  void PumpEvents(bool wait, DWORD timeoutMs) override;
+  std::uint64_t NowMicroseconds() override;
+  void Sleep(DWORD milliseconds) override;
+  POINT CursorPos() override;
+  void ShowCursor(bool show) override;
+
+ private:
+  explicit SdlBackend(const SdlOptions& options);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dm::display

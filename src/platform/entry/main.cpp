@@ -1,0 +1,105 @@
+// The process entry: takes the platform's own options off the command line,
+// chooses the display backend, rebuilds the Windows-style command line from
+// the rest and calls WinMain.
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/display/backend.h"
+#include "platform/display/headless/HeadlessBackend.h"
+#include "platform/display/launch_options.h"
+#include "platform/display/sdl/SdlBackend.h"
+#include "platform/display/signals.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/process.h"
+#include "platform/win32/winmain.h"
+
+namespace {
+
+constexpr double kDefaultHeadlessSeconds = 20.0;
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (x && *x) || (wayland && *wayland) || (driver && *driver);
+}
+
+std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOptions& o) {
+  dm::display::HeadlessOptions h;
+  h.startMicroseconds = o.seed * 1000;
+  h.recordDir = o.recordDir;
+  double seconds = o.seconds >= 0 ? o.seconds : kDefaultHeadlessSeconds;
+  h.keyPressAfterFirstFrameMicroseconds = static_cast<std::int64_t>(seconds * 1e6);
+  if (!o.recordDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(o.recordDir, ignored);
+  }
+  auto backend = std::make_unique<dm::display::HeadlessBackend>(h);
+  // The mixer follows the virtual clock, and is recorded beside the frames.
+  dm::audio::OpenVirtualOutput(o.recordDir.empty() ? std::string() : o.recordDir + "/audio.wav");
+  backend->SetClockListener([](std::uint64_t step) { dm::audio::AdvanceVirtual(step); });
+  return backend;
+}
+
+// One process per monitor under a screensaver daemon: only the first one
+// plays sound, so it is not heard once per screen.
+bool SilentInstance() {
+  const char* index = std::getenv("XSCREENSAVER_SAVER_INDEX");
+  return index && *index && std::strcmp(index, "0") != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace dm::display;
+  LaunchOptions options;
+  std::string error;
+  if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "duskmoor: %s\n\n%s", error.c_str(), UsageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("duskmoor 0.1.0");
+    return 0;
+  }
+  if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
+    std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
+
+  std::unique_ptr<Backend> backend;
+  if (!options.headless) {
+    if (DisplayAvailable()) {
+      SdlOptions sdl;
+      sdl.windowed = options.windowed;
+      sdl.keyPressAfterFirstFrameMs = options.seconds >= 0 ? options.seconds * 1000.0 : -1.0;
+      backend = SdlBackend::Create(sdl, &error);
+    } else {
+      error = "no DISPLAY or WAYLAND_DISPLAY set";
+    }
+    if (!backend) std::fprintf(stderr, "duskmoor: no display available (%s); running headless\n", error.c_str());
+  }
+  if (backend) {
+    if (!SilentInstance()) dm::audio::OpenDeviceOutput();
+  } else {
+    backend = MakeHeadless(options);
+  }
+  SetCurrent(std::move(backend));
+  InstallTerminationHandlers();
+
+  dm::win32::SetCommandLine(options.commandLine.c_str());
+  int code = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), 1);
+
+  dm::audio::CloseOutput();
+  SetCurrent(nullptr);
+  dm::win32::RouteDebugOutput("");
+  return code;
+}

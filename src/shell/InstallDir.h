@@ -1,0 +1,10 @@
+// Where the screensaver's files live: the registry's install path, else the
+// executable's own folder.
+#pragma once
+
+#include <string>
+
+std::string GetInstallDir();
+
+// The installation directory joined with a file name by exactly one separator.
+std::string InstallPath(const std::string& installDir, const char* fileName);
