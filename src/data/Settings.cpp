@@ -47,10 +47,12 @@ void WriteBack(const TiXmlDocument& document, const std::string& path) {
 void LoadSettings(const char* path, SaverSettings* settings) {
   if (!path || !settings) return;
   TiXmlDocument document(path);
-  const bool loaded = document.LoadFile();
+  // TinyXML keeps what it parsed before an error; a file that is not
+  // well-formed must give nothing at all.
+  if (!document.LoadFile()) return;
 
   // Each value is looked up from the document again; a missing element skips
-  // only its own reads. An unloaded document has no children, so nothing is read.
+  // only its own reads.
   TiXmlHandle root = TiXmlHandle(&document).FirstChild("grimvale");
   LONG modeIndex = 0;  // the file gives none: the first listed mode
   ReadInt(root.FirstChild("videomode"), "value", &modeIndex);
@@ -72,5 +74,5 @@ void LoadSettings(const char* path, SaverSettings* settings) {
   if (settings->bats < 0) settings->bats = 0;
   if (settings->bats > kMaxBats) settings->bats = kMaxBats;
 
-  if (loaded) WriteBack(document, path);
+  WriteBack(document, path);
 }

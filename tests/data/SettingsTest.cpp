@@ -1,0 +1,179 @@
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "data/Settings.h"
+#include "data/TempDir.h"
+
+// Found by argument lookup, so beside SaverSettings in the global namespace.
+static bool operator==(const SaverSettings& a, const SaverSettings& b) {
+  return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth &&
+         a.sceneIndex == b.sceneIndex && a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain &&
+         a.bats == b.bats;
+}
+
+static std::ostream& operator<<(std::ostream& out, const SaverSettings& s) {
+  return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds "
+             << s.clouds << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats;
+}
+
+namespace {
+
+SaverSettings With(std::initializer_list<std::pair<LONG SaverSettings::*, LONG>> changes) {
+  SaverSettings settings;
+  for (const auto& [field, value] : changes) settings.*field = value;
+  return settings;
+}
+
+const char kThreeModes[] =
+    "<videomode value=\"%s\">"
+    "<mode width=\"640\" height=\"480\" colordepth=\"16\"/>"
+    "<mode width=\"1024\" height=\"768\" colordepth=\"16\"/>"
+    "<mode width=\"1280\" height=\"1024\" colordepth=\"32\"/>"
+    "</videomode>";
+
+std::string ThreeModes(const std::string& value) {
+  std::string text = kThreeModes;
+  return text.replace(text.find("%s"), 2, value);
+}
+
+std::string Scene(const std::string& inner) { return "<scene>" + inner + "</scene>"; }
+
+TEST(Settings, DefaultsForANewUser) {
+  EXPECT_EQ(SaverSettings(), With({{&SaverSettings::width, 800},
+                                   {&SaverSettings::height, 600},
+                                   {&SaverSettings::colorDepth, 32},
+                                   {&SaverSettings::sceneIndex, 3},
+                                   {&SaverSettings::clouds, 1},
+                                   {&SaverSettings::sound, 1},
+                                   {&SaverSettings::rain, 1},
+                                   {&SaverSettings::bats, 20}}));
+}
+
+TEST(Settings, ReadsWhatTheFileGives) {
+  using S = SaverSettings;
+  const struct {
+    const char* what;
+    std::string xml;
+    SaverSettings expected;
+  } cases[] = {
+      {"full file",
+       "<grimvale>" + ThreeModes("2") +
+           Scene("<index value=\"1\"/><clouds value=\"0\"/><sound value=\"0\"/><rain value=\"0\"/><bats value=\"7\"/>") +
+           "</grimvale>",
+       With({{&S::width, 1280}, {&S::height, 1024}, {&S::colorDepth, 32}, {&S::sceneIndex, 1},
+             {&S::clouds, 0}, {&S::sound, 0}, {&S::rain, 0}, {&S::bats, 7}})},
+      {"root in another case", "<Grimvale>" + ThreeModes("1") + Scene("<index value=\"1\"/>") + "</Grimvale>", S()},
+      {"second of three modes", "<grimvale>" + ThreeModes("1") + "</grimvale>",
+       With({{&S::width, 1024}, {&S::height, 768}, {&S::colorDepth, 16}})},
+      {"no mode index: the first mode", "<grimvale>" + ThreeModes("") + "</grimvale>",
+       With({{&S::width, 640}, {&S::height, 480}, {&S::colorDepth, 16}})},
+      {"negative mode index: the first mode", "<grimvale>" + ThreeModes("-4") + "</grimvale>",
+       With({{&S::width, 640}, {&S::height, 480}, {&S::colorDepth, 16}})},
+      {"mode index beyond the list", "<grimvale>" + ThreeModes("3") + "</grimvale>", S()},
+      {"digits then letters", "<grimvale><videomode value=\" 0\"><mode width=\"1024abc\"/></videomode></grimvale>",
+       With({{&S::width, 1024}})},
+      {"letters only", "<grimvale><videomode value=\"0\"><mode width=\"abc\" height=\"+700\"/></videomode></grimvale>",
+       With({{&S::height, 700}})},
+      {"partial mode", "<grimvale><videomode value=\"0\"><mode width=\"1152\"/></videomode></grimvale>",
+       With({{&S::width, 1152}})},
+      {"scene without index", "<grimvale>" + Scene("<rain value=\"0\"/>") + "</grimvale>", With({{&S::rain, 0}})},
+      {"first of duplicate elements",
+       "<grimvale>" + Scene("<index value=\"2\"/><index value=\"1\"/>") + Scene("<index value=\"1\"/>") + "</grimvale>",
+       With({{&S::sceneIndex, 2}})},
+      {"unlisted elements ignored",
+       "<grimvale><extra/>" + Scene("<bats value=\"12\" colour=\"red\"/><moon value=\"1\"/>") + "</grimvale>",
+       With({{&S::bats, 12}})},
+      {"scene 0 shows the default scene", "<grimvale>" + Scene("<index value=\"0\"/>") + "</grimvale>", S()},
+      {"scene 4 shows the default scene", "<grimvale>" + Scene("<index value=\"4\"/>") + "</grimvale>", S()},
+      {"negative bats: none", "<grimvale>" + Scene("<bats value=\"-5\"/>") + "</grimvale>", With({{&S::bats, 0}})},
+      {"huge bats: capped", "<grimvale>" + Scene("<bats value=\"100000\"/>") + "</grimvale>",
+       With({{&S::bats, kMaxBats}})},
+      {"cap itself", "<grimvale>" + Scene("<bats value=\"100\"/>") + "</grimvale>", With({{&S::bats, 100}})},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string path = dir / "settings.xml";
+    WriteText(path, c.xml);
+    SaverSettings settings;
+    LoadSettings(path.c_str(), &settings);
+    EXPECT_EQ(settings, c.expected) << c.what;
+  }
+}
+
+TEST(Settings, WriteBackKeepsEverySettingAndLeavesNoTrace) {
+  TempDir dir;
+  std::string path = dir / "settings.xml";
+  WriteText(path, "<?xml version=\"1.0\"?>\n<grimvale><!-- note -->" + ThreeModes("2") +
+                      Scene("<index value=\"2\"/><clouds value=\"0\"/><bats value=\"33\"/>") +
+                      "<other a=\"&amp;\">text</other></grimvale>\n");
+  ::chmod(path.c_str(), 0640);
+  SaverSettings first;
+  LoadSettings(path.c_str(), &first);
+  std::string rewritten = ReadText(path);
+  EXPECT_NE(rewritten.find("<!-- note -->"), std::string::npos);
+  EXPECT_NE(rewritten.find("&amp;"), std::string::npos);
+  EXPECT_NE(rewritten.find("\n    <videomode"), std::string::npos) << "TinyXML's layout";
+
+  SaverSettings second;
+  LoadSettings(path.c_str(), &second);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(ReadText(path), rewritten);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    const char* content;  // null: no file
+  } cases[] = {
+      {"missing.xml", nullptr},
+      {"malformed.xml", "<grimvale><scene><index value=\"1\"></scene>"},
+      {"empty.xml", ""},
+      {"not-xml.xml", "width=1024"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir / c.name;
+    if (c.content) WriteText(path, c.content);
+    SaverSettings settings;
+    LoadSettings(path.c_str(), &settings);
+    EXPECT_EQ(settings, SaverSettings()) << c.name;
+    if (c.content)
+      EXPECT_EQ(ReadText(path), c.content) << c.name;
+    else
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(Settings, ReadOnlyFileIsReadButNotRewritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  TempDir dir;
+  std::string path = dir / "settings.xml";
+  const std::string text = "<grimvale>" + Scene("<index value=\"1\"/>") + "</grimvale>";
+  WriteText(path, text);
+  ::chmod(path.c_str(), 0444);
+  SaverSettings settings;
+  LoadSettings(path.c_str(), &settings);
+  EXPECT_EQ(settings.sceneIndex, 1);
+  EXPECT_EQ(ReadText(path), text);
+}
+
+TEST(Settings, ShippedFileGivesTheDefaults) {
+  TempDir dir;
+  std::string path = dir / "settings.xml";
+  std::filesystem::copy_file(DUSKMOOR_BUILD_DIR "/settings.xml", path);
+  SaverSettings settings;
+  settings.sceneIndex = 1;
+  settings.bats = 0;
+  LoadSettings(path.c_str(), &settings);
+  EXPECT_EQ(settings, SaverSettings());
+}
+
+}  // namespace
