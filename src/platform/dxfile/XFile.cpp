@@ -95,10 +95,13 @@ class Interpreter {
   Interpreter(std::size_t inputBytes, std::string& error)
       : copyBudget_(4 * inputBytes + (1u << 20)), error_(error) {}
 
-  void Index(const DataObject& object) {
-    if (!object.name.empty()) named_.emplace(object.name, &object);
-    for (const DataChild& child : object.children)
-      if (child.object) Index(*child.object);
+  // Records named objects for references, with what reading each costs.
+  std::size_t Index(const DataObject& object) {
+    std::size_t weight = 64 + object.numbers.size() * sizeof(double);
+    for (const std::string& s : object.strings) weight += s.size();
+    for (const DataChild& child : object.children) weight += child.object ? Index(*child.object) : 64;
+    if (!object.name.empty()) named_.emplace(object.name, Named{&object, weight});
+    return weight;
   }
 
   bool ReadTop(const std::vector<std::unique_ptr<DataObject>>& objects, Frame& root) {
@@ -125,9 +128,8 @@ class Interpreter {
     }
     // Each reference re-reads (and may copy) what it names; a small file
     // must not multiply that without bound.
-    const DataObject& target = *found->second;
-    std::size_t cost = 64 + target.numbers.size() * sizeof(double) + 64 * target.children.size();
-    for (const std::string& s : target.strings) cost += s.size();
+    const DataObject& target = *found->second.object;
+    std::size_t cost = found->second.weight;
     if (cost > copyBudget_) {
       error_ = Describe(parent) + ": references repeat more data than the file holds";
       return nullptr;
@@ -325,7 +327,11 @@ class Interpreter {
     return true;
   }
 
-  std::unordered_map<std::string, const DataObject*> named_;
+  struct Named {
+    const DataObject* object;
+    std::size_t weight;  // bytes of values and strings in its subtree, roughly
+  };
+  std::unordered_map<std::string, Named> named_;
   std::size_t meshCount_ = 0;
   std::size_t copyBudget_;
   // The current mesh's faces as the file gives them, for mapping the
