@@ -1,0 +1,171 @@
+#include "platform/raster/Blending.h"
+
+namespace dm::raster {
+namespace {
+
+inline std::uint32_t Channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+std::uint32_t Argument(std::uint8_t arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
+                       std::uint32_t factor) {
+  std::uint32_t v;
+  switch (arg & kArgSelectMask) {
+    case kArgDiffuse:
+      v = diffuse;
+      break;
+    case kArgCurrent:
+      v = current;
+      break;
+    case kArgTexture:
+      v = texel;
+      break;
+    case kArgFactor:
+      v = factor;
+      break;
+    default:
+      v = 0xFFFFFFFFu;
+      break;
+  }
+  if (arg & kArgComplement) v = ~v;
+  if (arg & kArgAlphaReplicate) {
+    std::uint32_t a = v >> 24;
+    v = (a << 24) | (a << 16) | (a << 8) | a;
+  }
+  return v;
+}
+
+// One operation on the channels selected by `mask` (0x00FFFFFF colour,
+// 0xFF000000 alpha), other channels zero.
+std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2, std::uint32_t diffuse, std::uint32_t texel,
+                      std::uint32_t current, std::uint32_t factor, std::uint32_t mask) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (!((mask >> shift) & 0xFF)) continue;
+    std::uint32_t x = Channel(a1, shift), y = Channel(a2, shift), r;
+    switch (op) {
+      case TexOp::SelectArg1:
+        r = x;
+        break;
+      case TexOp::SelectArg2:
+        r = y;
+        break;
+      case TexOp::Modulate:
+        r = Mul255(x, y);
+        break;
+      case TexOp::Modulate2x:
+        r = Mul255(x, y) * 2;
+        break;
+      case TexOp::Modulate4x:
+        r = Mul255(x, y) * 4;
+        break;
+      case TexOp::Add:
+        r = x + y;
+        break;
+      case TexOp::BlendDiffuseAlpha:
+      case TexOp::BlendTextureAlpha:
+      case TexOp::BlendFactorAlpha:
+      case TexOp::BlendCurrentAlpha: {
+        // arg1 × A + arg2 × (1 − A), A from the source the operation names.
+        std::uint32_t src = op == TexOp::BlendDiffuseAlpha   ? diffuse
+                            : op == TexOp::BlendTextureAlpha ? texel
+                            : op == TexOp::BlendFactorAlpha  ? factor
+                                                             : current;
+        std::uint32_t alpha = src >> 24;
+        r = Mul255(x, alpha) + Mul255(y, 255 - alpha);
+        break;
+      }
+      case TexOp::Disable:
+      default:
+        r = y;
+        break;
+    }
+    out |= (r > 255 ? 255 : r) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+StageProgram MakeStageProgram(const PipelineState& state) {
+  StageProgram p;
+  p.factor = state.textureFactor;
+  for (int s = 0; s < kMaxStages; ++s) {
+    const Stage& st = state.stages[s];
+    if (st.colorOp == TexOp::Disable) break;
+    p.colorOp[s] = st.colorOp;
+    p.alphaOp[s] = st.alphaOp;
+    p.colorArg1[s] = st.colorArg1;
+    p.colorArg2[s] = st.colorArg2;
+    p.alphaArg1[s] = st.alphaArg1;
+    p.alphaArg2[s] = st.alphaArg2;
+    p.activeStages = s + 1;
+  }
+  return p;
+}
+
+std::uint32_t CombineStages(const StageProgram& p, std::uint32_t diffuse, const std::uint32_t* tex) {
+  // CURRENT on the first stage is the diffuse colour; with no active stage the
+  // pixel is the diffuse colour.
+  std::uint32_t current = diffuse;
+  for (int s = 0; s < p.activeStages; ++s) {
+    std::uint32_t t = tex[s];
+    std::uint32_t c1 = Argument(p.colorArg1[s], diffuse, current, t, p.factor);
+    std::uint32_t c2 = Argument(p.colorArg2[s], diffuse, current, t, p.factor);
+    std::uint32_t color = Operate(p.colorOp[s], c1, c2, diffuse, t, current, p.factor, 0x00FFFFFFu);
+    std::uint32_t alpha;
+    if (p.alphaOp[s] == TexOp::Disable) {
+      // A disabled alpha operation under an enabled colour operation passes
+      // the alpha of the previous stage through.
+      alpha = current & 0xFF000000u;
+    } else {
+      std::uint32_t a1 = Argument(p.alphaArg1[s], diffuse, current, t, p.factor);
+      std::uint32_t a2 = Argument(p.alphaArg2[s], diffuse, current, t, p.factor);
+      alpha = Operate(p.alphaOp[s], a1, a2, diffuse, t, current, p.factor, 0xFF000000u);
+    }
+    current = color | alpha;
+  }
+  return current;
+}
+
+namespace {
+
+// The blend factor for each channel, as A8R8G8B8 of 0..255 weights.
+inline std::uint32_t Factor(BlendFactor f, std::uint32_t src, std::uint32_t dest) {
+  auto splat = [](std::uint32_t a) { return (a << 24) | (a << 16) | (a << 8) | a; };
+  switch (f) {
+    case BlendFactor::Zero:
+      return 0;
+    case BlendFactor::One:
+      return 0xFFFFFFFFu;
+    case BlendFactor::SrcColor:
+      return src;
+    case BlendFactor::InvSrcColor:
+      return ~src;
+    case BlendFactor::SrcAlpha:
+      return splat(src >> 24);
+    case BlendFactor::InvSrcAlpha:
+      return splat(255 - (src >> 24));
+    case BlendFactor::DestAlpha:
+      return splat(dest >> 24);
+    case BlendFactor::InvDestAlpha:
+      return splat(255 - (dest >> 24));
+    case BlendFactor::DestColor:
+      return dest;
+    case BlendFactor::InvDestColor:
+      return ~dest;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uint32_t src, std::uint32_t dest) {
+  std::uint32_t fs = Factor(srcFactor, src, dest), fd = Factor(destFactor, src, dest);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::uint32_t v = Mul255(Channel(src, shift), Channel(fs, shift)) + Mul255(Channel(dest, shift), Channel(fd, shift));
+    out |= (v > 255 ? 255 : v) << shift;
+  }
+  return out;
+}
+
+}  // namespace dm::raster

@@ -1,0 +1,197 @@
+#include "platform/raster/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/raster/Blending.h"
+#include "platform/raster/TriangleSetup.h"
+
+namespace dm::raster {
+namespace {
+
+// Beyond this many pixels from the origin, positions are clipped in screen
+// space before snapping so the fixed-point edge arithmetic cannot overflow.
+constexpr float kGuardBand = 16384.0f;
+// Draws covering fewer pixels than this stay on one thread: the hand-off
+// would cost more than it saves.
+constexpr std::size_t kSplitPixels = 24 * 1024;
+
+bool InsideGuardBand(const ScreenVertex& v) {
+  return std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand && v.x == v.x && v.y == v.y;
+}
+
+}  // namespace
+
+Renderer::Renderer(int threads) { SetThreads(threads); }
+
+Renderer::~Renderer() { StopWorker(); }
+
+void Renderer::SetThreads(int threads) {
+  if (threads >= 2 && !worker_.joinable()) StartWorker();
+  if (threads < 2 && worker_.joinable()) StopWorker();
+}
+
+void Renderer::StartWorker() {
+  stopping_ = false;
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void Renderer::StopWorker() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void Renderer::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return taskPending_ || stopping_; });
+    if (stopping_) return;
+    const auto* task = task_;
+    int begin = taskBegin_, end = taskEnd_;
+    lock.unlock();
+    (*task)(begin, end);
+    lock.lock();
+    taskPending_ = false;
+    done_.notify_one();
+  }
+}
+
+void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn) {
+  if (bottom <= top) return;
+  if (!worker_.joinable() || pixels < kSplitPixels || bottom - top < 2) {
+    fn(top, bottom);
+    return;
+  }
+  int mid = top + (bottom - top) / 2;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &fn;
+    taskBegin_ = mid;
+    taskEnd_ = bottom;
+    taskPending_ = true;
+  }
+  wake_.notify_one();
+  fn(top, mid);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return !taskPending_; });
+}
+
+void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewport, const ColorTarget& color,
+                             const DepthTarget& depth, const Vertex* vertices, std::size_t vertexCount,
+                             const std::uint32_t* indices, std::size_t triCount, bool screenSpace) {
+  DrawJob job;
+  job.state = &state;
+  job.program = MakeStageProgram(state);
+  job.color = color;
+  job.depth = depth;
+  job.fastPaths = fastPaths_;
+  job.scissor.left = std::max(0, viewport.x);
+  job.scissor.top = std::max(0, viewport.y);
+  job.scissor.right = std::min(color.width, viewport.x + viewport.width);
+  job.scissor.bottom = std::min(color.height, viewport.y + viewport.height);
+  if (depth.data && (depth.width < job.scissor.right || depth.height < job.scissor.bottom)) {
+    // A depth buffer smaller than the target only covers its own area.
+    job.scissor.right = std::min(job.scissor.right, depth.width);
+    job.scissor.bottom = std::min(job.scissor.bottom, depth.height);
+  }
+  if (job.scissor.left >= job.scissor.right || job.scissor.top >= job.scissor.bottom) return;
+  const float gl = static_cast<float>(job.scissor.left) - 1, gt = static_cast<float>(job.scissor.top) - 1;
+  const float gr = static_cast<float>(job.scissor.right) + 1, gb = static_cast<float>(job.scissor.bottom) + 1;
+
+  // Geometry first: transform, clip, cull; the surviving triangles are kept
+  // so both bands can walk them.
+  triangles_.clear();
+  double minY = 1e30, maxY = -1e30, area = 0;
+  for (std::size_t t = 0; t < triCount; ++t) {
+    std::uint32_t i0 = indices[3 * t], i1 = indices[3 * t + 1], i2 = indices[3 * t + 2];
+    if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
+    ScreenVertex poly[kMaxClipVertices];
+    int n = 0;
+    if (screenSpace) {
+      poly[0] = FromScreenSpace(vertices[i0]);
+      poly[1] = FromScreenSpace(vertices[i1]);
+      poly[2] = FromScreenSpace(vertices[i2]);
+      n = 3;
+    } else {
+      Vertex in[3] = {vertices[i0], vertices[i1], vertices[i2]};
+      Vertex clipped[kMaxClipVertices];
+      n = ClipNearFar(in, 3, clipped);
+      for (int k = 0; k < n; ++k) poly[k] = ProjectToScreen(clipped[k], viewport);
+    }
+    if (n < 3) continue;
+    double signedArea = SignedArea2(poly, n);
+    if (signedArea == 0 || signedArea != signedArea || IsCulled(signedArea, state.cull)) continue;
+    bool inside = true;
+    for (int k = 0; k < n; ++k) inside = inside && InsideGuardBand(poly[k]);
+    if (!inside) {
+      ScreenVertex cut[kMaxClipVertices];
+      n = ClipToRect(poly, n, gl, gt, gr, gb, cut);
+      std::copy(cut, cut + n, poly);
+    }
+    for (int k = 1; k + 1 < n; ++k) {
+      triangles_.push_back(poly[0]);
+      triangles_.push_back(poly[k]);
+      triangles_.push_back(poly[k + 1]);
+    }
+    for (int k = 0; k < n; ++k) {
+      minY = std::min<double>(minY, poly[k].y);
+      maxY = std::max<double>(maxY, poly[k].y);
+    }
+    area += std::fabs(signedArea) * 0.5;
+  }
+  if (triangles_.empty()) return;
+
+  int top = std::max(job.scissor.top, static_cast<int>(std::floor(std::max(minY, -1.0))));
+  int bottom = std::min(job.scissor.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e6))) + 1);
+  std::size_t pixels = static_cast<std::size_t>(std::min(area, 1e12));
+  const std::vector<ScreenVertex>& tris = triangles_;
+  std::function<void(int, int)> band = [&](int rowBegin, int rowEnd) {
+    for (std::size_t k = 0; k + 2 < tris.size(); k += 3) RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd);
+  };
+  ForRows(top, bottom, pixels, band);
+}
+
+void ClearColor(const ColorTarget& target, Rect r, std::uint32_t argb) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, target.width);
+  r.bottom = std::min(r.bottom, target.height);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
+    if (target.format == TargetFormat::X8R8G8B8) {
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + r.left, reinterpret_cast<std::uint32_t*>(row) + r.right,
+                argb);
+    } else {
+      std::fill(reinterpret_cast<std::uint16_t*>(row) + r.left, reinterpret_cast<std::uint16_t*>(row) + r.right,
+                NarrowToR5G6B5(argb));
+    }
+  }
+}
+
+void ClearDepth(const DepthTarget& target, Rect r, float z) {
+  if (target.format == DepthFormat::None || !target.data) return;
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, target.width);
+  r.bottom = std::min(r.bottom, target.height);
+  std::uint32_t q = QuantizeDepth(z, target.format);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = target.data + static_cast<std::size_t>(y) * target.pitch;
+    if (target.format == DepthFormat::Z16) {
+      std::fill(reinterpret_cast<std::uint16_t*>(row) + r.left, reinterpret_cast<std::uint16_t*>(row) + r.right,
+                static_cast<std::uint16_t>(q));
+    } else if (target.format == DepthFormat::Z32) {
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + r.left, reinterpret_cast<std::uint32_t*>(row) + r.right, q);
+    } else {
+      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
+      for (int x = r.left; x < r.right; ++x) p[x] = (q << 8) | (p[x] & 0xFF);
+    }
+  }
+}
+
+}  // namespace dm::raster

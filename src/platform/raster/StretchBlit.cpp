@@ -1,0 +1,97 @@
+#include "platform/raster/StretchBlit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/raster/Renderer.h"
+#include "platform/raster/TextureSampler.h"
+
+namespace dm::raster {
+namespace {
+
+// Source position of each destination column or row in 16.16 fixed point:
+// centre-to-centre mapping, clamped to the first and last source pixel.
+std::vector<std::int32_t> Positions(int srcOrigin, int srcSize, int dstSize) {
+  std::vector<std::int32_t> pos(static_cast<std::size_t>(dstSize));
+  double scale = static_cast<double>(srcSize) / dstSize;
+  for (int i = 0; i < dstSize; ++i) {
+    double s = (i + 0.5) * scale - 0.5;
+    s = std::clamp(s, 0.0, static_cast<double>(srcSize - 1));
+    pos[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((s + srcOrigin) * 65536.0);
+  }
+  return pos;
+}
+
+}  // namespace
+
+void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, Renderer* rows) {
+  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+
+  // Source as A8R8G8B8 words: used in place when it already is, else converted.
+  std::vector<std::uint32_t> converted;
+  const std::uint32_t* base;
+  std::size_t stride;  // in words
+  if (IsArgbWords(src.format)) {
+    base = reinterpret_cast<const std::uint32_t*>(src.pixels);
+    stride = static_cast<std::size_t>(src.pitch) / 4;
+  } else {
+    converted.resize(static_cast<std::size_t>(src.width) * src.height);
+    for (int y = sr.top; y < sr.bottom; ++y)
+      RowToArgb(src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
+                src.format, sw, converted.data() + static_cast<std::size_t>(y) * src.width + sr.left);
+    base = converted.data();
+    stride = static_cast<std::size_t>(src.width);
+  }
+
+  const bool sameSize = sw == dw && sh == dh;
+  std::vector<std::int32_t> xs = sameSize ? std::vector<std::int32_t>() : Positions(sr.left, sw, dw);
+  std::vector<std::int32_t> ys = sameSize ? std::vector<std::int32_t>() : Positions(sr.top, sh, dh);
+  const std::int32_t lastX = sr.right - 1, lastY = sr.bottom - 1;
+
+  auto band = [&](int rowBegin, int rowEnd) {
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(dw));
+    for (int y = rowBegin; y < rowEnd; ++y) {
+      if (sameSize) {
+        const std::uint32_t* s = base + static_cast<std::size_t>(sr.top + y) * stride + sr.left;
+        std::copy(s, s + dw, line.begin());
+      } else {
+        std::int32_t py = ys[static_cast<std::size_t>(y)];
+        int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
+        std::uint32_t fy = (static_cast<std::uint32_t>(py) >> 8) & 0xFF;
+        const std::uint32_t* r0 = base + static_cast<std::size_t>(y0) * stride;
+        const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride;
+        for (int x = 0; x < dw; ++x) {
+          std::int32_t px = xs[static_cast<std::size_t>(x)];
+          int x0 = px >> 16, x1 = std::min(x0 + 1, lastX);
+          std::uint32_t fx = (static_cast<std::uint32_t>(px) >> 8) & 0xFF;
+          line[static_cast<std::size_t>(x)] = Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+        }
+      }
+      if (!src.format.alpha)
+        for (auto& p : line) p |= 0xFF000000u;
+      RowFromArgb(line.data(), dst.format, dw,
+                  dst.pixels + static_cast<std::size_t>(dr.top + y) * dst.pitch +
+                      static_cast<std::size_t>(dr.left) * dst.format.bytes);
+    }
+  };
+  if (rows) {
+    rows->ForRows(0, dh, static_cast<std::size_t>(dw) * dh, band);
+  } else {
+    band(0, dh);
+  }
+}
+
+void FillRect(const SurfaceView& dst, Rect r, std::uint32_t pixel) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, dst.width);
+  r.bottom = std::min(r.bottom, dst.height);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = dst.pixels + static_cast<std::size_t>(y) * dst.pitch;
+    for (int x = r.left; x < r.right; ++x) WritePixel(row + static_cast<std::size_t>(x) * dst.format.bytes, dst.format.bytes, pixel);
+  }
+}
+
+}  // namespace dm::raster

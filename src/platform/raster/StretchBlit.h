@@ -1,0 +1,31 @@
+// Rectangle copies between surfaces of any channel-mask layout, stretched
+// when the rectangles differ in size. Stretching filters bilinearly (source
+// sample points at pixel centres, edges clamped to the source rectangle).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/raster/PixelFormat.h"
+#include "platform/raster/RasterTypes.h"
+
+namespace dm::raster {
+
+class Renderer;
+
+struct SurfaceView {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  PixelFormat format;
+};
+
+// Both rectangles must lie inside their surfaces and be non-empty. `rows`
+// may be null (single thread). Overlapping source and destination in the
+// same memory are not supported (the caller copies first).
+void StretchBlit(const SurfaceView& src, Rect srcRect, const SurfaceView& dst, Rect dstRect, Renderer* rows);
+
+// Fills a rectangle with a raw pixel value of the surface's layout.
+void FillRect(const SurfaceView& dst, Rect rect, std::uint32_t pixel);
+
+}  // namespace dm::raster

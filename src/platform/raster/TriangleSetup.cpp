@@ -1,0 +1,174 @@
+#include "platform/raster/TriangleSetup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dm::raster {
+namespace {
+
+constexpr int kSubPixelBits = 8;
+constexpr std::int64_t kSubPixel = 1 << kSubPixelBits;
+
+inline std::int64_t Snap(float v) { return std::llround(static_cast<double>(v) * kSubPixel); }
+
+// Floor and ceiling of a / b for b > 0.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+struct Edge {
+  std::int64_t dx, dy, ax, ay;
+  std::int64_t threshold;  // E >= threshold covers: 0 on top/left edges, 1 elsewhere
+};
+
+Plane MakePlane(const double* x, const double* y, double a0, double a1, double a2) {
+  double ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
+  double det = ex1 * ey2 - ex2 * ey1;
+  double d1 = a1 - a0, d2 = a2 - a0;
+  Plane p;
+  p.dx = (d1 * ey2 - d2 * ey1) / det;
+  p.dy = (d2 * ex1 - d1 * ex2) / det;
+  p.at0 = a0 - p.dx * x[0] - p.dy * y[0];
+  return p;
+}
+
+inline std::uint32_t ClampChannel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v + 0.5f);
+}
+
+// Texels per pixel for a stage at the triangle's centre: above one the
+// texture is minified.
+float TexelsPerPixel(const SpanSetup& s, int coordSet, const Texture& tex, double cx, double cy) {
+  const Plane& pu = s.attr[4 + 2 * coordSet];
+  const Plane& pv = s.attr[5 + 2 * coordSet];
+  double dudx = pu.dx, dudy = pu.dy, dvdx = pv.dx, dvdy = pv.dy;
+  if (s.perspective) {
+    double q = s.rhw.At(cx, cy);
+    if (q == 0) return 1.0f;
+    double u = pu.At(cx, cy) / q, v = pv.At(cx, cy) / q;
+    dudx = (pu.dx - u * s.rhw.dx) / q;
+    dudy = (pu.dy - u * s.rhw.dy) / q;
+    dvdx = (pv.dx - v * s.rhw.dx) / q;
+    dvdy = (pv.dy - v * s.rhw.dy) / q;
+  }
+  double w = tex.width, h = tex.height;
+  double rx = std::hypot(dudx * w, dvdx * h), ry = std::hypot(dudy * w, dvdy * h);
+  return static_cast<float>(std::max(rx, ry));
+}
+
+}  // namespace
+
+std::uint32_t QuantizeDepth(float z, DepthFormat format) {
+  double d = z < 0.0f ? 0.0 : (z > 1.0f ? 1.0 : static_cast<double>(z));
+  switch (format) {
+    case DepthFormat::Z16:
+      return static_cast<std::uint32_t>(d * 65535.0 + 0.5);
+    case DepthFormat::Z24S8:
+      return static_cast<std::uint32_t>(d * 16777215.0 + 0.5);
+    case DepthFormat::Z32:
+      return static_cast<std::uint32_t>(d * 4294967295.0 + 0.5);
+    case DepthFormat::None:
+      break;
+  }
+  return 0;
+}
+
+void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
+                       int rowBegin, int rowEnd) {
+  const ScreenVertex* v[3] = {&va, &vb, &vc};
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = Snap(v[i]->x);
+    Y[i] = Snap(v[i]->y);
+  }
+  std::int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area2 == 0) return;
+  if (area2 < 0) {  // make the winding clockwise so the interior is E > 0
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+
+  std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  int top = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, kSubPixel), std::max(job.scissor.top, rowBegin)));
+  int bottom = static_cast<int>(
+      std::min<std::int64_t>(FloorDiv(maxY, kSubPixel), std::min(job.scissor.bottom, rowEnd) - 1));
+  if (top > bottom) return;
+
+  Edge edges[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    Edge& e = edges[i];
+    e.dx = X[j] - X[i];
+    e.dy = Y[j] - Y[i];
+    e.ax = X[i];
+    e.ay = Y[i];
+    bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+    e.threshold = topLeft ? 0 : 1;
+  }
+
+  // Interpolation planes from the snapped positions.
+  SpanSetup s;
+  s.job = &job;
+  double px[3], py[3];
+  for (int i = 0; i < 3; ++i) {
+    px[i] = static_cast<double>(X[i]) / kSubPixel;
+    py[i] = static_cast<double>(Y[i]) / kSubPixel;
+  }
+  const PipelineState& st = *job.state;
+  s.z = MakePlane(px, py, v[0]->z, v[1]->z, v[2]->z);
+  s.rhw = MakePlane(px, py, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  s.perspective = st.perspective && !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
+                  v[1]->rhw > 0 && v[2]->rhw > 0;
+  for (int k = 0; k < kAttrCount; ++k) {
+    if (s.perspective) {
+      s.attr[k] = MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
+                            static_cast<double>(v[1]->attr[k]) * v[1]->rhw,
+                            static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
+    } else {
+      s.attr[k] = MakePlane(px, py, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
+    }
+  }
+  bool sameColor = true;
+  for (int k = 0; k < 4; ++k)
+    if (v[0]->attr[k] != v[1]->attr[k] || v[0]->attr[k] != v[2]->attr[k]) sameColor = false;
+  if (st.flatShade || sameColor) {
+    // Flat shading takes the first vertex as given, before the winding swap.
+    const ScreenVertex& f = st.flatShade ? va : *v[0];
+    s.constantColor = true;
+    s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]),
+                   ClampChannel(f.attr[2]));
+  }
+  double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
+  for (int k = 0; k < kMaxStages; ++k) {
+    const Stage& stage = st.stages[k];
+    if (!stage.texture) continue;
+    int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+    s.filter[k] = TexelsPerPixel(s, set, *stage.texture, cx, cy) > 1.0f ? stage.minFilter : stage.magFilter;
+  }
+
+  for (int y = top; y <= bottom; ++y) {
+    std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
+    std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
+    bool empty = false;
+    for (const Edge& e : edges) {
+      // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256.
+      std::int64_t c = e.dx * (sy - e.ay) + e.dy * e.ax;
+      if (e.dy < 0) {
+        left = std::max(left, CeilDiv(e.threshold - c, -e.dy * kSubPixel));
+      } else if (e.dy > 0) {
+        right = std::min(right, FloorDiv(c - e.threshold, e.dy * kSubPixel));
+      } else if (c < e.threshold) {
+        empty = true;
+      }
+    }
+    if (!empty && left <= right) ShadeSpan(s, y, static_cast<int>(left), static_cast<int>(right) + 1);
+  }
+}
+
+}  // namespace dm::raster

@@ -1,0 +1,62 @@
+// Triangle setup and scan conversion with the Direct3D fill convention:
+// pixel centres lie on integer coordinates, a pixel is covered when its centre
+// is inside the triangle, and a centre exactly on an edge belongs to the
+// triangle only when that edge is a top edge (horizontal, interior below) or a
+// left edge (interior to its right). So triangles sharing an edge draw each
+// pixel on it exactly once. Positions are snapped to 1/256 pixel and edge
+// tests are exact integer arithmetic.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/raster/Blending.h"
+#include "platform/raster/RasterTypes.h"
+#include "platform/raster/VertexProcessing.h"
+
+namespace dm::raster {
+
+// Everything a draw needs that does not change from triangle to triangle.
+struct DrawJob {
+  const PipelineState* state = nullptr;
+  StageProgram program;
+  ColorTarget color;
+  DepthTarget depth;
+  Rect scissor;  // viewport ∩ target, in pixels
+  // When false, all pixels go through the straightforward per-pixel path
+  // (used to check the fast paths against it).
+  bool fastPaths = true;
+};
+
+// A linear function of the pixel position: value(x, y) = at0 + dx·x + dy·y,
+// evaluated in double at the start of each span.
+struct Plane {
+  double at0 = 0;
+  double dx = 0;
+  double dy = 0;
+  double At(double x, double y) const { return at0 + dx * x + dy * y; }
+};
+
+// Per-triangle interpolation setup handed to the span shader.
+struct SpanSetup {
+  const DrawJob* job = nullptr;
+  Plane z;
+  Plane rhw;
+  Plane attr[kAttrCount];  // multiplied by rhw when `perspective`
+  bool perspective = false;
+  bool constantColor = false;
+  std::uint32_t color = 0xFFFFFFFFu;  // the colour when constant
+  Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
+};
+
+// Rasterises one screen-space triangle (already culled and clipped to the
+// guard band) into the rows [rowBegin, rowEnd) of the job's scissor.
+void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
+                       int rowBegin, int rowEnd);
+
+// The pixels [x0, x1) of row y of the triangle described by `setup`.
+void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
+
+// Depth in the buffer's fixed-point form.
+std::uint32_t QuantizeDepth(float z, DepthFormat format);
+
+}  // namespace dm::raster
