@@ -32,3 +32,7 @@ dm_test(effects   DEPS dm_effects)
 dm_test(scenes    DEPS dm_scenes)
 dm_test(shell     DEPS dm_shell)
 dm_test(tools     DEPS dm_data)
+# The pack tool's tests run the built program.
+if(TARGET test_tools AND TARGET duskmoor-pack)
+  add_dependencies(test_tools duskmoor-pack)
+endif()

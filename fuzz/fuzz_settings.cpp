@@ -1,0 +1,50 @@
+// The settings reader over arbitrary file contents. Whatever the file holds,
+// the scene and the bat count come out in range, and a file that was
+// rewritten reads back to the same settings.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "data/Settings.h"
+
+namespace {
+
+bool Same(const SaverSettings& a, const SaverSettings& b) {
+  return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth &&
+         a.sceneIndex == b.sceneIndex && a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain &&
+         a.bats == b.bats;
+}
+
+const std::string& ScratchPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/dm-fuzz-settings-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    std::atexit([] { std::remove(ScratchPath().c_str()); });
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = ScratchPath();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  SaverSettings first;
+  LoadSettings(path.c_str(), &first);
+  if (first.sceneIndex < 1 || first.sceneIndex > 3) __builtin_trap();
+  if (first.bats < 0 || first.bats > kMaxBats) __builtin_trap();
+
+  SaverSettings second;
+  LoadSettings(path.c_str(), &second);
+  if (!Same(first, second)) __builtin_trap();
+  return 0;
+}
