@@ -26,7 +26,8 @@ std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) { return 
 std::int16_t S16(const std::vector<unsigned char>& b, std::size_t at) { return static_cast<std::int16_t>(U16(b, at)); }
 
 std::string TempPath(const char* name) {
-  return std::string(::testing::TempDir()) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+  // In this build's own folder: other builds may run the same test at once.
+  return std::string(DUSKMOOR_BUILD_DIR) + "/tests/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
          "_" + name;
 }
 

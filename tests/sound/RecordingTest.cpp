@@ -18,7 +18,8 @@ namespace {
 class RecordingTest : public ClipTest {
  protected:
   void SetUp() override {
-    path = std::string(::testing::TempDir()) + "/duskmoor-recording-test.wav";
+    // In this build's own folder: other builds may run the same test at once.
+    path = std::string(DUSKMOOR_BUILD_DIR) + "/tests/recording-test.wav";
     OpenDevice(path);
   }
   void TearDown() override {
