@@ -97,6 +97,17 @@ TEST_F(OutputTest, AnUnwritableRecordingStillGivesAVirtualOutput) {
   AdvanceVirtual(100000);
 }
 
+// No usable device: false, nothing left open, and the run can go on silently.
+TEST_F(OutputTest, NoDeviceMeansNoOutput) {
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string restore = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(OpenDeviceOutput());
+  EXPECT_FALSE(OutputOpen());
+  if (saved) setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+}
+
 // SDL's dummy driver stands in for a sound card: its thread pulls from the
 // mixer in real time, so a short voice gets played through.
 TEST_F(OutputTest, DeviceOutputPullsFromTheMixer) {
