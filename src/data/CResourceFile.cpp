@@ -33,6 +33,9 @@ bool CResourceFile::Open(const char* path) {
   if (file_ == INVALID_HANDLE_VALUE) return false;
   mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, kMappingName);
   if (!mapping_) return false;
+  // The name already stood for another archive's mapping: what it maps is not
+  // this file, so its bytes must not be served as this file's.
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
   mappingOpened_ = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName);
   if (!mappingOpened_) return false;
   DWORD length = GetFileSize(file_, nullptr);

@@ -28,7 +28,9 @@ class CResourceFile {
   CResourceFile& operator=(const CResourceFile&) = delete;
 
   // Opens the file for exclusive reading and maps it whole; places the root on
-  // the path. Handles obtained before a failure stay until Close.
+  // the path. Handles obtained before a failure stay until Close. The mapping
+  // has a fixed name, so only one archive file can be open in a process at a
+  // time; a second open fails while the first is open.
   bool Open(const char* path);
   // Reads an archive image already in memory instead of a file: not copied,
   // not owned, and it must outlive the lookups. For tests and tools.

@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include "platform/win32/files.h"
+
 namespace {
 
 void ReadInt(const TiXmlHandle& handle, const char* attribute, LONG* field) {
@@ -46,7 +48,9 @@ void WriteBack(const TiXmlDocument& document, const std::string& path) {
 
 void LoadSettings(const char* path, SaverSettings* settings) {
   if (!path || !settings) return;
-  TiXmlDocument document(path);
+  // The path comes in the program's form; TinyXML opens it with the host's C library.
+  const std::string hostPath = dm::win32::HostPath(path);
+  TiXmlDocument document(hostPath);
   // TinyXML keeps what it parsed before an error; a file that is not
   // well-formed must give nothing at all.
   if (!document.LoadFile()) return;
@@ -74,5 +78,5 @@ void LoadSettings(const char* path, SaverSettings* settings) {
   if (settings->bats < 0) settings->bats = 0;
   if (settings->bats > kMaxBats) settings->bats = kMaxBats;
 
-  WriteBack(document, path);
+  WriteBack(document, hostPath);
 }

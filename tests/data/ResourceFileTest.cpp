@@ -286,6 +286,25 @@ TEST(ResourceFileOpen, MapsTheFileAndHoldsItExclusively) {
   EXPECT_TRUE(again.Open(path.c_str()));
 }
 
+TEST(ResourceFileOpen, ASecondArchiveNeverServesTheFirstOnesBytes) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(dm::WriteArchive({{"a", {'1'}}}, dir / "one.dat", &error));
+  ASSERT_TRUE(dm::WriteArchive({{"a", {'2'}}}, dir / "two.dat", &error));
+  CResourceFile one;
+  ASSERT_TRUE(one.Open((dir / "one.dat").c_str()));
+  CResourceFile two;
+  EXPECT_FALSE(two.Open((dir / "two.dat").c_str()));
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  EXPECT_FALSE(two.FindEntry("a", &data, &size));
+  one.Close();
+  // Windows-style paths work as the program builds them.
+  ASSERT_TRUE(two.Open((dir.path().string() + "\\two.dat").c_str()));
+  ASSERT_TRUE(two.FindEntry("a", &data, &size));
+  EXPECT_EQ(data[0], '2');
+}
+
 TEST(ResourceFileOpen, UnusableFilesFailAndNothingIsCreated) {
   TempDir dir;
   WriteBytes(dir / "empty.dat", {});

@@ -165,6 +165,14 @@ TEST(Settings, ReadOnlyFileIsReadButNotRewritten) {
   EXPECT_EQ(ReadText(path), text);
 }
 
+TEST(Settings, TakesThePathInTheProgramsForm) {
+  TempDir dir;
+  WriteText(dir / "settings.xml", "<grimvale>" + Scene("<index value=\"2\"/>") + "</grimvale>");
+  SaverSettings settings;
+  LoadSettings((dir.path().string() + "\\settings.xml").c_str(), &settings);
+  EXPECT_EQ(settings.sceneIndex, 2);
+}
+
 TEST(Settings, ShippedFileGivesTheDefaults) {
   TempDir dir;
   std::string path = dir / "settings.xml";

@@ -73,6 +73,14 @@ std::shared_ptr<Section> FindNamed(const std::string& name) {
 }
 
 }  // namespace
+
+std::string HostPath(const char* path) {
+  std::string host(path ? path : "");
+  for (char& c : host)
+    if (c == '\\') c = '/';
+  return host;
+}
+
 }  // namespace dm::win32
 
 using dm::win32::FailWith;
@@ -81,9 +89,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
                    DWORD creationDisposition, DWORD, HANDLE) {
   using namespace dm::win32;
   if (!fileName || !*fileName) return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::string path(fileName);
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  std::string path = HostPath(fileName);
 
   const bool read = desiredAccess & GENERIC_READ;
   const bool write = desiredAccess & GENERIC_WRITE;

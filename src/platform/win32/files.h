@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/types.h"
@@ -34,6 +35,12 @@ constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
+
+namespace dm::win32 {
+// A path as the program writes it ('\' separators) in the host's form. Code
+// that hands paths to host libraries (TinyXML opens files itself) uses it too.
+std::string HostPath(const char* path);
+}  // namespace dm::win32
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
