@@ -1,0 +1,236 @@
+// Every sound clip of the pack, decoded the way the screensaver decodes it
+// (libvorbisfile, 16-bit PCM), then measured: format, length, level, peaks,
+// seamless loops, and the same bytes on every run.
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/artgen/registry.h"
+#include "tools/artgen/synth/Dynamics.h"
+#include "tools/artgen/synth/Signal.h"
+
+namespace {
+
+struct ClipSpec {
+  const char* name;
+  bool loop;
+  int rate;
+  double minSeconds, maxSeconds;
+};
+
+// The catalogue's sound entries, with what each is used for deciding its shape:
+// ambient loops are re-triggered back to back; calls and creatures are one-shots;
+// the exit clips accompany a 2.8 s exit sequence.
+const ClipSpec kClips[] = {
+    {"rain.ogg", true, 44100, 4.0, 12.0},
+    {"bats.ogg", true, 44100, 4.0, 12.0},
+    {"scene02/boiler.ogg", true, 22050, 4.0, 12.0},
+    {"scene02/witchbla.ogg", true, 22050, 5.0, 14.0},
+    {"thunder01.ogg", false, 22050, 3.0, 9.0},
+    {"thunder02.ogg", false, 22050, 3.0, 9.0},
+    {"thunder03.ogg", false, 22050, 3.0, 9.0},
+    {"wind.ogg", false, 22050, 4.0, 9.0},
+    {"cat.ogg", false, 22050, 1.0, 5.0},
+    {"owl.ogg", false, 22050, 1.5, 6.0},
+    {"hawk.ogg", false, 44100, 1.0, 5.0},
+    {"wolf.ogg", false, 22050, 2.5, 7.0},
+    {"crow.ogg", false, 22050, 1.0, 5.0},
+    {"scene01/monster01.ogg", false, 22050, 1.0, 5.0},
+    {"scene01/monster02.ogg", false, 22050, 2.0, 8.0},
+    {"scene03/monster01.ogg", false, 22050, 1.0, 5.0},
+    {"scene03/monster02.ogg", false, 22050, 1.0, 5.0},
+    {"scene03/bloodwindow01.ogg", false, 22050, 0.8, 5.0},
+    {"scene03/bloodwindow02.ogg", false, 22050, 0.8, 5.0},
+    {"exit01.ogg", false, 22050, 1.5, 4.5},
+    {"exit02.ogg", false, 22050, 1.5, 4.5},
+    {"exit03.ogg", false, 22050, 1.5, 4.5},
+    {"exit04.ogg", false, 22050, 1.5, 4.5},
+    {"exit05.ogg", false, 44100, 1.5, 4.5},
+};
+
+struct Decoded {
+  bool ok = false;
+  int channels = 0;
+  long rate = 0;
+  long long declaredFrames = 0;
+  synth::Signal signal;
+};
+
+struct MemoryReader {
+  const artgen::Bytes* bytes;
+  std::size_t pos = 0;
+};
+
+size_t ReadMemory(void* dst, size_t size, size_t count, void* source) {
+  auto* r = static_cast<MemoryReader*>(source);
+  const std::size_t n = std::min(size * count, r->bytes->size() - r->pos);
+  if (n) std::memcpy(dst, r->bytes->data() + r->pos, n);
+  r->pos += n;
+  return n;
+}
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+  auto* r = static_cast<MemoryReader*>(source);
+  const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(r->pos)
+                                                                    : static_cast<long long>(r->bytes->size());
+  const long long to = base + offset;
+  if (to < 0 || to > static_cast<long long>(r->bytes->size())) return -1;
+  r->pos = static_cast<std::size_t>(to);
+  return 0;
+}
+long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->pos); }
+
+// Decodes to 16-bit words as the program's clip loader does, then back to floats.
+Decoded Decode(const artgen::Bytes& bytes) {
+  Decoded d;
+  MemoryReader reader{&bytes};
+  ov_callbacks callbacks{ReadMemory, SeekMemory, nullptr, TellMemory};
+  OggVorbis_File file;
+  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) return d;
+  const vorbis_info* info = ov_info(&file, -1);
+  d.channels = info->channels;
+  d.rate = info->rate;
+  d.declaredFrames = ov_pcm_total(&file, -1);
+  d.signal.rate = static_cast<int>(info->rate);
+  std::vector<char> buffer(4096);
+  int section = 0;
+  d.ok = true;
+  for (;;) {
+    const long n = ov_read(&file, buffer.data(), static_cast<int>(buffer.size()), 0, 2, 1, &section);
+    if (n == 0) break;
+    if (n < 0) {
+      d.ok = false;
+      break;
+    }
+    for (long i = 0; i + 1 < n; i += 2) {
+      std::int16_t word;
+      std::memcpy(&word, buffer.data() + i, 2);
+      d.signal.data.push_back(word / 32768.0f);
+    }
+  }
+  ov_clear(&file);
+  return d;
+}
+
+std::map<std::string, artgen::Bytes> MakeAllClips() {
+  std::map<std::string, artgen::Bytes> out;
+  for (const artgen::AssetEntry& e : artgen::AllAssets())
+    if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, ".ogg") == 0) out[e.name] = e.make();
+  return out;
+}
+
+const std::map<std::string, artgen::Bytes>& Clips() {
+  static const std::map<std::string, artgen::Bytes> clips = MakeAllClips();
+  return clips;
+}
+
+double Rms(const synth::Signal& s, std::size_t from, std::size_t count) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < from + count; ++i) sum += static_cast<double>(s.data[i]) * s.data[i];
+  return std::sqrt(sum / count);
+}
+
+TEST(SoundClips, EveryCatalogueClipIsRegisteredAndNothingElse) {
+  std::set<std::string> expected, made;
+  for (const ClipSpec& c : kClips) expected.insert(c.name);
+  for (const auto& [name, bytes] : Clips()) made.insert(name);
+  EXPECT_EQ(expected, made);
+}
+
+class ClipTest : public ::testing::TestWithParam<ClipSpec> {};
+class LoopTest : public ClipTest {};
+class OneShotTest : public ClipTest {};
+
+std::vector<ClipSpec> Select(bool loops) {
+  std::vector<ClipSpec> out;
+  for (const ClipSpec& c : kClips)
+    if (c.loop == loops) out.push_back(c);
+  return out;
+}
+
+std::string ParamName(const ::testing::TestParamInfo<ClipSpec>& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+TEST_P(ClipTest, DecodesAsMonoAtItsRateWithASensibleLength) {
+  const ClipSpec& spec = GetParam();
+  ASSERT_TRUE(Clips().count(spec.name)) << spec.name;
+  const Decoded d = Decode(Clips().at(spec.name));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.rate, spec.rate);
+  EXPECT_EQ(static_cast<long long>(d.signal.size()), d.declaredFrames);  // the loader sizes its buffer from this
+  const double seconds = static_cast<double>(d.signal.size()) / spec.rate;
+  EXPECT_GE(seconds, spec.minSeconds);
+  EXPECT_LE(seconds, spec.maxSeconds);
+}
+
+TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
+  const ClipSpec& spec = GetParam();
+  const Decoded d = Decode(Clips().at(spec.name));
+  ASSERT_TRUE(d.ok);
+  const double peakDb = synth::PeakDb(d.signal);
+  EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
+  EXPECT_GT(peakDb, -12.0) << "peak " << peakDb << " dBFS";
+  const double loudness = synth::GatedRmsDb(d.signal);
+  EXPECT_NEAR(loudness, -18.0, 2.5) << "loudness " << loudness << " dBFS";
+  std::size_t clipped = 0;
+  for (float v : d.signal.data) clipped += std::fabs(v) >= 32767.0f / 32768.0f;
+  EXPECT_EQ(clipped, 0u);
+}
+
+TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
+  const ClipSpec& spec = GetParam();
+  const Decoded d = Decode(Clips().at(spec.name));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal& s = d.signal;
+  // The step from the last sample round to the first is an ordinary one.
+  EXPECT_LE(synth::SeamStep(s), synth::StepPercentile(s, 99.0));
+  // And the sound is as loud just before the seam as just after it (a pause
+  // that runs across the seam counts as quiet on both sides).
+  const std::size_t window = static_cast<std::size_t>(0.05 * s.rate);
+  const double quiet = synth::Peak(s) * 1e-3;
+  const double before = std::max(quiet, Rms(s, s.size() - window, window));
+  const double after = std::max(quiet, Rms(s, 0, window));
+  EXPECT_LT(std::fabs(20.0 * std::log10(before / after)), 6.0) << before << " vs " << after;
+}
+
+TEST_P(OneShotTest, StartsAndEndsQuietly) {
+  const ClipSpec& spec = GetParam();
+  const Decoded d = Decode(Clips().at(spec.name));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal& s = d.signal;
+  const double peak = synth::Peak(s);
+  // The last 10 ms have faded out: no click when the buffer stops.
+  const std::size_t tail = static_cast<std::size_t>(0.01 * s.rate);
+  EXPECT_LT(Rms(s, s.size() - tail, tail), peak * 0.01);
+  EXPECT_LT(std::fabs(s.data.front()), peak * 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ClipTest, ::testing::ValuesIn(kClips), ParamName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, LoopTest, ::testing::ValuesIn(Select(true)), ParamName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, OneShotTest, ::testing::ValuesIn(Select(false)), ParamName);
+
+TEST(SoundClips, SameBytesOnEveryRun) {
+  const auto again = MakeAllClips();
+  ASSERT_EQ(again.size(), Clips().size());
+  for (const auto& [name, bytes] : Clips()) EXPECT_TRUE(again.at(name) == bytes) << name;
+}
+
+TEST(SoundClips, TotalSizeStaysReasonable) {
+  std::size_t total = 0;
+  for (const auto& [name, bytes] : Clips()) total += bytes.size();
+  EXPECT_LT(total, 3u * 1024 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "Parts.h"
+
+#include "tools/artgen/synth/Biquad.h"
+#include "tools/artgen/synth/Noise.h"
+#include "tools/artgen/synth/Voice.h"
+
+#include <cmath>
+
+using namespace synth;
+
+namespace sound {
+
+ReverbParams Outdoors(double wet, double size) {
+  ReverbParams r;
+  r.size = size;
+  r.damping = 0.6;
+  r.wet = wet;
+  r.tailSeconds = 1.2;
+  return r;
+}
+
+// One echolocation chirp: a fast downward sweep, as a bat's calls sound when
+// they are just within hearing.
+Signal BatChirp(int rate, Rng& rng) {
+  const double length = rng.Uniform(0.008, 0.022);
+  const double high = rng.Uniform(8000, 12500), low = high * rng.Uniform(0.45, 0.6);
+  Signal s = Silence(rate, length);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double x = static_cast<double>(i) / s.size();
+    phase += (high + (low - high) * std::sqrt(x)) / rate;
+    const double env = std::sin(M_PI * x);
+    s.data[i] = static_cast<float>(env * env * (std::sin(2 * M_PI * phase) + 0.25 * std::sin(4 * M_PI * phase)));
+  }
+  return s;
+}
+
+// A social squeak: short, higher in the middle, with a rough edge.
+Signal BatSqueak(int rate, Rng& rng) {
+  VoiceParams v;
+  const double length = rng.Uniform(0.04, 0.09);
+  const double pitch = rng.Uniform(3800, 5200);
+  v.seconds = length;
+  v.pitch = [=](double t) { return pitch * (1.0 + 0.25 * std::sin(M_PI * t / length)); };
+  v.loudness = [=](double t) { return std::sin(M_PI * t / length); };
+  v.formants = [](double) {
+    Formants f = Vowel('i', 1.0);
+    f[0] = {5000, 3000, 1.0};
+    f[1] = {9000, 3000, 0.4};
+    return f;
+  };
+  v.tiltDbPerOctave = -6.0;
+  v.roughness = 0.4;
+  v.seed = rng.Next();
+  return Voice(rate, v);
+}
+
+// Wings beating past: soft thuds of air at the wing-beat rate.
+Signal WingFlutter(int rate, Rng& rng) {
+  const double length = rng.Uniform(0.35, 0.8);
+  const double beat = rng.Uniform(9.0, 14.0);
+  Signal s = PinkNoise(rate, length, rng);
+  Filter(s, FilterType::LowPass, 1400, 0.7);
+  Filter(s, FilterType::HighPass, 150, 0.7);
+  Shape(s, [=](double t) {
+    const double wing = std::pow(0.5 + 0.5 * std::sin(2 * M_PI * beat * t), 3.0);
+    return wing * std::sin(M_PI * t / length);
+  });
+  return s;
+}
+
+ReverbParams Room(double wet, double size) {
+  ReverbParams r;
+  r.size = size;
+  r.damping = 0.45;
+  r.wet = wet;
+  r.tailSeconds = 0.8;
+  return r;
+}
+
+}  // namespace sound

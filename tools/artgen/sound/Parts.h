@@ -1,0 +1,18 @@
+// Building blocks shared by several clips: the outdoor space, and the bat
+// sounds that make both the circling colony and the swarm of the exit.
+#pragma once
+
+#include "tools/artgen/synth/Random.h"
+#include "tools/artgen/synth/Reverb.h"
+#include "tools/artgen/synth/Signal.h"
+
+namespace sound {
+
+synth::ReverbParams Outdoors(double wet, double size = 0.85);
+synth::ReverbParams Room(double wet, double size);
+
+synth::Signal BatChirp(int rate, synth::Rng& rng);    // echolocation sweep, 8-25 ms
+synth::Signal BatSqueak(int rate, synth::Rng& rng);   // social call, 40-90 ms
+synth::Signal WingFlutter(int rate, synth::Rng& rng); // a bat's wing beats passing, 0.35-0.8 s
+
+}  // namespace sound

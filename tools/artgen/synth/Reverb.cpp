@@ -1,0 +1,97 @@
+#include "Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace synth {
+namespace {
+
+class Comb {
+ public:
+  explicit Comb(std::size_t n) : buf_(std::max<std::size_t>(n, 1), 0.0f) {}
+  float Process(float x, float feedback, float damp) {
+    const float y = buf_[pos_];
+    store_ = y * (1.0f - damp) + store_ * damp;
+    buf_[pos_] = x + store_ * feedback;
+    if (++pos_ == buf_.size()) pos_ = 0;
+    return y;
+  }
+
+ private:
+  std::vector<float> buf_;
+  std::size_t pos_ = 0;
+  float store_ = 0.0f;
+};
+
+class Allpass {
+ public:
+  explicit Allpass(std::size_t n) : buf_(std::max<std::size_t>(n, 1), 0.0f) {}
+  float Process(float x) {
+    const float b = buf_[pos_];
+    buf_[pos_] = x + b * 0.5f;
+    if (++pos_ == buf_.size()) pos_ = 0;
+    return b - x;
+  }
+
+ private:
+  std::vector<float> buf_;
+  std::size_t pos_ = 0;
+};
+
+// Runs the reverb over `in` followed by `extra` samples of silence.
+Signal Run(const Signal& in, const ReverbParams& p, std::size_t extra) {
+  static const int kComb[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+  static const int kAllpass[4] = {556, 441, 341, 225};
+  const double scale = in.rate / 44100.0 * (0.6 + 0.6 * p.size);
+  std::vector<Comb> combs;
+  std::vector<Allpass> allpasses;
+  for (int n : kComb) combs.emplace_back(static_cast<std::size_t>(n * scale));
+  for (int n : kAllpass) allpasses.emplace_back(static_cast<std::size_t>(n * scale));
+  const float feedback = static_cast<float>(0.7 + 0.28 * std::clamp(p.size, 0.0, 1.0));
+  const float damp = static_cast<float>(std::clamp(p.damping, 0.0, 1.0) * 0.6);
+  Signal out(in.rate, in.size() + extra);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float x = i < in.size() ? in.data[i] : 0.0f;
+    float wet = 0.0f;
+    for (Comb& c : combs) wet += c.Process(x * 0.015f, feedback, damp);
+    for (Allpass& a : allpasses) wet = a.Process(wet);
+    out.data[i] = static_cast<float>(x * p.dry + wet * p.wet * 3.0);
+  }
+  return out;
+}
+
+}  // namespace
+
+Signal Reverb(const Signal& in, const ReverbParams& p) {
+  return Run(in, p, static_cast<std::size_t>(std::max(0.0, p.tailSeconds) * in.rate));
+}
+
+Signal ReverbLoop(const Signal& in, const ReverbParams& p) {
+  // Two passes round the loop: the second starts with the first one's tail in
+  // the reverb, which is exactly what playing it again would sound like.
+  Signal twice(in.rate, in.size() * 2);
+  std::copy(in.data.begin(), in.data.end(), twice.data.begin());
+  std::copy(in.data.begin(), in.data.end(), twice.data.begin() + static_cast<std::ptrdiff_t>(in.size()));
+  const Signal wet = Run(twice, p, 0);
+  Signal out(in.rate, in.size());
+  std::copy(wet.data.begin() + static_cast<std::ptrdiff_t>(in.size()), wet.data.end(), out.data.begin());
+  return out;
+}
+
+Signal Echo(const Signal& in, double delaySeconds, double feedback, double mix, double tailSeconds) {
+  const std::size_t d = std::max<std::size_t>(1, static_cast<std::size_t>(delaySeconds * in.rate));
+  Signal out(in.rate, in.size() + static_cast<std::size_t>(std::max(0.0, tailSeconds) * in.rate));
+  std::vector<float> line(d, 0.0f);
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float x = i < in.size() ? in.data[i] : 0.0f;
+    const float delayed = line[pos];
+    line[pos] = static_cast<float>(x + delayed * feedback);
+    if (++pos == d) pos = 0;
+    out.data[i] = static_cast<float>(x + delayed * mix);
+  }
+  return out;
+}
+
+}  // namespace synth

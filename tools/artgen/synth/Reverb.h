@@ -1,0 +1,24 @@
+// Space around a sound: a comb-and-allpass hall reverb and a plain echo.
+#pragma once
+
+#include "Signal.h"
+
+namespace synth {
+
+struct ReverbParams {
+  double size = 0.7;     // 0..1, longer tails as it grows
+  double damping = 0.4;  // 0..1, darker tails as it grows
+  double wet = 0.3;
+  double dry = 1.0;
+  double tailSeconds = 1.5;  // silence appended so the tail is not cut (ignored when looping)
+};
+
+// Returns the processed signal, longer by the tail.
+Signal Reverb(const Signal& in, const ReverbParams& p);
+// For loops: the tail that runs past the end wraps round into the start, as it
+// would when the loop plays again, so the seam stays seamless.
+Signal ReverbLoop(const Signal& in, const ReverbParams& p);
+
+Signal Echo(const Signal& in, double delaySeconds, double feedback, double mix, double tailSeconds);
+
+}  // namespace synth

@@ -1,0 +1,15 @@
+// Reads an Ogg Vorbis stream from memory back into a signal (libvorbisfile),
+// so the encoder's output can be measured as the program will hear it.
+#pragma once
+
+#include "Signal.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace synth {
+
+// Mixes all channels to mono. Returns false for bytes that are not Ogg Vorbis.
+bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Signal& out, int* channels = nullptr);
+
+}  // namespace synth
