@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -126,21 +127,25 @@ std::uint64_t ChildrenSize(const FolderNode& folder) {
   return total;
 }
 
+// Receives the archive's bytes in order.
+using Sink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+
 class Serializer {
  public:
-  explicit Serializer(std::vector<std::uint8_t>* out) : out_(out) {}
+  explicit Serializer(const Sink& sink) : sink_(sink) {}
 
   void Header(WORD id, std::uint64_t size) {
-    out_->push_back(static_cast<std::uint8_t>(id & 0xFF));
-    out_->push_back(static_cast<std::uint8_t>(id >> 8));
-    for (int shift = 0; shift < 32; shift += 8)
-      out_->push_back(static_cast<std::uint8_t>((size >> shift) & 0xFF));
+    const std::uint8_t header[CHUNK_HEADER_SIZE] = {
+        static_cast<std::uint8_t>(id & 0xFF),         static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(size & 0xFF),       static_cast<std::uint8_t>((size >> 8) & 0xFF),
+        static_cast<std::uint8_t>((size >> 16) & 0xFF), static_cast<std::uint8_t>((size >> 24) & 0xFF)};
+    sink_(header, sizeof header);
   }
 
   void Name(const std::string& name) {
     Header(CHUNK_NAME, NameChunkSize(name));
-    out_->insert(out_->end(), name.begin(), name.end());
-    out_->push_back(0);
+    // c_str() carries the terminator.
+    sink_(reinterpret_cast<const std::uint8_t*>(name.c_str()), name.size() + 1);
   }
 
   void Children(const FolderNode& folder) {
@@ -153,52 +158,50 @@ class Serializer {
       Header(CHUNK_FILE, FileChunkSize(name, file));
       Name(name);
       Header(CHUNK_DATA, CHUNK_HEADER_SIZE + file.bytes->size());
-      out_->insert(out_->end(), file.bytes->begin(), file.bytes->end());
+      sink_(file.bytes->data(), file.bytes->size());
     }
   }
 
  private:
-  std::vector<std::uint8_t>* out_;
+  const Sink& sink_;
 };
 
-bool Serialize(const TreeBuilder& tree, std::vector<std::uint8_t>* out, std::string* error) {
+// The archive's total size, or 0 (with a message) when it cannot be written.
+std::uint64_t ArchiveSize(const TreeBuilder& tree, std::string* error) {
   std::uint64_t total = CHUNK_HEADER_SIZE + ChildrenSize(tree.Root());
   // Every chunk lies inside the root, so the root's size bounds them all.
-  if (total > 0xFFFFFFFFull)
-    return Fail(error, "archive would be " + std::to_string(total) + " bytes; sizes are 32-bit");
-  out->clear();
-  out->reserve(static_cast<std::size_t>(total));
-  Serializer writer(out);
+  if (total > 0xFFFFFFFFull) {
+    Fail(error, "archive would be " + std::to_string(total) + " bytes; sizes are 32-bit");
+    return 0;
+  }
+  return total;
+}
+
+void Serialize(const TreeBuilder& tree, std::uint64_t total, const Sink& sink) {
+  Serializer writer(sink);
   writer.Header(CHUNK_ROOT, total);
   writer.Children(tree.Root());
+}
+
+bool BuildImage(const TreeBuilder& tree, std::vector<std::uint8_t>* out, std::string* error) {
+  std::uint64_t total = ArchiveSize(tree, error);
+  if (!total) return false;
+  out->clear();
+  out->reserve(static_cast<std::size_t>(total));
+  Serialize(tree, total, [out](const std::uint8_t* bytes, std::size_t count) {
+    out->insert(out->end(), bytes, bytes + count);
+  });
   return true;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "cannot read " + path.string());
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(error, "error while reading " + path.string());
-  return true;
-}
-
-}  // namespace
-
-bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<std::uint8_t>* out,
-                  std::string* error) {
-  TreeBuilder tree;
-  for (const ArchiveFile& file : files)
-    if (!tree.AddFile(file.path, file.bytes, error)) return false;
-  return Serialize(tree, out, error);
-}
-
-bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error) {
+// Writes through a temporary file beside path and renames it over path.
+bool WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write,
+                    std::string* error) {
   std::string temp = path + ".partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Fail(error, "cannot create " + temp);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write(out);
     out.close();
     if (!out) {
       std::remove(temp.c_str());
@@ -212,22 +215,34 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>
   return true;
 }
 
-bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outPath,
-                  std::string* error) {
-  std::vector<std::uint8_t> image;
-  return BuildArchive(files, &image, error) && WriteFileReplacing(outPath, image, error);
+bool WriteTree(const TreeBuilder& tree, const std::string& outPath, std::string* error) {
+  std::uint64_t total = ArchiveSize(tree, error);
+  if (!total) return false;
+  return WriteReplacing(outPath, [&](std::ostream& out) {
+    Serialize(tree, total, [&out](const std::uint8_t* bytes, std::size_t count) {
+      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    });
+  }, error);
 }
 
-namespace {
+bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return Fail(error, "cannot read " + path.string());
+  std::streamoff size = in.tellg();
+  if (size < 0) return Fail(error, "cannot read " + path.string());
+  bytes->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes->data()), size);
+  if (in.gcount() != size) return Fail(error, "error while reading " + path.string());
+  return true;
+}
 
-// skip: a file never taken in (the archive being written, when it lies inside dir).
-bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<std::uint8_t>* out,
-                      std::string* error) {
+// Reads every file under dir into files (the tree points into them) and adds
+// them, with every folder, to tree. skip: a file never taken in.
+bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<ArchiveFile>* files,
+                      TreeBuilder* tree, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return Fail(error, "not a folder: " + dir);
-
-  // Read everything first: the tree keeps pointers to the file contents.
-  std::vector<ArchiveFile> files;
   std::vector<std::string> folders;
   std::vector<fs::path> pending{fs::path(dir)};
   while (!pending.empty()) {
@@ -249,27 +264,50 @@ bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<
         pending.push_back(path);
       } else if (fs::is_regular_file(target)) {
         if (!skip.empty() && fs::weakly_canonical(path, ec) == skip) continue;
-        files.push_back(ArchiveFile{relative, {}});
-        if (!ReadWholeFile(path, &files.back().bytes, error)) return false;
+        files->push_back(ArchiveFile{relative, {}});
+        if (!ReadWholeFile(path, &files->back().bytes, error)) return false;
       } else {
         return Fail(error, "neither a file nor a folder: " + path.string());
       }
     }
   }
-
-  TreeBuilder tree;
   for (const std::string& folder : folders)
-    if (!tree.AddFolder(folder, error)) return false;
-  for (const ArchiveFile& file : files)
-    if (!tree.AddFile(file.path, file.bytes, error)) return false;
-  return Serialize(tree, out, error);
+    if (!tree->AddFolder(folder, error)) return false;
+  for (const ArchiveFile& file : *files)
+    if (!tree->AddFile(file.path, file.bytes, error)) return false;
+  return true;
 }
 
 }  // namespace
 
+bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<std::uint8_t>* out,
+                  std::string* error) {
+  TreeBuilder tree;
+  for (const ArchiveFile& file : files)
+    if (!tree.AddFile(file.path, file.bytes, error)) return false;
+  return BuildImage(tree, out, error);
+}
+
+bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outPath,
+                  std::string* error) {
+  TreeBuilder tree;
+  for (const ArchiveFile& file : files)
+    if (!tree.AddFile(file.path, file.bytes, error)) return false;
+  return WriteTree(tree, outPath, error);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        std::string* error) {
+  return WriteReplacing(path, [&](std::ostream& out) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }, error);
+}
+
 bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out,
                                std::string* error) {
-  return CollectDirectory(dir, fs::path(), out, error);
+  std::vector<ArchiveFile> files;
+  TreeBuilder tree;
+  return CollectDirectory(dir, fs::path(), &files, &tree, error) && BuildImage(tree, out, error);
 }
 
 bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPath,
@@ -278,8 +316,9 @@ bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPat
   // Rebuilding into the packed folder must not pack the previous archive.
   fs::path skip = fs::weakly_canonical(outPath, ec);
   if (ec) skip.clear();
-  std::vector<std::uint8_t> image;
-  return CollectDirectory(dir, skip, &image, error) && WriteFileReplacing(outPath, image, error);
+  std::vector<ArchiveFile> files;
+  TreeBuilder tree;
+  return CollectDirectory(dir, skip, &files, &tree, error) && WriteTree(tree, outPath, error);
 }
 
 }  // namespace dm
