@@ -109,10 +109,15 @@ Signal Thunder(const ThunderShape& shape) {
     return e * (0.75 + 0.35 * roll(t));
   };
   Signal out = Silence(rate, n);
+  Signal crackle = Silence(rate, n);  // the roll's rattle: air tearing along the channel
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double e = envelope(static_cast<double>(i) / rate);
     out.data[i] = static_cast<float>(e * (rumble.data[i] * 7.0 + grain.data[i] * 1.6));
+    if (rng.Chance(0.004 * std::min(e, 1.5))) crackle.data[i] = static_cast<float>(rng.Bipolar() * e);
   }
+  Filter(crackle, FilterType::BandPass, shape.lowpass * 4.0, 0.6);
+  Filter(crackle, FilterType::LowPass, shape.lowpass * 8.0, 0.7);
+  MixAt(out, crackle, 0.0, 2.5);
   // The crack: a ripping burst of bright noise, then the first boom.
   if (shape.crackAt >= 0.0) {
     Signal crack = Silence(rate, 0.6);
