@@ -96,7 +96,8 @@ void CSound6::CreateBuffers(IDirectSound* device) {
   desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
   desc.dwBufferBytes = static_cast<DWORD>(sampleBytes);
   desc.lpwfxFormat = &format;
-  buffers.reset(new IDirectSoundBuffer*[static_cast<std::size_t>(bufferCount)]());
+  buffers.reset(new (std::nothrow) IDirectSoundBuffer*[static_cast<std::size_t>(bufferCount)]());
+  if (!buffers) return;  // no room for the array: a clip without buffers, as a refusing device leaves it
   for (int i = 0; i < bufferCount; ++i) {
     // Without a device no buffer can be made, as with a device that refuses.
     if (!device || device->CreateSoundBuffer(&desc, &buffers[i], nullptr) < 0) {
@@ -107,7 +108,7 @@ void CSound6::CreateBuffers(IDirectSound* device) {
 }
 
 void CSound6::FillBuffers() {
-  for (int i = 0; i < bufferCount; ++i) {
+  for (int i = 0; buffers && i < bufferCount; ++i) {
     IDirectSoundBuffer* buffer = buffers[i];
     if (!buffer) break;
     LPVOID p1 = nullptr, p2 = nullptr;

@@ -116,8 +116,10 @@ TEST(Mixer, LoopingWrapsAndStopKeepsThePosition) {
   auto id = MakeVoice(mixer, 1, 44100, {1, 2, 3});
   mixer.Play(id, true);
   EXPECT_EQ(Left(MixS16(mixer, 7)), (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
-  EXPECT_TRUE(mixer.IsPlaying(id));
-  EXPECT_TRUE(mixer.IsLooping(id));
+  bool playing = false, looping = false;
+  mixer.Status(id, &playing, &looping);
+  EXPECT_TRUE(playing);
+  EXPECT_TRUE(looping);
   mixer.Stop(id);
   EXPECT_EQ(mixer.PositionBytes(id), 2u);
   EXPECT_EQ(Left(MixS16(mixer, 1)), (std::vector<int>{0}));

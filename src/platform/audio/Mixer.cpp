@@ -67,10 +67,11 @@ bool Mixer::IsPlaying(VoiceId voice) const {
   return v && v->playing;
 }
 
-bool Mixer::IsLooping(VoiceId voice) const {
+void Mixer::Status(VoiceId voice, bool* playing, bool* looping) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const Voice* v = Find(voice);
-  return v && v->playing && v->looping;
+  *playing = v && v->playing;
+  *looping = v && v->playing && v->looping;
 }
 
 std::size_t Mixer::PositionBytes(VoiceId voice) const {

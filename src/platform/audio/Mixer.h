@@ -51,7 +51,8 @@ class Mixer {
   // Stops where it is; the next Play continues from there.
   void Stop(VoiceId voice);
   bool IsPlaying(VoiceId voice) const;
-  bool IsLooping(VoiceId voice) const;
+  // Playing and looping read together, so the pair is always consistent.
+  void Status(VoiceId voice, bool* playing, bool* looping) const;
   // Play position in bytes of the voice's data (frame-aligned).
   std::size_t PositionBytes(VoiceId voice) const;
   void SetPositionBytes(VoiceId voice, std::size_t bytes);

@@ -1,4 +1,5 @@
-// The device object and its secondary buffers over the process-wide mixer.
+// The device object and its secondary buffers over the process-wide mixer
+// (what is emulated and what is left out: see dsound.h).
 // A buffer keeps its own copy of the bytes for Lock; Unlock hands the written
 // ranges to the mixer, so the audio thread never reads memory the program is
 // writing. Releasing the device silences its buffers; the buffers themselves
@@ -96,9 +97,9 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   HRESULT GetStatus(LPDWORD status) override {
     if (!status) return DSERR_INVALIDPARAM;
-    *status = 0;
-    if (Mix().IsPlaying(voice_)) *status |= DSBSTATUS_PLAYING;
-    if (Mix().IsLooping(voice_)) *status |= DSBSTATUS_LOOPING;
+    bool playing = false, looping = false;
+    Mix().Status(voice_, &playing, &looping);
+    *status = (playing ? DSBSTATUS_PLAYING : 0) | (looping ? DSBSTATUS_LOOPING : 0);
     return DS_OK;
   }
 
