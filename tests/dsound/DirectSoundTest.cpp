@@ -183,6 +183,25 @@ TEST_F(DirectSoundTest, LockWrapsPastTheEndAndDataReachTheSoundAtUnlock) {
   b->Release();
 }
 
+TEST_F(DirectSoundTest, PositionCanBeSetAndLockedFrom) {
+  IDirectSoundBuffer* b = MonoBuffer({1, 2, 3, 4});
+  EXPECT_EQ(b->SetCurrentPosition(8), DSERR_INVALIDPARAM);
+  ASSERT_EQ(b->SetCurrentPosition(4), DS_OK);
+  DWORD play = 0, write = 0;
+  b->GetCurrentPosition(&play, &write);
+  EXPECT_EQ(play, 4u);
+  EXPECT_EQ(write, 4u);
+  LPVOID p1, p2;
+  DWORD n1, n2;
+  ASSERT_EQ(b->Lock(0, 2, &p1, &n1, &p2, &n2, DSBLOCK_FROMWRITECURSOR), DS_OK);
+  std::int16_t thirty = 30;
+  std::memcpy(p1, &thirty, 2);
+  ASSERT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+  b->Play(0, 0, 0);
+  EXPECT_EQ(MixLeft(3), (std::vector<int>{30, 4, 0}));
+  b->Release();
+}
+
 TEST_F(DirectSoundTest, PlayOnceUntilTheMixerHasPlayedItThrough) {
   IDirectSoundBuffer* b = MonoBuffer(std::vector<std::int16_t>(4410, 100));  // 100 ms at 44100 Hz
   DWORD status = 99;
