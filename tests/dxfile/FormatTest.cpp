@@ -197,3 +197,17 @@ TEST(XFileCompressed, BlocksReferToThePreviousBlock) {
   EXPECT_TRUE(binary.compressed);
   ExpectTriangle(binary);
 }
+
+TEST(XFileText, OneNormalPerVertexReachesVerticesNoFaceUses) {
+  // Vertex 3 is in no face; with as many normals as vertices it keeps its own.
+  const char* text = R"(xof 0302txt 0032
+Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 5;5;5;; 1; 3; 0,1,2;;
+  MeshNormals { 4; 0;0;1;, 0;0;1;, 0;0;1;, 0;1;0;; 1; 3; 0,1,2;; } }
+)";
+  Document doc = MustRead(std::string(text));
+  const Mesh* mesh = FirstMesh(doc.root);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->normals.size(), 4u);
+  EXPECT_FLOAT_EQ(mesh->normals[3].y, 1.0f);
+  EXPECT_FLOAT_EQ(mesh->normals[0].z, 1.0f);
+}

@@ -225,8 +225,12 @@ class Interpreter {
       if (!v.Vec3(n, "normal")) return false;
     std::uint32_t faceCount = 0;
     if (v.Left() > 0 && (!v.Count(faceCount, "face count") || !v.Need(faceCount, 1, "faces"))) return false;
-    mesh.normals.assign(mesh.positions.size(), Vector3{});
-    if (faceCount == 0 && count == mesh.positions.size()) mesh.normals = normals;
+    // One normal per vertex is the usual layout: take it as it stands, so
+    // vertices no face uses keep theirs; the corner indices then decide.
+    if (count == mesh.positions.size())
+      mesh.normals = normals;
+    else
+      mesh.normals.assign(mesh.positions.size(), Vector3{});
     for (std::uint32_t f = 0; f < faceCount; ++f) {
       std::uint32_t corners = 0;
       if (!v.Count(corners, "face size") || !v.Need(corners, 1, "face corners")) return false;
