@@ -5,7 +5,7 @@
 dm_module(dm_raster   src/platform/raster)
 dm_module(dm_win32    src/platform/win32    DEPS Threads::Threads dm_display)
 dm_module(dm_d3dx     src/platform/d3dx     DEPS dm_win32)
-dm_module(dm_ddraw    src/platform/ddraw    DEPS dm_win32 dm_raster)
+dm_module(dm_ddraw    src/platform/ddraw    DEPS dm_win32 dm_raster dm_display)
 dm_module(dm_audio    src/platform/audio    DEPS PkgConfig::SDL2 Threads::Threads)
 dm_module(dm_dsound   src/platform/dsound   DEPS dm_win32 dm_audio)
 dm_module(dm_dxfile   src/platform/dxfile   DEPS dm_win32 ZLIB::ZLIB)
@@ -47,7 +47,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resource.dat
   COMMENT "Painting the pictures, building the meshes and packing resource.dat"
   VERBATIM)
 add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)
-dm_program(duskmoor-bench    tools/bench        DEPS dm_shell dm_platform)
+dm_program(duskmoor-bench    tools/bench        DEPS dm_ddraw dm_d3dx dm_display)
 
 # The default settings file ships beside the program.
 if(EXISTS ${PROJECT_SOURCE_DIR}/data/settings.xml)

@@ -1,0 +1,143 @@
+// Which pixels a primitive covers: pixel centres on integer coordinates, the
+// top-left rule, shared edges drawn once, culling, clipping.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/raster/Canvas.h"
+
+namespace dm::raster {
+namespace {
+
+using testing::Canvas;
+using testing::Quad;
+using testing::Solid;
+using testing::V;
+
+TEST(FillConvention, DocumentedCases) {
+  Renderer r(1);
+  struct Case {
+    const char* name;
+    std::vector<Vertex> tris;
+    int covered;
+  } cases[] = {
+      {"rectangle (0,0)-(5,5)", Quad(0, 0, 5, 5), 25},
+      {"triangle (0,0),(5,0),(5,5)", {V(0, 0), V(5, 0), V(5, 5)}, 15},
+      {"triangle (0,5),(0,0),(5,5)", {V(0, 5), V(0, 0), V(5, 5)}, 10},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(8, 8);
+    canvas.Draw(r, Solid(), c.tris);
+    EXPECT_EQ(canvas.Covered(), c.covered) << c.name << "\n" << canvas.Coverage();
+  }
+  Canvas rect(8, 8);
+  rect.Draw(r, Solid(), Quad(0, 0, 5, 5));
+  EXPECT_EQ(rect.Coverage(),
+            "#####...\n#####...\n#####...\n#####...\n#####...\n........\n........\n........\n");
+  // The two triangles of the documentation: the first takes the diagonal.
+  Canvas tri(6, 6);
+  tri.Draw(r, Solid(), {V(0, 0), V(5, 0), V(5, 5)});
+  EXPECT_EQ(tri.Coverage(), "#####.\n.####.\n..###.\n...##.\n....#.\n......\n");
+}
+
+TEST(FillConvention, HalfPixelShiftedQuadsCoverTheSamePixels) {
+  Renderer r(1);
+  Canvas a(6, 6), b(6, 6);
+  a.Draw(r, Solid(), Quad(0.5f, 0.5f, 2.5f, 4.5f));
+  b.Draw(r, Solid(), Quad(1, 1, 3, 5));
+  EXPECT_EQ(a.Coverage(), b.Coverage());
+  EXPECT_EQ(b.Covered(), 8);
+}
+
+TEST(FillConvention, SharedEdgesAreDrawnExactlyOnce) {
+  // Additive quads of 0x40 each: a pixel drawn twice would show 0x80.
+  PipelineState add = Solid();
+  add.alphaBlend = true;
+  add.srcBlend = BlendFactor::One;
+  add.destBlend = BlendFactor::One;
+  Renderer r(1);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(0.0f, 16.0f);
+  for (int round = 0; round < 50; ++round) {
+    Canvas c(16, 16);
+    // A fan of triangles around an inner point covering a quad.
+    float cx = pos(rng), cy = pos(rng);
+    float l = 0.3f + pos(rng) * 0.1f, t = 0.7f + pos(rng) * 0.1f, rr = 15.2f - pos(rng) * 0.1f,
+          b = 15.6f - pos(rng) * 0.1f;
+    cx = std::min(std::max(cx, l + 1), rr - 1);
+    cy = std::min(std::max(cy, t + 1), b - 1);
+    Vertex corners[4] = {V(l, t, 0, 0xFF404040u), V(rr, t, 0, 0xFF404040u), V(rr, b, 0, 0xFF404040u),
+                         V(l, b, 0, 0xFF404040u)};
+    Vertex centre = V(cx, cy, 0, 0xFF404040u);
+    std::vector<Vertex> fan;
+    for (int k = 0; k < 4; ++k) fan.insert(fan.end(), {centre, corners[k], corners[(k + 1) % 4]});
+    c.Draw(r, add, fan);
+    for (std::uint32_t p : c.color) ASSERT_TRUE(p == 0 || (p & 0xFFFFFF) == 0x404040u) << std::hex << p;
+  }
+}
+
+TEST(FillConvention, CullModes) {
+  Renderer r(1);
+  std::vector<Vertex> clockwise = {V(0, 0), V(5, 0), V(5, 5)};  // on screen, y down
+  std::vector<Vertex> counter = {V(0, 0), V(5, 5), V(5, 0)};
+  struct Case {
+    CullMode mode;
+    bool drawsClockwise, drawsCounter;
+  } cases[] = {{CullMode::None, true, true},
+               {CullMode::Clockwise, false, true},
+               {CullMode::CounterClockwise, true, false}};
+  for (const Case& c : cases) {
+    PipelineState s = Solid();
+    s.cull = c.mode;
+    Canvas a(8, 8), b(8, 8);
+    a.Draw(r, s, clockwise);
+    b.Draw(r, s, counter);
+    EXPECT_EQ(a.Covered() > 0, c.drawsClockwise) << static_cast<int>(c.mode);
+    EXPECT_EQ(b.Covered() > 0, c.drawsCounter) << static_cast<int>(c.mode);
+  }
+  // The default culls counter-clockwise faces; sprite quads face the viewer.
+  EXPECT_EQ(PipelineState().cull, CullMode::CounterClockwise);
+  PipelineState byDefault = Solid();
+  byDefault.cull = PipelineState().cull;
+  Canvas q(8, 8);
+  q.Draw(r, byDefault, Quad(1, 1, 7, 7));
+  EXPECT_EQ(q.Covered(), 36);
+}
+
+TEST(Clipping, NearPlaneKeepsOnlyWhatIsInFront) {
+  Renderer r(1);
+  // Orthographic case: depth runs from −1 (behind) at the bottom to +1 at the
+  // top, so only the upper half is in front of the near plane.
+  Vertex a = V(-1, -1, -1), b = V(1, -1, -1), c = V(-1, 1, 1), d = V(1, 1, 1);
+  Canvas half(8, 8);
+  half.Draw(r, Solid(), {a, c, b, c, d, b}, false);
+  EXPECT_EQ(half.Coverage(),
+            "########\n########\n########\n########\n........\n........\n........\n........\n");
+  // Perspective case: one vertex behind the eye (w < 0). Clipped, the visible
+  // part is the strip between screen y 6.4 and 8: only the last row.
+  Vertex p = V(-1, -1, 0.5f), q = V(1, -1, 0.5f), behind = V(0, 3, -3, 0xFFFFFFFFu, 0, 0, -1);
+  Canvas strip(8, 8);
+  strip.Draw(r, Solid(), {p, behind, q}, false);
+  EXPECT_EQ(strip.Coverage(),
+            "........\n........\n........\n........\n........\n........\n........\n########\n");
+  // Wholly behind: nothing.
+  Canvas none(8, 8);
+  none.Draw(r, Solid(), {V(-1, -1, -2, 0xFFFFFFFFu, 0, 0, -1), V(0, 1, -2, 0xFFFFFFFFu, 0, 0, -1),
+                         V(1, -1, -2, 0xFFFFFFFFu, 0, 0, -1)},
+            false);
+  EXPECT_EQ(none.Covered(), 0);
+}
+
+TEST(Clipping, HugeScreenCoordinatesAreClippedNotWrapped) {
+  Renderer r(1);
+  Canvas c(8, 8);
+  c.Draw(r, Solid(), Quad(-1e7f, -1e7f, 4, 1e7f));
+  EXPECT_EQ(c.Covered(), 32);  // columns 0..3
+  Canvas nan(8, 8);
+  float bad = std::numeric_limits<float>::quiet_NaN();
+  nan.Draw(r, Solid(), {V(bad, 0), V(5, 0), V(5, 5)});
+  EXPECT_EQ(nan.Covered(), 0);
+}
+
+}  // namespace
+}  // namespace dm::raster
