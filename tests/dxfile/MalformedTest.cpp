@@ -40,6 +40,7 @@ std::vector<BadCase> Cases() {
        "unterminated string"},
       {"stray character", Text("Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; @ }"), "unexpected character '@'"},
       {"malformed number", Text("Mesh { 3; 0;0;0;, 1.2.3;0;0;, 0;1;0;; 0; }"), "malformed number"},
+      {"not a number", Text("Mesh { 3; 0;0;0;, -1.#QNAN0;0;0;, 0;1;0;; 0; }"), "malformed number '-1.#QNAN0'"},
       {"more vertices declared than given", Text("Mesh { 5; 0;0;0;, 1;0;0;; 0; }"), "declares 5 vertices"},
       {"huge vertex count", Text("Mesh { 4294967295; 0;0;0;; 0; }"), "declares 4294967295 vertices"},
       {"huge face count", Text("Mesh { 1; 0;0;0;; 4000000000; 3; 0,0,0;; }"), "declares 4000000000 faces"},

@@ -131,7 +131,11 @@ bool TextLexer::Next(Token& token, std::string& error) {
     if (*first == '+') ++first;  // from_chars takes no leading '+'
     double value = 0.0;
     auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last) {
+    // "1.#QNAN0" from broken writers would otherwise read as 1 and a comment.
+    bool hashFollows = end < size_ && data_[end] == '#';
+    if (result.ec != std::errc() || result.ptr != last || hashFollows) {
+      if (hashFollows)
+        while (end < size_ && data_[end] != '\n' && data_[end] != ';' && data_[end] != ',') ++end;
       error = "malformed number '" + std::string(reinterpret_cast<const char*>(data_ + pos_), end - pos_) + "'" +
               Where();
       return false;
