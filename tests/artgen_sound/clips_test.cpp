@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/artgen/registry.h"
+#include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Signal.h"
 
@@ -196,6 +197,21 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
   const synth::Signal& s = d.signal;
   // The step from the last sample round to the first is an ordinary one.
   EXPECT_LE(synth::SeamStep(s), synth::StepPercentile(s, 99.0));
+  // Noise hides a broken seam sample by sample, but not below 1 kHz, where
+  // steps are small: heard round the loop (seam in the middle), the low band
+  // steps no more at the seam than the largest steps anywhere else.
+  synth::Signal round(s.rate, s.size());
+  const std::size_t half = s.size() / 2;
+  std::copy(s.data.begin() + static_cast<std::ptrdiff_t>(half), s.data.end(), round.data.begin());
+  std::copy(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(half),
+            round.data.begin() + static_cast<std::ptrdiff_t>(s.size() - half));
+  synth::Filter(round, synth::FilterType::LowPass, 1000, 0.707);
+  const std::size_t seam = s.size() - half;
+  double atSeam = 0.0;
+  for (std::size_t i = seam - 8; i < seam + 8; ++i) atSeam = std::max(atSeam, double(std::fabs(round.data[i + 1] - round.data[i])));
+  synth::Signal settled(s.rate, 0);
+  settled.data.assign(round.data.begin() + 2000, round.data.end());  // past the filter's start-up
+  EXPECT_LE(atSeam, synth::StepPercentile(settled, 99.9));
   // And the sound is as loud just before the seam as just after it (a pause
   // that runs across the seam counts as quiet on both sides).
   const std::size_t window = static_cast<std::size_t>(0.05 * s.rate);
