@@ -5,12 +5,16 @@
 #include "data/CResourceFile.h"
 #include "scenes/CSaverApp.h"
 #include "shell/InstallDir.h"
+#include "shell/Preview.h"
+
+// Held until the process ends: that is the single-instance guard.
+HANDLE g_singleInstanceGuard = nullptr;
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   auto app = std::make_unique<CSaverApp>();
   SaverMode mode = app->shell.mode;
   if (mode == FullScreen) {
-    CreateMutexA(nullptr, FALSE, "Mutex_Varnocksaver");
+    g_singleInstanceGuard = CreateMutexA(nullptr, FALSE, "Mutex_Varnocksaver");
     if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;  // another full-screen run is active
     app->installDir = GetInstallDir();
   }
@@ -28,6 +32,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       CloseHandle(process.hProcess);
     }
   }
-  // Preview: the preview window comes with the preview work; until then it shows nothing.
+  if (mode == Preview) RunPreview(instance, reinterpret_cast<HWND>(static_cast<std::intptr_t>(app->shell.windowArg)));
   return 0;
 }

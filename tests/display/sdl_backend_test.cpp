@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/display/sdl/SdlBackend.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+std::vector<MSG> g_received;
+
+LRESULT Record(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_CREATE) g_received.push_back(MSG{w, message, wParam, lParam, 0, {0, 0}});
+  return 0;
+}
+
+// A real SDL window on SDL's offscreen video driver (no display needed).
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    auto backend = dm::display::SdlBackend::Create({}, &error);
+    if (!backend) GTEST_SKIP() << "SDL offscreen driver unavailable: " << error;
+    sdl = backend.get();
+    dm::display::SetCurrent(std::move(backend));
+    dm::win32::ResetWindowState();
+    g_received.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "SDLTEST";
+    RegisterClassA(&wc);
+  }
+  void TearDown() override {
+    dm::win32::ResetWindowState();
+    dm::display::SetCurrent(nullptr);
+  }
+  std::vector<UINT> Pump(HWND w) {
+    g_received.clear();
+    MSG msg{};
+    while (PeekMessageA(&msg, w, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::vector<UINT> messages;
+    for (const MSG& m : g_received) messages.push_back(m.message);
+    return messages;
+  }
+  dm::display::SdlBackend* sdl = nullptr;
+};
+
+TEST_F(SdlWindow, FullScreenWindowCoversTheDesktopAndIsActive) {
+  HWND w = CreateWindowExA(WS_EX_TOPMOST, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  int width = 0, height = 0;
+  sdl->WindowSize(w, &width, &height);
+  EXPECT_EQ(width, desktop.w);
+  EXPECT_EQ(height, desktop.h);
+  EXPECT_EQ(GetActiveWindow(), w);
+  auto messages = Pump(w);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), WM_ACTIVATEAPP);
+}
+
+TEST_F(SdlWindow, InputBecomesWindowMessages) {
+  HWND w = CreateWindowExA(0, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                           nullptr);
+  Pump(w);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 10;
+  e.button.y = 20;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 30;
+  e.motion.y = 40;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  auto messages = Pump(w);
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_KEYDOWN, WM_RBUTTONDOWN, WM_MOUSEMOVE, WM_CLOSE}));
+  EXPECT_EQ(g_received[0].wParam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(LOWORD(g_received[2].lParam), 30);
+  EXPECT_EQ(HIWORD(g_received[2].lParam), 40);
+}
+
+}  // namespace

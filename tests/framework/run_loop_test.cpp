@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/CDX6App.h"
+#include "platform/ddraw/Surface.h"
+#include "platform/display/backend.h"
+#include "platform/display/headless/HeadlessBackend.h"
+
+namespace {
+
+// A framework application that records what the framework asks of it and
+// follows a small script for its frames.
+class ScriptedApp : public CDX6App {
+ public:
+  std::vector<std::string> log;
+  std::vector<HRESULT> frameResults;  // what ProcessFrame returns, in turn; then a quit request
+  int frames = 0;
+  int restores = 0;
+  int finalCleanups = 0;
+  bool failOneTimeInit = false;
+  bool throwInFrame = false;
+  bool swallowActivation = false;
+  bool loseSurfacesAfterFrame = false;
+
+  void Log(const char* text) override { log.emplace_back(text); }
+  HRESULT OneTimeSceneInit() override { return failOneTimeInit ? E_FAIL : 0; }
+  HRESULT RestoreDeviceObjects() override {
+    ++restores;
+    return 0;
+  }
+  HRESULT FinalCleanup() override {
+    ++finalCleanups;
+    return 0;
+  }
+  HRESULT ProcessFrame() override {
+    if (throwInFrame) throw std::runtime_error("boom");
+    HRESULT result = 0;
+    if (frames < static_cast<int>(frameResults.size())) result = frameResults[static_cast<size_t>(frames)];
+    else quitRequested = true;
+    ++frames;
+    if (loseSurfacesAfterFrame) dm::ddraw::LoseAllSurfaces();
+    return result;
+  }
+  LRESULT MsgProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (swallowActivation && message == WM_ACTIVATEAPP) return 0;
+    return CDX6App::MsgProc(w, message, wParam, lParam);
+  }
+  bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+  int Count(const std::string& line) const { return static_cast<int>(std::count(log.begin(), log.end(), line)); }
+};
+
+class RunLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dm::win32::ResetWindowState();
+    auto backend = std::make_unique<dm::display::HeadlessBackend>(dm::display::HeadlessOptions{});
+    headless = backend.get();
+    dm::display::SetCurrent(std::move(backend));
+  }
+  dm::display::HeadlessBackend* headless = nullptr;
+};
+
+TEST_F(RunLoop, NormalRunLogsTheDeviceTextsInOrder) {
+  ScriptedApp app;
+  app.frameResults = {0, 0, 0};
+  app.Run(nullptr);
+  EXPECT_EQ(app.frames, 4);
+  EXPECT_EQ(headless->FramesPresented(), 4);  // the quit request's frame is still presented
+  const std::vector<std::string> expected = {
+      "> Device initializing...",
+      "> Device initializing... done",
+      "> ========= Application rendering cycle ==========",
+      "(Application activated)",
+      "> =============Closing application ===============",
+      "> Device deleting...",
+      "> Device deleting... done",
+  };
+  EXPECT_EQ(app.log, expected);
+  EXPECT_EQ(app.finalCleanups, 1);
+  EXPECT_EQ(app.window, nullptr);
+  EXPECT_EQ(dm::win32::TopLevelWindowCount(), 0);
+}
+
+TEST_F(RunLoop, InactiveApplicationDrawsNothing) {
+  ScriptedApp app;
+  app.swallowActivation = true;
+  app.Run(nullptr);  // the headless backend closes the window when nothing is left to wait for
+  EXPECT_EQ(app.frames, 0);
+  EXPECT_TRUE(app.Logged("(Closing window. Probably Alt+F4)"));
+}
+
+TEST_F(RunLoop, LostSurfaceIsRestoredAndTheFrameRetried) {
+  ScriptedApp app;
+  app.frameResults = {DDERR_SURFACELOST, DDERR_SURFACELOST, DDERR_SURFACEBUSY, 0};
+  app.Run(nullptr);
+  EXPECT_EQ(app.restores, 2);
+  EXPECT_EQ(app.Count("> Device restoring..."), 2);
+  EXPECT_EQ(app.Count("> Device restoring... done"), 2);
+  EXPECT_EQ(headless->FramesPresented(), 2);  // only the good frame and the quitting one
+  EXPECT_FALSE(app.failed);
+}
+
+TEST_F(RunLoop, FailedPresentRequestsQuit) {
+  ScriptedApp app;
+  app.frameResults = {0, 0, 0};
+  app.loseSurfacesAfterFrame = true;
+  app.Run(nullptr);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_TRUE(app.Logged("ERROR: can't flip surfaces"));
+  EXPECT_TRUE(app.Logged("ERROR: while frame final processing"));
+  EXPECT_TRUE(app.quitRequested);
+  EXPECT_FALSE(app.failed);
+}
+
+TEST_F(RunLoop, OtherFrameFailureIsFatalAfterPresenting) {
+  ScriptedApp app;
+  app.frameResults = {E_FAIL, 0};
+  app.Run(nullptr);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(headless->FramesPresented(), 1);
+  EXPECT_TRUE(app.failed);
+  EXPECT_TRUE(app.Logged("ERROR: error while processing frame"));
+}
+
+TEST_F(RunLoop, ExceptionInAFrameIsContained) {
+  ScriptedApp app;
+  app.throwInFrame = true;
+  app.Run(nullptr);
+  EXPECT_TRUE(app.failed);
+  EXPECT_TRUE(app.Logged("EXCEPTION WHILE FRAME PROCESSING"));
+  EXPECT_TRUE(app.Logged("> Device deleting... done"));
+  EXPECT_EQ(app.finalCleanups, 1);
+}
+
+TEST_F(RunLoop, FailedOneTimeInitCreatesNoWindowButCleansUp) {
+  ScriptedApp app;
+  app.failOneTimeInit = true;
+  app.Run(nullptr);
+  EXPECT_FALSE(app.Logged("> Device initializing..."));
+  EXPECT_TRUE(app.Logged("ERROR: while one time scene initializing"));
+  EXPECT_EQ(app.finalCleanups, 1);
+  EXPECT_EQ(headless->FramesPresented(), 0);
+  EXPECT_EQ(app.directDraw, nullptr);
+}
+
+TEST_F(RunLoop, UnofferedDisplayModeEndsTheRun) {
+  ScriptedApp app;
+  app.width = 801;
+  app.Run(nullptr);
+  ASSERT_TRUE(app.Logged("ERROR: can't set display mode"));
+  auto at = std::find(app.log.begin(), app.log.end(), "ERROR: can't set display mode");
+  EXPECT_EQ(*(at + 1), "DirectDraw does not support the requested mode. ");
+  EXPECT_TRUE(app.Logged("ERROR: while device initializing process"));
+  EXPECT_TRUE(app.Logged("WARNING: Device not initialized. Trying to delete."));
+  EXPECT_EQ(app.frames, 0);
+  EXPECT_EQ(app.finalCleanups, 1);
+}
+
+TEST_F(RunLoop, CloseEndsTheLoopAtOnce) {
+  ScriptedApp app;
+  app.frameResults = std::vector<HRESULT>(100000, 0);
+  headless->ScheduleMessage(100'000, WM_CLOSE, 0, 0);  // after about six frames
+  app.Run(nullptr);
+  EXPECT_TRUE(app.Logged("(Closing window. Probably Alt+F4)"));
+  EXPECT_LT(app.frames, 10);
+}
+
+TEST_F(RunLoop, TheFirstFrameAfterTheDeviceCountsNoTime) {
+  struct TimingApp : ScriptedApp {
+    std::vector<double> elapsed;
+    HRESULT ProcessFrame() override {
+      elapsed.push_back(elapsedTime);
+      return ScriptedApp::ProcessFrame();
+    }
+  } app;
+  app.frameResults = {0, 0};
+  app.Run(nullptr);
+  ASSERT_GE(app.elapsed.size(), 2u);
+  EXPECT_EQ(app.elapsed[0], 0.0);
+  EXPECT_NEAR(app.elapsed[1], 16.667, 0.001);  // one virtual frame step
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Whole runs of the built program, as a screensaver host would start it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = DUSKMOOR_BUILD_DIR "/duskmoor";
+
+class WholeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("dm-run-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "runtime");
+    fs::create_directories(dir / "registry");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the program with a private lock folder and registry; returns its exit status.
+  int Run(const std::string& args) {
+    std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" + (dir / "runtime").string() +
+                          "' DUSKMOOR_REGISTRY_DIR='" + (dir / "registry").string() + "' '" + kProgram + "' " + args +
+                          " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int Frames(const fs::path& folder) {
+    int n = 0;
+    if (fs::exists(folder))
+      for (auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".png") ++n;
+    return n;
+  }
+  fs::path dir;
+};
+
+TEST_F(WholeRun, HeadlessRunRecordsFramesAndEndsByItself) {
+  ASSERT_EQ(Run("--headless --seconds=2 --record=frames --log=run.log"), 0) << Read(dir / "stderr");
+  // 2 s of frames and the exit sequence's 2.8 s at 60 frames a second.
+  int frames = Frames(dir / "frames");
+  EXPECT_GT(frames, 250);
+  EXPECT_LT(frames, 330);
+  std::string log = Read(dir / "run.log");
+  size_t first = log.find("> Device initializing...\n");
+  size_t last = log.find("> Device deleting... done\n");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(last, std::string::npos) << log;
+  EXPECT_LT(first, last);
+  EXPECT_NE(log.find("> ========= Application rendering cycle =========="), std::string::npos);
+}
+
+TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
+  // Hold the single-instance lock the way a running screensaver does.
+  std::string lock = (dir / "runtime" / "duskmoor-Mutex_Varnocksaver.lock").string();
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Run("--headless --record=frames --log=run.log /s"), 0);
+  EXPECT_EQ(Frames(dir / "frames"), 0);
+  EXPECT_EQ(Read(dir / "run.log"), "");
+  close(fd);
+}
+
+TEST_F(WholeRun, ConfigureStartsTheSettingsProgramWithoutWaiting) {
+  fs::path install = dir / "install";
+  fs::create_directories(install);
+  std::ofstream(dir / "registry" / "machine.ini")
+      << "[SOFTWARE\\VarnockDesign\\Duskmoor]\nInstallPath=" << install.string() << "\n";
+  fs::path marker = dir / "configured";
+  {
+    std::ofstream script(install / "settings.dat");
+    script << "#!/bin/sh\nsleep 1\necho \"$#\" > '" << marker.string() << "'\n";
+  }
+  fs::permissions(install / "settings.dat", fs::perms::owner_all);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run("/c"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));  // did not wait
+  for (int i = 0; i < 50 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(marker));
+  EXPECT_EQ(Read(marker), "0\n");  // no arguments
+}
+
+TEST_F(WholeRun, SwitchesWithoutActionDoNothing) {
+  for (const char* sw : {"/t", "/m", "/a 99", "-T"}) {
+    EXPECT_EQ(Run(std::string("--headless --record=frames ") + sw), 0) << sw;
+    EXPECT_EQ(Frames(dir / "frames"), 0) << sw;
+  }
+}
+
+TEST_F(WholeRun, PlatformOptions) {
+  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_NE(Read(dir / "stdout").find("--seconds=S"), std::string::npos);
+  EXPECT_EQ(Run("--frobnicate"), 2);
+  EXPECT_NE(Read(dir / "stderr").find("unknown option --frobnicate"), std::string::npos);
+  EXPECT_NE(Read(dir / "stderr").find("usage:"), std::string::npos);
+  EXPECT_EQ(Run("--version"), 0);
+}
+
+TEST_F(WholeRun, NoDisplayFallsBackToHeadlessWithAMessage) {
+  EXPECT_EQ(Run("--seconds=0.5 --record=frames"), 0);  // ctest gives no DISPLAY
+  EXPECT_NE(Read(dir / "stderr").find("running headless"), std::string::npos);
+  EXPECT_GT(Frames(dir / "frames"), 0);
+}
+
+}  // namespace
