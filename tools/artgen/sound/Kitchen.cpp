@@ -11,6 +11,7 @@
 #include "tools/artgen/synth/Speech.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace synth;
@@ -88,7 +89,6 @@ std::vector<Syllable> SpellLine(Rng& rng, int count) {
 
 artgen::Bytes MakeWitchMutterLoop() {
   const int rate = kRate;
-  const double loop = 9.0;
   Rng rng(0x57495443);
   Speaker crone;
   crone.pitch = 235;
@@ -99,17 +99,30 @@ artgen::Bytes MakeWitchMutterLoop() {
   crone.vibratoSemitones = 0.45;
   crone.whisper = 0.25;
   crone.tiltDbPerOctave = -8.0;
-  Signal mutter = Silence(rate, loop);
-  double t = 0.3;
-  int line = 0;
-  while (t < loop - 1.0) {
-    crone.seed = 100 + static_cast<std::uint64_t>(line);
-    crone.whisper = line % 3 == 2 ? 0.7 : 0.25;  // every third line hissed rather than spoken
-    const Signal phrase = Speak(rate, SpellLine(rng, rng.Int(4, 9)), crone);
-    MixWrapped(mutter, phrase, t, line % 3 == 2 ? 0.8 : 1.0);
-    t += phrase.Duration() + rng.Uniform(0.35, 0.8);
-    ++line;
+  // A spell is said over and over: two lines, the second answered by the
+  // first again in a hiss, so the same words come back within the loop. The
+  // loop is as long as the four lines with their pauses, the last pause
+  // running into the seam.
+  const std::vector<Syllable> lineA = SpellLine(rng, 7), lineB = SpellLine(rng, 5);
+  struct Said {
+    const std::vector<Syllable>* line;
+    double whisper, gain;
+  };
+  const Said order[] = {{&lineA, 0.25, 1.0}, {&lineB, 0.3, 0.95}, {&lineA, 0.7, 0.8}, {&lineB, 0.25, 1.0}};
+  std::vector<std::pair<double, Signal>> phrases;
+  double t = 0.2;  // the pause straddles the seam
+  int index = 0;
+  for (const Said& said : order) {
+    crone.seed = 100 + static_cast<std::uint64_t>(index++);
+    crone.whisper = said.whisper;
+    Signal phrase = Speak(rate, *said.line, crone);
+    Scale(phrase, said.gain);
+    const double length = phrase.Duration();
+    phrases.emplace_back(t, std::move(phrase));
+    t += length + rng.Uniform(0.3, 0.5);
   }
+  Signal mutter = Silence(rate, t);
+  for (const auto& [at, phrase] : phrases) MixWrapped(mutter, phrase, at);
   return Encode(MasterLoop(ReverbLoop(mutter, Room(0.2, 0.45))));
 }
 

@@ -40,7 +40,7 @@ Signal Fricative(int rate, const std::string& onset, double length, Rng& rng) {
   if (onset == "s") {
     Filter(n, FilterType::HighPass, 4200, 0.7);
     Filter(n, FilterType::Peak, 6500, 1.0, 6.0);
-    Scale(n, 0.07);
+    Scale(n, 0.035);
   } else if (onset == "sh") {
     Filter(n, FilterType::BandPass, 2600, 1.2);
     Scale(n, 0.25);
