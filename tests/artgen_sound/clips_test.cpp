@@ -120,16 +120,26 @@ Decoded Decode(const artgen::Bytes& bytes) {
   return d;
 }
 
+bool IsSound(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".ogg") == 0; }
+
 std::map<std::string, artgen::Bytes> MakeAllClips() {
   std::map<std::string, artgen::Bytes> out;
   for (const artgen::AssetEntry& e : artgen::AllAssets())
-    if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, ".ogg") == 0) out[e.name] = e.make();
+    if (IsSound(e.name)) out[e.name] = e.make();
   return out;
 }
 
-const std::map<std::string, artgen::Bytes>& Clips() {
-  static const std::map<std::string, artgen::Bytes> clips = MakeAllClips();
-  return clips;
+// Makes one clip on first use. CTest runs every test in a process of its own,
+// so each makes only the clip it looks at.
+const artgen::Bytes& Clip(const std::string& name) {
+  static std::map<std::string, artgen::Bytes> made;
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  for (const artgen::AssetEntry& e : artgen::AllAssets())
+    if (e.name == name) return made[name] = e.make();
+  static const artgen::Bytes none;
+  ADD_FAILURE() << name << " is not registered";
+  return none;
 }
 
 double Rms(const synth::Signal& s, std::size_t from, std::size_t count) {
@@ -139,10 +149,11 @@ double Rms(const synth::Signal& s, std::size_t from, std::size_t count) {
 }
 
 TEST(SoundClips, EveryCatalogueClipIsRegisteredAndNothingElse) {
-  std::set<std::string> expected, made;
+  std::set<std::string> expected, registered;
   for (const ClipSpec& c : kClips) expected.insert(c.name);
-  for (const auto& [name, bytes] : Clips()) made.insert(name);
-  EXPECT_EQ(expected, made);
+  for (const artgen::AssetEntry& e : artgen::AllAssets())
+    if (IsSound(e.name)) registered.insert(e.name);
+  EXPECT_EQ(expected, registered);
 }
 
 class ClipTest : public ::testing::TestWithParam<ClipSpec> {};
@@ -165,8 +176,7 @@ std::string ParamName(const ::testing::TestParamInfo<ClipSpec>& info) {
 
 TEST_P(ClipTest, DecodesAsMonoAtItsRateWithASensibleLength) {
   const ClipSpec& spec = GetParam();
-  ASSERT_TRUE(Clips().count(spec.name)) << spec.name;
-  const Decoded d = Decode(Clips().at(spec.name));
+  const Decoded d = Decode(Clip(spec.name));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.channels, 1);
   EXPECT_EQ(d.rate, spec.rate);
@@ -178,7 +188,7 @@ TEST_P(ClipTest, DecodesAsMonoAtItsRateWithASensibleLength) {
 
 TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
   const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clips().at(spec.name));
+  const Decoded d = Decode(Clip(spec.name));
   ASSERT_TRUE(d.ok);
   const double peakDb = synth::PeakDb(d.signal);
   EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
@@ -192,7 +202,7 @@ TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
 
 TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
   const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clips().at(spec.name));
+  const Decoded d = Decode(Clip(spec.name));
   ASSERT_TRUE(d.ok);
   const synth::Signal& s = d.signal;
   // The step from the last sample round to the first is an ordinary one.
@@ -223,7 +233,7 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
 
 TEST_P(OneShotTest, StartsAndEndsQuietly) {
   const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clips().at(spec.name));
+  const Decoded d = Decode(Clip(spec.name));
   ASSERT_TRUE(d.ok);
   const synth::Signal& s = d.signal;
   const double peak = synth::Peak(s);
@@ -237,15 +247,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ClipTest, ::testing::ValuesIn(kClips), Param
 INSTANTIATE_TEST_SUITE_P(Catalogue, LoopTest, ::testing::ValuesIn(Select(true)), ParamName);
 INSTANTIATE_TEST_SUITE_P(Catalogue, OneShotTest, ::testing::ValuesIn(Select(false)), ParamName);
 
-TEST(SoundClips, SameBytesOnEveryRun) {
-  const auto again = MakeAllClips();
-  ASSERT_EQ(again.size(), Clips().size());
-  for (const auto& [name, bytes] : Clips()) EXPECT_TRUE(again.at(name) == bytes) << name;
-}
-
-TEST(SoundClips, TotalSizeStaysReasonable) {
+TEST(SoundClips, SameBytesOnEveryRunAndAReasonableTotalSize) {
+  const auto first = MakeAllClips(), again = MakeAllClips();
+  ASSERT_EQ(first.size(), again.size());
   std::size_t total = 0;
-  for (const auto& [name, bytes] : Clips()) total += bytes.size();
+  for (const auto& [name, bytes] : first) {
+    EXPECT_TRUE(again.at(name) == bytes) << name;
+    total += bytes.size();
+  }
   EXPECT_LT(total, 3u * 1024 * 1024);
 }
 
