@@ -1,16 +1,38 @@
 #include "scenes/CSaverApp.h"
 
-#include <cstdlib>
+#include <IL/il.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "data/CResourceFile.h"
+#include "platform/d3dx/d3dx.h"
 #include "data/Settings.h"
 #include "shell/InstallDir.h"
 
-CSaverApp::CSaverApp() { shell.Init(nullptr); }
+CSaverApp::CSaverApp() {
+  D3DXMatrixIdentity(&world);
+  D3DXMatrixIdentity(&view);
+  D3DXMatrixIdentity(&projection);
+  shell.Init(nullptr);
+}
 
-CSaverApp::~CSaverApp() = default;
+// Clips go first, in reverse order; then the textures and the rest.
+CSaverApp::~CSaverApp() {
+  CSound6* clips[] = {&rainSound,      &thunderSounds[0], &thunderSounds[1], &thunderSounds[2], &windSound,
+                      &exitSounds[0],  &exitSounds[1],    &exitSounds[2],    &exitSounds[3],    &exitSounds[4],
+                      &batsSound,      &monsterSounds[0], &monsterSounds[1], &monsterSounds[2], &monsterSounds[3],
+                      &bloodWindowSounds[0], &bloodWindowSounds[1], &boilerSound, &witchSound, &animalSounds[0],
+                      &animalSounds[1], &animalSounds[2], &animalSounds[3], &animalSounds[4]};
+  for (int i = static_cast<int>(sizeof clips / sizeof clips[0]) - 1; i >= 0; --i) clips[i]->Release();
+  textures.ReleaseTextures();
+  if (directSound) directSound->Release();
+  directSound = nullptr;
+}
 
 HRESULT CSaverApp::OneTimeSceneInit() {
   sceneIndex = 3;
+  ilInit();
   dm::crt::srand(GetTickCount());
   ShowCursor(FALSE);
   exitVariant = dm::crt::rand() % 5;
@@ -39,31 +61,90 @@ HRESULT CSaverApp::OneTimeSceneInit() {
     AddEvent(8, 0, 0);
   }
   if (sceneIndex == 3) AddEvent(9, 0, 0);
+
+  LoadMesh("bat_frame00.x", &batFrames[0]);
+  LoadMesh("bat_frame01.x", &batFrames[1]);
+  LoadMesh("bat_frame02.x", &batFrames[2]);
+  LoadMesh("bat_frame00.x", &batMesh);
+
+  if (sceneIndex == 3)
+    batFlock = std::make_unique<CBatFlock>(bats / 3, MakeVector(0, 0, -10));
+  else
+    batFlock = std::make_unique<CBatFlock>(bats, MakeVector(0, 0, 0));
+  rainEffect = std::make_unique<CRain>(200, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
+  eye = MakeVector(0, 4, -10);
+  target = MakeVector(0, 3, 0);
+
+  for (D3DVECTOR& p : flyerPositions) {
+    int a = dm::crt::rand(), b = dm::crt::rand(), c = dm::crt::rand();
+    p.z = static_cast<float>((a % 1000) * 0.005 + 0.5);
+    p.y = static_cast<float>((b % 1000) * 0.0005 - 0.25);
+    p.x = static_cast<float>((c % 1000) * 0.0005 - 0.25);
+  }
+  // The wind has a handler but nothing ever started its cycle; a wind that
+  // is never heard is no use, so it starts with the others.
+  AddEvent(14, 10000 + 1000 * (dm::crt::rand() % 10), 0);
   return 0;
 }
 
-HRESULT CSaverApp::InitDeviceObjects() {
-  Log(">> Init Device Objects...");
-  Log("");
-  Log(">> Init Device Objects...done");
-  sceneClock = 0.0;
+bool CSaverApp::LoadTexture(const char* name, const char* entry, std::int32_t request, std::int32_t placement,
+                            std::int32_t flags) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
+    Log("ERROR: Can't load texture:");
+    Log(entry);
+    failed = true;
+    return false;
+  }
+  textures.LoadTextureFromResource(name, data, size, request, placement, flags);
+  return true;
+}
+
+bool CSaverApp::LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destination) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
+    Log("ERROR: Can't load mesh:");
+    Log(entry);
+    failed = true;
+    return false;
+  }
+  *destination = std::make_unique<CMeshFile>();
+  (*destination)->LoadFromMemory(data, size);
+  return true;
+}
+
+bool CSaverApp::LoadSound(const char* entry, CSound6& clip, int buffers) {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
+    Log("ERROR: Can't load sound:");
+    Log(entry);
+    failed = true;
+    return false;
+  }
+  clip.Load(directSound, data, size, buffers);
+  return true;
+}
+
+HRESULT CSaverApp::RestoreDeviceObjects() {
+  textures.RestoreSurfaces();
+  UpdateCamera();
   return 0;
 }
 
-HRESULT CSaverApp::DeleteDeviceObjects() { return 0; }
+HRESULT CSaverApp::DeleteDeviceObjects() {
+  textures.ReleaseTextures();
+  return 0;
+}
 
 HRESULT CSaverApp::FinalCleanup() {
   shell.VerifyPassword();
   shell.ReleasePasswordVerifier();
   ShowCursor(TRUE);
+  batFlock.reset();
   return 0;
-}
-
-HRESULT CSaverApp::ProcessFrame() {
-  Update(elapsedTime);
-  sceneClock += elapsedTime;
-  HRESULT hr = viewport->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-  return hr;
 }
 
 LRESULT CSaverApp::MsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,10 +168,43 @@ LRESULT CSaverApp::MsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void CSaverApp::StartExitSequence() {
   AddEvent(10, 500, 0);
   AddEvent(12, 300, 0);
+  exitSounds[exitVariant].Play(1.0f);
 }
 
 void CSaverApp::OnEvent(std::int32_t id, std::int32_t) {
+  using dm::crt::rand;
   switch (id) {
+    case 3: {
+      const double d = (20 + rand() % 10) * 800;
+      AddEvent(3, d, 0);
+      if (GetRemaining(4) < 0 && rand() % 10 > 4) AddEvent(4, 1000, 0);
+      if (GetRemaining(5) < 0 && rand() % 10 > 3) {
+        AddEvent(5, d, 0);
+        monsterSounds[1].Play(0.8f);
+      }
+      AddEvent(13, 1000, 0);
+      break;
+    }
+    case 13:
+      thunderSounds[rand() % 3].Play(0.8f);
+      break;
+    case 14:
+      windSound.Play(0.8f);
+      AddEvent(14, 10000 + 1000 * (rand() % 10), 0);
+      break;
+    case 16: {
+      const int k = rand() % 5;
+      animalSounds[k].Play(0.8f);
+      AddEvent(16, 15000 + 1000 * (rand() % 5), 0);
+      break;
+    }
+    case 7:
+    case 8:
+      AddEvent(id, 40000 + (rand() % 40000), 0);
+      break;
+    case 9:
+      AddEvent(9, 10000, 0);
+      break;
     case 12:
       AddEvent(11, 2500, 0);
       break;

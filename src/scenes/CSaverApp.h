@@ -1,14 +1,24 @@
 // The screensaver application: the framework's virtual operations filled in
-// with the scenes, and the event handler that drives storms, calls and the
-// exit sequence.
+// with the scenes, the asset catalogue, and the event handler that drives
+// storms, calls and the exit sequence.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "effects/CBatFlock.h"
+#include "effects/CMeshFile.h"
+#include "effects/CParticleSystem.h"
+#include "effects/CRain.h"
 #include "framework/CDX6App.h"
+#include "platform/dsound/dsound.h"
 #include "scenes/CEventTimer.h"
+#include "scenes/CSparkField.h"
+#include "scenes/SceneState.h"
 #include "shell/CSaverShell.h"
+#include "sound/CSound6.h"
+#include "textures/CTexManager6.h"
 
 class CSaverApp : public CDX6App, public CEventTimer {
  public:
@@ -17,24 +27,82 @@ class CSaverApp : public CDX6App, public CEventTimer {
 
   HRESULT OneTimeSceneInit() override;
   HRESULT InitDeviceObjects() override;
+  HRESULT RestoreDeviceObjects() override;
+  HRESULT InvalidateDeviceObjects() override { return 0; }
   HRESULT DeleteDeviceObjects() override;
   HRESULT FinalCleanup() override;
   HRESULT ProcessFrame() override;
   LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Asset loading from the archive; a missing entry is logged and fails the run.
+  bool LoadTexture(const char* name, const char* entry, std::int32_t request, std::int32_t placement,
+                   std::int32_t flags);
+  bool LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destination);
+  bool LoadSound(const char* entry, CSound6& clip, int buffers);
+
+  // Camera and shared drawing.
+  HRESULT UpdateCamera();
+  HRESULT DrawExitFade();
+  HRESULT DrawFlyingCreature();
+
+  // The scenes.
+  HRESULT RenderScene1();
+  HRESULT RenderScene2();
+  HRESULT RenderScene3();
+
+  // The frame skeleton shared by the scenes.
+  HRESULT BeginSceneFrame(const char* backgroundName);
+  void DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop);
+  void DrawBatPass();
+  HRESULT EndSceneFrame(BoltState& bolt);
 
   CSaverShell shell;
   std::int32_t clouds = 0;
   std::int32_t rain = 0;
   std::int32_t bats = 0;
   std::int32_t sound = 0;
+  D3DVECTOR flyerPositions[20] = {};
+  CParticleSystem particleSystem;
+  std::unique_ptr<CRain> rainEffect;
+  CTexManager6 textures;
   std::int32_t exitVariant = 0;
   double sceneClock = 0.0;
+  std::unique_ptr<CSparkField> sparkField;
+  D3DMATRIX world{}, view{}, projection{};
+  D3DVECTOR eye{}, target{};
+  std::unique_ptr<CMeshFile> batFrames[3];
+  std::unique_ptr<CMeshFile> batMesh;
+  std::unique_ptr<CMeshFile> boilerMesh;
+  std::unique_ptr<CBatFlock> batFlock;
   std::int32_t sceneIndex = 0;
+  IDirectSound* directSound = nullptr;
+  CSound6 rainSound;
+  CSound6 thunderSounds[3];
+  CSound6 windSound;
+  CSound6 exitSounds[5];
+  CSound6 batsSound;
+  CSound6 monsterSounds[4];
+  CSound6 bloodWindowSounds[2];
+  CSound6 boilerSound;
+  CSound6 witchSound;
+  CSound6 animalSounds[5];
   std::string installDir;
+
+  // What each scene keeps across frames.
+  Scene1State scene1;
+  Scene2State scene2;
+  Scene3State scene3;
 
  protected:
   void OnEvent(std::int32_t id, std::int32_t param) override;
 
  private:
   void StartExitSequence();
+  void LoadSounds();
+  void LoadScenePictures(std::int32_t screenRequest);
+  void BuildSceneEffects();
+  void BuildFire();
 };
+
+// Blends the drawn mesh's vertex positions between the three key frames.
+void MorphMesh(CMeshFile* target, CMeshFile* const frames[3], float phase);

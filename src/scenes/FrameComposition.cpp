@@ -1,0 +1,173 @@
+// One frame: clocks, depth clear, ambient loops, the chosen scene; and the
+// passes every scene shares (clouds, bats, rain, bolt, creature, brightening,
+// exit fade).
+#include <cmath>
+
+#include "platform/d3dx/d3dx.h"
+#include "scenes/CSaverApp.h"
+#include "scenes/Sprites.h"
+
+using sprite::Addressing;
+using sprite::Blend;
+using sprite::Setup;
+
+HRESULT CSaverApp::ProcessFrame() {
+  UpdateCamera();
+  Update(elapsedTime);
+  sceneClock += elapsedTime;
+  D3DRECT all{0, 0, width, height};
+  HRESULT hr = viewport->Clear2(1, &all, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (FAILED(hr)) {
+    Log("ERROR: can't clear viewport");
+    DescribeError(hr);
+    return hr;
+  }
+  if (rain) rainSound.Play(0.8f);
+  if (bats > 10) batsSound.Play(0.8f);
+  if (sceneIndex == 3) {
+    witchSound.Play(0.8f);
+    boilerSound.Play(0.8f);
+  }
+  switch (sceneIndex) {
+    case 1:
+      hr = RenderScene1();
+      break;
+    case 2:
+      hr = RenderScene2();
+      break;
+    case 3:
+      hr = RenderScene3();
+      break;
+    default:
+      hr = 0;
+      break;
+  }
+  return FAILED(hr) ? hr : 0;
+}
+
+HRESULT CSaverApp::BeginSceneFrame(const char* backgroundName) {
+  RECT destination{0, 0, width, height};
+  RECT source{0, 0, textures.GetWidth(backgroundName), textures.GetHeight(backgroundName)};
+  HRESULT hr = backBuffer->Blt(&destination, textures.GetSurface(backgroundName), &source, DDBLT_WAIT, nullptr);
+  if (FAILED(hr)) {
+    Log("ERROR: can't blit background");
+    DescribeError(hr);
+    return hr;
+  }
+  hr = device->BeginScene();
+  if (FAILED(hr)) {
+    Log("ERROR: can't start scene drawing");
+    DescribeError(hr);
+    return hr;
+  }
+  device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_NONE);
+  device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  sprite::SetBlend(device, Blend::Alpha);
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+  sprite::SetSetup(device, Setup::Masked);
+  return 0;
+}
+
+void CSaverApp::DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop) {
+  if (!clouds) return;
+  const float w = static_cast<float>(width), unit = w / 1024.0f;
+  sprite::SetSetup(device, Setup::Masked);
+  sprite::SetBlend(device, Blend::Alpha);
+  sprite::SetAddressing(device, Addressing::Wrap);
+  device->SetTexture(0, textures.GetTexture(cloudsName));
+  device->SetTexture(1, textures.GetTexture(maskName));
+  const float u = static_cast<float>(sceneClock * 0.00002);
+  sprite::TexRange scroll{u, u + 1, tvTop, tvTop + 1};
+  sprite::DrawDual(device, {0, 0, w, 512 * unit}, scroll);
+}
+
+void CSaverApp::DrawBatPass() {
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+  device->SetTexture(0, textures.GetTexture("bat"));
+  const int t = static_cast<int>(std::fmod(std::trunc(currentTime), 500.0));
+  float p = static_cast<float>(t) * 0.002f;
+  if (p >= 0.5f) p -= 0.5f;
+  CMeshFile* const frames[3] = {batFrames[0].get(), batFrames[1].get(), batFrames[2].get()};
+  MorphMesh(batMesh.get(), frames, 2 * p);
+  if (batFlock && batMesh) {
+    for (int i = 0; i < batFlock->Count(); ++i) {
+      D3DMATRIX matrix;
+      (*batFlock)[i].Update(elapsedTime, &matrix);
+      device->SetTransform(D3DTRANSFORMSTATE_WORLD, &matrix);
+      batMesh->Render(device, nullptr);
+    }
+  }
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+}
+
+HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height), unit = w / 1024.0f;
+  // Rain.
+  if (rain && rainEffect) {
+    const D3DVECTOR axis = MakeVector(0, 0, 1);
+    D3DXMatrixRotationAxis(&world, &axis, -0.25f);
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    rainEffect->Update(elapsedTime);
+    rainEffect->Render(device);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+  }
+  // Lightning bolt, for the first 100 ms of every storm step.
+  const double stormElapsed = GetElapsed(3);
+  if (stormElapsed > 0 && stormElapsed < 100) {
+    sprite::SetSetup(device, Setup::Faded);
+    sprite::SetAddressing(device, Addressing::Wrap);
+    device->SetTexture(0, textures.GetTexture("flash"));
+    sprite::TexRange mirror{0, bolt.sign, 0, 1};
+    sprite::DrawPlain(device, {bolt.x, 0, bolt.x + 200 * unit, 200 * unit}, mirror);
+  } else {
+    bolt.x = static_cast<float>((200 + (dm::crt::rand() % 600)) * unit);
+    bolt.sign = (dm::crt::rand() % 2) ? 1.0f : -1.0f;
+  }
+  // The creature flies at the viewer throughout the exit sequence.
+  if (GetRemaining(10) > 0 || GetRemaining(11) > 0) DrawFlyingCreature();
+  // The whole picture flares up at every storm step.
+  if (stormElapsed > 0 && stormElapsed < 300) {
+    const double f = stormElapsed * (1.0 / 300);
+    const DWORD c = static_cast<DWORD>((1 - f * f) * 255);
+    sprite::SetBlend(device, Blend::Brighten);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTexture(0, nullptr);
+    sprite::DrawUntextured(device, {0, 0, w, h}, (c << 16) | (c << 8) | c);
+  }
+  DrawExitFade();
+  HRESULT hr = device->EndScene();
+  if (FAILED(hr)) {
+    Log("ERROR: can't end scene redrawing");
+    DescribeError(hr);
+    return hr;
+  }
+  return 0;
+}
+
+HRESULT CSaverApp::DrawExitFade() {
+  const double p = GetProgress(11);
+  if (p <= 0) return 0;
+  D3DCOLOR colour;
+  if (p > 0.6) {
+    const double d = 1 - (p - 0.6) * 2.5;
+    const DWORD red = static_cast<DWORD>(d * d * 176);
+    colour = 0xFF000000u | (red << 16);
+  } else {
+    const double d = 1 - p * 1.66666;
+    const DWORD alpha = static_cast<DWORD>((1 - d * d) * 255);
+    colour = (alpha << 24) | 0x00B00000u;
+  }
+  sprite::SetBlend(device, Blend::Alpha);
+  sprite::SetSetup(device, Setup::Solid);
+  device->SetTexture(0, nullptr);
+  sprite::DrawUntextured(device, {0, 0, static_cast<float>(width), static_cast<float>(height)}, colour);
+  return 0;
+}

@@ -1,0 +1,111 @@
+// Scene 1: a night graveyard under a moving sky — clouds, sparks, a band of
+// creeping mist, a gliding creature, a grave, bats, a creature revealed by
+// lightning, swelling bulbs and the old tree.
+#include "scenes/CSaverApp.h"
+#include "scenes/Sprites.h"
+
+using sprite::Addressing;
+using sprite::Blend;
+using sprite::Setup;
+
+HRESULT CSaverApp::RenderScene1() {
+  using dm::crt::rand;
+  Scene1State& s = scene1;
+  const float w = static_cast<float>(width), unit = w / 1024.0f;
+
+  HRESULT hr = BeginSceneFrame("01_bg");
+  if (FAILED(hr)) return hr;
+
+  DrawCloudLayer("01_clouds", "01_clouds_bg", static_cast<float>(sceneClock * -0.000002));
+
+  // Sparks.
+  sprite::SetSetup(device, Setup::Glow);
+  sprite::SetBlend(device, Blend::Add);
+  sprite::SetAddressing(device, Addressing::Wrap);
+  device->SetTexture(0, textures.GetTexture("01_spark"));
+  if (sparkField) {
+    sparkField->Update(elapsedTime);
+    sparkField->Render(device);
+  }
+
+  // Mist band: the picture in place, its transparency multiplied by a copy of
+  // its own alpha that creeps upwards and is shifted half a texture sideways.
+  s.mistScroll += elapsedTime * 0.00002;
+  sprite::SetBlend(device, Blend::Alpha);
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+  sprite::SetAddressing(device, Addressing::Wrap, true);
+  sprite::SetSetup(device, Setup::MaskedByColour);
+  device->SetTexture(0, textures.GetTexture("01_bg_new"));
+  device->SetTexture(1, textures.GetTexture("01_bg_new"));
+  const float mist = static_cast<float>(s.mistScroll);
+  sprite::DrawDual(device, {0, 426 * unit, w, 595 * unit}, {0.5f, 1.5f, mist, mist + 1});
+
+  // The glider crosses the middle distance for the length of a storm cycle.
+  const double glide = GetProgress(5);
+  if (glide > 0) {
+    sprite::SetSetup(device, Setup::CrossFade);
+    sprite::SetAddressing(device, Addressing::Wrap, true);
+    sprite::SetBlend(device, Blend::Add);
+    DWORD t = GetTickCount() % 1000;
+    if (t > 500) t = 999 - t;
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, static_cast<DWORD>(t * 0.002f * 255) << 24);
+    device->SetTexture(0, textures.GetTexture("01_monster02_1"));
+    device->SetTexture(1, textures.GetTexture("01_monster02_2"));
+    const float left = static_cast<float>(s.gliderX - s.gliderSpeed * unit * s.gliderDirection * glide);
+    const sprite::TexRange facing{0, s.gliderDirection, 0, 1};
+    sprite::DrawDual(device, {left, 356 * unit, left + 50 * unit, 456 * unit}, facing, facing);
+  } else {
+    s.gliderX = (200 + (rand() % 600)) * unit;
+    s.gliderDirection = (rand() % 2) ? 1.0f : -1.0f;
+    s.gliderSpeed = static_cast<float>(50 + (rand() % 150));
+  }
+
+  // Grave.
+  sprite::SetSetup(device, Setup::Textured);
+  sprite::SetAddressing(device, Addressing::Clamp);
+  sprite::SetBlend(device, Blend::Alpha);
+  device->SetTexture(0, textures.GetTexture("01_grave"));
+  sprite::DrawPlain(device, {275 * unit, 440 * unit, 475 * unit, 640 * unit});
+
+  DrawBatPass();
+
+  // The lurker stands in the lightning and fades with it.
+  const double flash = GetProgress(4);
+  if (flash > 0) {
+    monsterSounds[0].Play(0.8f);
+    sprite::SetSetup(device, Setup::Faded);
+    sprite::SetAddressing(device, Addressing::Wrap);
+    device->SetTexture(0, textures.GetTexture("01_monster01"));
+    sprite::SetBlend(device, Blend::Alpha);
+    const float left = static_cast<float>(s.lurkerX);
+    const DWORD alpha = static_cast<DWORD>((1 - flash) * 255);
+    sprite::DrawColoured(device, {left, 256 * unit, left + 256 * unit, 768 * unit}, alpha << 24,
+                         {0, static_cast<float>(s.lurkerDirection), 0, 1});
+  } else {
+    s.lurkerX = static_cast<std::int32_t>((200 + (rand() % 600)) * unit);
+    s.lurkerDirection = (rand() % 2) ? 1 : -1;
+  }
+
+  // A bulb swells near the ground for five seconds, then another starts elsewhere.
+  const double bulb = GetElapsed(6);
+  if (bulb < 0) {
+    AddEvent(6, 5000, 0);
+    s.bulbX = (rand() % 500) * unit;
+    s.bulbY = (670 + (rand() % 98)) * unit;
+  }
+  const float half = static_cast<float>(10 * unit * bulb * 0.0002);
+  sprite::SetSetup(device, Setup::Faded);
+  sprite::SetAddressing(device, Addressing::Clamp);
+  device->SetTexture(0, textures.GetTexture("01_bulb"));
+  sprite::SetBlend(device, Blend::Alpha);
+  sprite::DrawPlain(device, {s.bulbX - half, s.bulbY - half, s.bulbX + half, s.bulbY + half});
+
+  // Old tree.
+  sprite::SetSetup(device, Setup::Textured);
+  sprite::SetAddressing(device, Addressing::Clamp);
+  sprite::SetBlend(device, Blend::Alpha);
+  device->SetTexture(0, textures.GetTexture("01_oldtree"));
+  sprite::DrawPlain(device, {274 * unit, 408 * unit, w, 758 * unit});
+
+  return EndSceneFrame(s.bolt);
+}
