@@ -2,12 +2,13 @@
 // workload shaped like one scene frame, at several display sizes, and prints
 // the median time per frame.
 //
-//   duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]...
+//   duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]...
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ class NullBackend final : public dm::display::Backend {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]...\n");
+  std::fprintf(stderr, "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]...\n");
   return 2;
 }
 
@@ -47,11 +48,14 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int frames = 60, threads = 2;
+  bool cpu = false;
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     int w = 0, h = 0;
-    if (a.rfind("--frames=", 0) == 0) {
+    if (a == "--cpu") {
+      cpu = true;
+    } else if (a.rfind("--frames=", 0) == 0) {
       frames = std::atoi(a.c_str() + 9);
     } else if (a.rfind("--threads=", 0) == 0) {
       threads = std::atoi(a.c_str() + 10);
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 3; ++i) workload.Frame();  // warm caches and the worker
     std::vector<double> ms;
+    std::clock_t cpu0 = std::clock();
     for (int i = 0; i < frames; ++i) {
       auto t0 = std::chrono::steady_clock::now();
       if (!workload.Frame()) {
@@ -85,10 +90,14 @@ int main(int argc, char** argv) {
       auto t1 = std::chrono::steady_clock::now();
       ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
+    double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / frames;
     std::sort(ms.begin(), ms.end());
     double median = ms[ms.size() / 2];
     std::printf("workload %dx%d: %.1f ms/frame, %.0f Mpx/s\n", w, h, median,
                 static_cast<double>(w) * h / (median * 1000.0));
+    // On a loaded machine wall time says little; processor time (both
+    // threads together) shows the work itself.
+    if (cpu) std::printf("  processor time %dx%d: %.1f ms/frame over all threads\n", w, h, cpuMs);
     std::fflush(stdout);
   }
   return 0;

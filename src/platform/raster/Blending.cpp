@@ -168,4 +168,113 @@ std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uin
   return out;
 }
 
+Combiner Classify(const StageProgram& p) {
+  auto is = [&](int s, TexOp cop, std::uint8_t c1, std::uint8_t c2, TexOp aop, std::uint8_t a1, std::uint8_t a2) {
+    // SELECTARG1 ignores its second argument.
+    return p.colorOp[s] == cop && p.colorArg1[s] == c1 && (cop == TexOp::SelectArg1 || p.colorArg2[s] == c2) &&
+           p.alphaOp[s] == aop && p.alphaArg1[s] == a1 && (aop == TexOp::SelectArg1 || p.alphaArg2[s] == a2);
+  };
+  const TexOp S1 = TexOp::SelectArg1, M = TexOp::Modulate;
+  const std::uint8_t T = kArgTexture, D = kArgDiffuse, C = kArgCurrent;
+  if (p.activeStages == 0) return Combiner::Diffuse;
+  if (p.activeStages == 1) {
+    if (is(0, S1, T, 0, S1, T, 0)) return Combiner::Texture;
+    if (is(0, S1, D, 0, S1, D, 0)) return Combiner::Diffuse;
+    if (is(0, S1, T, 0, M, T, D) || is(0, S1, T, 0, M, D, T)) return Combiner::Faded;
+    if ((is(0, M, T, D, M, T, D) || is(0, M, D, T, M, D, T))) return Combiner::Tinted;
+    return Combiner::Generic;
+  }
+  if (!is(0, S1, T, 0, S1, T, 0)) return Combiner::Generic;
+  if (is(1, S1, C, 0, M, T, C) || is(1, S1, C, 0, M, C, T)) return Combiner::Masked;
+  if (is(1, S1, T, 0, M, C, T) || is(1, S1, T, 0, M, T, C)) return Combiner::MaskedByColour;
+  return Combiner::Generic;
+}
+
+bool CombinerUsesDiffuse(Combiner c) {
+  return c == Combiner::Generic || c == Combiner::Diffuse || c == Combiner::Faded || c == Combiner::Tinted;
+}
+
+void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
+                 const std::uint32_t* tex1, int n, std::uint32_t* out) {
+  switch (kind) {
+    case Combiner::Texture:
+      for (int i = 0; i < n; ++i) out[i] = tex0[i];
+      return;
+    case Combiner::Diffuse:
+      for (int i = 0; i < n; ++i) out[i] = diffuse[i];
+      return;
+    case Combiner::Faded:
+      for (int i = 0; i < n; ++i)
+        out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, diffuse[i] >> 24) << 24);
+      return;
+    case Combiner::Tinted:
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t t = tex0[i], d = diffuse[i];
+        out[i] = Pack(Mul255(t >> 24, d >> 24), Mul255((t >> 16) & 0xFF, (d >> 16) & 0xFF),
+                      Mul255((t >> 8) & 0xFF, (d >> 8) & 0xFF), Mul255(t & 0xFF, d & 0xFF));
+      }
+      return;
+    case Combiner::Masked:
+      for (int i = 0; i < n; ++i)
+        out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
+      return;
+    case Combiner::MaskedByColour:
+      for (int i = 0; i < n; ++i)
+        out[i] = (tex1[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
+      return;
+    case Combiner::Generic:
+      break;
+  }
+  std::uint32_t t[kMaxStages];
+  for (int i = 0; i < n; ++i) {
+    t[0] = tex0 ? tex0[i] : 0xFFFFFFFFu;
+    t[1] = tex1 ? tex1[i] : 0xFFFFFFFFu;
+    out[i] = CombineStages(p, diffuse[i], t);
+  }
+}
+
+void BlendSpanX8(BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::uint32_t* dst,
+                 const std::uint8_t* mask, int n) {
+  using F = BlendFactor;
+  if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
+    for (int i = 0; i < n; ++i) {
+      if (mask && !mask[i]) continue;
+      std::uint32_t s = src[i], a = s >> 24;
+      if (a == 255) {
+        dst[i] = s | 0xFF000000u;
+      } else if (a != 0) {
+        std::uint32_t d = dst[i];
+        std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + Mul255Lanes(d & 0x00FF00FFu, 255 - a));
+        std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + Mul255Lanes((d >> 8) & 0xFFu, 255 - a));
+        dst[i] = 0xFF000000u | rb | (g << 8);
+      }
+    }
+    return;
+  }
+  if (sf == F::One && df == F::One) {
+    for (int i = 0; i < n; ++i) {
+      if (mask && !mask[i]) continue;
+      std::uint32_t s = src[i], d = dst[i];
+      std::uint32_t rb = SaturateLanes((s & 0x00FF00FFu) + (d & 0x00FF00FFu));
+      std::uint32_t g = SaturateLanes(((s >> 8) & 0xFFu) + ((d >> 8) & 0xFFu));
+      dst[i] = 0xFF000000u | rb | (g << 8);
+    }
+    return;
+  }
+  if (sf == F::SrcAlpha && df == F::One) {
+    for (int i = 0; i < n; ++i) {
+      if (mask && !mask[i]) continue;
+      std::uint32_t s = src[i], d = dst[i], a = s >> 24;
+      std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
+      std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + ((d >> 8) & 0xFFu));
+      dst[i] = 0xFF000000u | rb | (g << 8);
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (mask && !mask[i]) continue;
+    dst[i] = BlendPixel(sf, df, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
+  }
+}
+
 }  // namespace dm::raster

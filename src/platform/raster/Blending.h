@@ -48,4 +48,40 @@ std::uint32_t CombineStages(const StageProgram& program, std::uint32_t diffuse, 
 // The frame-buffer blend for one pixel.
 std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uint32_t src, std::uint32_t dest);
 
+// Stage programs the scenes draw most, recognised so whole spans can be
+// combined without the general cascade. Results equal CombineStages exactly.
+enum class Combiner : std::uint8_t {
+  Generic,
+  Texture,         // colour and alpha of texture 0
+  Diffuse,         // colour and alpha of the diffuse colour
+  Faded,           // colour of texture 0, alpha texture 0 × diffuse
+  Tinted,          // texture 0 × diffuse, colour and alpha
+  Masked,          // colour of texture 0, alpha texture 0 × texture 1
+  MaskedByColour,  // colour of texture 1, alpha texture 0 × texture 1
+};
+Combiner Classify(const StageProgram& program);
+// Which inputs a combiner reads.
+bool CombinerUsesDiffuse(Combiner c);
+
+// Combines `count` pixels; tex1 may be null when the program does not read it.
+void CombineSpan(Combiner kind, const StageProgram& program, const std::uint32_t* diffuse,
+                 const std::uint32_t* tex0, const std::uint32_t* tex1, int count, std::uint32_t* out);
+
+// Blends `count` source pixels into X8R8G8B8 destination pixels where mask is
+// non-zero (mask null: all). The common factor pairs go through two-channel
+// arithmetic; all give BlendPixel's results exactly.
+void BlendSpanX8(BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src, std::uint32_t* dest,
+                 const std::uint8_t* mask, int count);
+
+// a × f / 255 rounded, on the two 8-bit lanes of 0x00AA00BB at once.
+inline std::uint32_t Mul255Lanes(std::uint32_t lanes, std::uint32_t f) {
+  std::uint32_t t = lanes * f + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+// Saturates two 9-bit lane sums to 255.
+inline std::uint32_t SaturateLanes(std::uint32_t sum) {
+  std::uint32_t over = (sum >> 8) & 0x00010001u;
+  return (sum | (over * 0xFFu)) & 0x00FF00FFu;
+}
+
 }  // namespace dm::raster

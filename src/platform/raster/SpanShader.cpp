@@ -36,38 +36,36 @@ inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
   return true;
 }
 
-inline std::uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
-  const std::uint8_t* row = d.data + static_cast<std::size_t>(y) * d.pitch;
-  switch (d.format) {
-    case DepthFormat::Z16:
-      return reinterpret_cast<const std::uint16_t*>(row)[x];
-    case DepthFormat::Z24S8:
-      return reinterpret_cast<const std::uint32_t*>(row)[x] >> 8;
-    case DepthFormat::Z32:
-      return reinterpret_cast<const std::uint32_t*>(row)[x];
-    case DepthFormat::None:
-      break;
-  }
-  return 0;
-}
-
-inline void WriteDepth(const DepthTarget& d, int x, int y, std::uint32_t z) {
-  std::uint8_t* row = d.data + static_cast<std::size_t>(y) * d.pitch;
-  switch (d.format) {
-    case DepthFormat::Z16:
-      reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(z);
-      break;
-    case DepthFormat::Z24S8: {
-      std::uint32_t& p = reinterpret_cast<std::uint32_t*>(row)[x];
-      p = (z << 8) | (p & 0xFF);
-      break;
+// Depth test (and write) of one chunk; returns how many pixels passed.
+template <DepthFormat F>
+int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float dz, int x, int y, int n,
+               std::uint8_t* mask) {
+  int passed = 0;
+  std::uint8_t* row = job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch;
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t z = QuantizeDepth(z0 + dz * static_cast<float>(i), F), stored;
+    if constexpr (F == DepthFormat::Z16) {
+      stored = reinterpret_cast<std::uint16_t*>(row)[x + i];
+    } else if constexpr (F == DepthFormat::Z24S8) {
+      stored = reinterpret_cast<std::uint32_t*>(row)[x + i] >> 8;
+    } else {
+      stored = reinterpret_cast<std::uint32_t*>(row)[x + i];
     }
-    case DepthFormat::Z32:
-      reinterpret_cast<std::uint32_t*>(row)[x] = z;
-      break;
-    case DepthFormat::None:
-      break;
+    bool ok = DepthPasses(func, z, stored);
+    mask[i] = ok;
+    passed += ok;
+    if (ok && write) {
+      if constexpr (F == DepthFormat::Z16) {
+        reinterpret_cast<std::uint16_t*>(row)[x + i] = static_cast<std::uint16_t>(z);
+      } else if constexpr (F == DepthFormat::Z24S8) {
+        std::uint32_t& p = reinterpret_cast<std::uint32_t*>(row)[x + i];
+        p = (z << 8) | (p & 0xFF);
+      } else {
+        reinterpret_cast<std::uint32_t*>(row)[x + i] = z;
+      }
+    }
   }
+  return passed;
 }
 
 inline std::uint32_t ClampChannel(float v) {
@@ -88,13 +86,6 @@ bool StageSamples(const StageProgram& p, int s) {
   return color || alpha;
 }
 
-// The common "texture as it is" program: one stage selecting the texture for
-// colour and alpha.
-bool IsPlainTexture(const StageProgram& p) {
-  return p.activeStages == 1 && p.colorOp[0] == TexOp::SelectArg1 && p.colorArg1[0] == kArgTexture &&
-         p.alphaOp[0] == TexOp::SelectArg1 && p.alphaArg1[0] == kArgTexture;
-}
-
 // Blends and writes one chunk. `mask` null means every pixel passes.
 void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* src, const std::uint8_t* mask) {
   const PipelineState& st = *job.state;
@@ -105,23 +96,11 @@ void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* sr
     if (!blend) {
       for (int i = 0; i < n; ++i)
         if (!mask || mask[i]) dst[i] = src[i] | 0xFF000000u;
-      return;
-    }
-    if (job.fastPaths && st.srcBlend == BlendFactor::SrcAlpha && st.destBlend == BlendFactor::InvSrcAlpha) {
-      for (int i = 0; i < n; ++i) {
-        if (mask && !mask[i]) continue;
-        std::uint32_t s = src[i], a = s >> 24;
-        if (a == 255) {
-          dst[i] = s | 0xFF000000u;
-        } else if (a != 0) {
-          dst[i] = BlendPixel(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, s, dst[i] | 0xFF000000u) | 0xFF000000u;
-        }
-      }
-      return;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (mask && !mask[i]) continue;
-      dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
+    } else if (job.fastPaths) {
+      BlendSpanX8(st.srcBlend, st.destBlend, src, dst, mask, n);
+    } else {
+      for (int i = 0; i < n; ++i)
+        if (!mask || mask[i]) dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
     }
     return;
   }
@@ -146,12 +125,18 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       !(st.alphaBlend && st.srcBlend == BlendFactor::Zero && st.destBlend == BlendFactor::One && job.fastPaths);
   bool sampleStage[kMaxStages];
   for (int k = 0; k < kMaxStages; ++k) sampleStage[k] = colorWrite && StageSamples(prog, k) && st.stages[k].texture;
-  const bool plainTexture = job.fastPaths && IsPlainTexture(prog) && sampleStage[0];
+  // The recognised programs assume every texture they read is there; a
+  // missing one (white) goes the general way.
+  Combiner kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
+  if ((kind == Combiner::Texture || kind == Combiner::Faded || kind == Combiner::Tinted) && !sampleStage[0])
+    kind = Combiner::Generic;
+  if ((kind == Combiner::Masked || kind == Combiner::MaskedByColour) && (!sampleStage[0] || !sampleStage[1]))
+    kind = Combiner::Generic;
+  const bool needDiffuse = CombinerUsesDiffuse(kind);
 
-  std::uint32_t zq[kChunk];
   std::uint8_t mask[kChunk];
   float q[kChunk];
-  float u[kChunk], v[kChunk];
+  std::int64_t px[kChunk], py[kChunk];
   std::uint32_t tex[kMaxStages][kChunk];
   std::uint32_t diffuse[kChunk];
   std::uint32_t src[kChunk];
@@ -164,18 +149,20 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
 
     if (depthTest) {
       float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
-      int passed = 0;
-      for (int i = 0; i < n; ++i) {
-        zq[i] = QuantizeDepth(z0 + dz * static_cast<float>(i), job.depth.format);
-        bool ok = DepthPasses(st.zFunc, zq[i], ReadDepth(job.depth, cx + i, y));
-        mask[i] = ok;
-        passed += ok;
+      int passed;
+      switch (job.depth.format) {
+        case DepthFormat::Z16:
+          passed = DepthChunk<DepthFormat::Z16>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
+          break;
+        case DepthFormat::Z24S8:
+          passed = DepthChunk<DepthFormat::Z24S8>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
+          break;
+        default:
+          passed = DepthChunk<DepthFormat::Z32>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
+          break;
       }
       if (passed == 0) continue;
       maskPtr = passed == n ? nullptr : mask;
-      if (depthWrite)
-        for (int i = 0; i < n; ++i)
-          if (mask[i]) WriteDepth(job.depth, cx + i, y, zq[i]);
     }
     if (!colorWrite) continue;
 
@@ -193,26 +180,32 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
       const Plane& pu = s.attr[4 + 2 * set];
       const Plane& pv = s.attr[5 + 2 * set];
-      float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
-      float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
+      const Texture& t = *stage.texture;
       if (s.perspective) {
+        float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
+        float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
         for (int i = 0; i < n; ++i) {
-          u[i] = (u0 + du * static_cast<float>(i)) * q[i];
-          v[i] = (v0 + dv * static_cast<float>(i)) * q[i];
+          float fi = static_cast<float>(i);
+          px[i] = TexelPosition((u0 + du * fi) * q[i], t.width);
+          py[i] = TexelPosition((v0 + dv * fi) * q[i], t.height);
         }
       } else {
+        // Affine: positions step by a constant in fine fixed point.
+        std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
+        std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
         for (int i = 0; i < n; ++i) {
-          u[i] = u0 + du * static_cast<float>(i);
-          v[i] = v0 + dv * static_cast<float>(i);
+          px[i] = (u0 + du * i) >> 16;
+          py[i] = (v0 + dv * i) >> 16;
         }
       }
-      SampleSpan(*stage.texture, stage.addressU, stage.addressV, s.filter[k], u, v, n, tex[k]);
+      if (job.fastPaths) {
+        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
+      } else {
+        SamplePositionsPlain(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
+      }
     }
 
-    const std::uint32_t* out = src;
-    if (plainTexture) {
-      out = tex[0];
-    } else {
+    if (needDiffuse) {
       if (s.constantColor) {
         for (int i = 0; i < n; ++i) diffuse[i] = s.color;
       } else {
@@ -227,13 +220,9 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
                             ClampChannel((c0[1] + dc[1] * fi) * w), ClampChannel((c0[2] + dc[2] * fi) * w));
         }
       }
-      std::uint32_t t[kMaxStages];
-      for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < kMaxStages; ++k) t[k] = sampleStage[k] ? tex[k][i] : 0xFFFFFFFFu;
-        src[i] = CombineStages(prog, diffuse[i], t);
-      }
     }
-    WriteChunk(job, cx, y, n, out, maskPtr);
+    CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
+    WriteChunk(job, cx, y, n, src, maskPtr);
   }
 }
 

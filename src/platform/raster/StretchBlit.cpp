@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/raster/Renderer.h"
-#include "platform/raster/TextureSampler.h"
 
 namespace dm::raster {
 namespace {
@@ -48,10 +47,19 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
   const bool sameSize = sw == dw && sh == dh;
   std::vector<std::int32_t> xs = sameSize ? std::vector<std::int32_t>() : Positions(sr.left, sw, dw);
   std::vector<std::int32_t> ys = sameSize ? std::vector<std::int32_t>() : Positions(sr.top, sh, dh);
-  const std::int32_t lastX = sr.right - 1, lastY = sr.bottom - 1;
+  const std::int32_t lastY = sr.bottom - 1;
 
+  // Stretching filters in two passes per row: the two source rows are mixed
+  // once per source column, then each destination pixel mixes two columns.
+  auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    std::uint32_t g = 256 - f;
+    std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+  };
   auto band = [&](int rowBegin, int rowEnd) {
     std::vector<std::uint32_t> line(static_cast<std::size_t>(dw));
+    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1);
     for (int y = rowBegin; y < rowEnd; ++y) {
       if (sameSize) {
         const std::uint32_t* s = base + static_cast<std::size_t>(sr.top + y) * stride + sr.left;
@@ -60,13 +68,19 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
         std::int32_t py = ys[static_cast<std::size_t>(y)];
         int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
         std::uint32_t fy = (static_cast<std::uint32_t>(py) >> 8) & 0xFF;
-        const std::uint32_t* r0 = base + static_cast<std::size_t>(y0) * stride;
-        const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride;
+        const std::uint32_t* r0 = base + static_cast<std::size_t>(y0) * stride + sr.left;
+        const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride + sr.left;
+        if (fy == 0) {
+          std::copy(r0, r0 + sw, mixed.begin());
+        } else {
+          for (int x = 0; x < sw; ++x) mixed[static_cast<std::size_t>(x)] = lerp(r0[x], r1[x], fy);
+        }
+        mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
         for (int x = 0; x < dw; ++x) {
-          std::int32_t px = xs[static_cast<std::size_t>(x)];
-          int x0 = px >> 16, x1 = std::min(x0 + 1, lastX);
+          std::int32_t px = xs[static_cast<std::size_t>(x)] - (sr.left << 16);
+          std::size_t x0 = static_cast<std::size_t>(px >> 16);
           std::uint32_t fx = (static_cast<std::uint32_t>(px) >> 8) & 0xFF;
-          line[static_cast<std::size_t>(x)] = Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+          line[static_cast<std::size_t>(x)] = lerp(mixed[x0], mixed[x0 + 1], fx);
         }
       }
       if (!src.format.alpha)

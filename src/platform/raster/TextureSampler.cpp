@@ -1,74 +1,100 @@
 #include "platform/raster/TextureSampler.h"
 
-#include <cmath>
-
 namespace dm::raster {
 namespace {
 
 // Texel index for an integer coordinate under an addressing mode.
-inline int AddressIndex(int i, int size, Address mode) {
+inline int AddressIndex(std::int64_t i, int size, Address mode) {
   switch (mode) {
     case Address::Wrap: {
-      int m = i % size;
-      return m < 0 ? m + size : m;
+      std::int64_t m = i % size;
+      return static_cast<int>(m < 0 ? m + size : m);
     }
     case Address::Mirror: {
-      int period = 2 * size;
-      int m = i % period;
+      std::int64_t period = 2 * static_cast<std::int64_t>(size);
+      std::int64_t m = i % period;
       if (m < 0) m += period;
-      return m < size ? m : period - 1 - m;
+      return static_cast<int>(m < size ? m : period - 1 - m);
     }
     case Address::Clamp:
     case Address::Border:
       break;
   }
-  return i < 0 ? 0 : (i >= size ? size - 1 : i);
-}
-
-// Keeps a coordinate in a range where the fixed-point texel position cannot
-// overflow; for WRAP the integer part does not matter, for MIRROR only its
-// parity, and CLAMP saturates anyway.
-inline float Reduce(float u, Address mode) {
-  if (!(u == u)) return 0.0f;  // NaN
-  switch (mode) {
-    case Address::Wrap:
-      return u - std::floor(u);
-    case Address::Mirror:
-      return u - 2.0f * std::floor(u * 0.5f);
-    case Address::Clamp:
-    case Address::Border:
-      break;
-  }
-  return u < -1.0f ? -1.0f : (u > 2.0f ? 2.0f : u);
+  return i < 0 ? 0 : (i >= size ? size - 1 : static_cast<int>(i));
 }
 
 inline std::uint32_t Fetch(const Texture& t, int x, int y) {
   return t.texels[static_cast<std::size_t>(y) * t.width + x];
 }
 
-}  // namespace
+inline bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-std::uint32_t SampleTexel(const Texture& t, Address au, Address av, Filter filter, float u, float v) {
-  float ru = Reduce(u, au), rv = Reduce(v, av);
-  if (filter == Filter::Point) {
-    // Nearest texel centre to u × width − 0.5 is floor(u × width).
-    int x = static_cast<int>(std::floor(ru * static_cast<float>(t.width)));
-    int y = static_cast<int>(std::floor(rv * static_cast<float>(t.height)));
-    return Fetch(t, AddressIndex(x, t.width, au), AddressIndex(y, t.height, av));
-  }
-  // 8 fractional bits of texel position.
-  int fx = static_cast<int>(std::floor((ru * static_cast<float>(t.width) - 0.5f) * 256.0f));
-  int fy = static_cast<int>(std::floor((rv * static_cast<float>(t.height) - 0.5f) * 256.0f));
-  int x0 = fx >> 8, y0 = fy >> 8;
+inline std::uint32_t SampleAt(const Texture& t, Address au, Address av, Filter filter, std::int64_t px,
+                              std::int64_t py) {
+  if (filter == Filter::Point)
+    return Fetch(t, AddressIndex(PointIndex(px), t.width, au), AddressIndex(PointIndex(py), t.height, av));
+  std::int64_t x0 = px >> 8, y0 = py >> 8;
   int xa = AddressIndex(x0, t.width, au), xb = AddressIndex(x0 + 1, t.width, au);
   int ya = AddressIndex(y0, t.height, av), yb = AddressIndex(y0 + 1, t.height, av);
   return Bilerp(Fetch(t, xa, ya), Fetch(t, xb, ya), Fetch(t, xa, yb), Fetch(t, xb, yb),
-                static_cast<std::uint32_t>(fx & 255), static_cast<std::uint32_t>(fy & 255));
+                static_cast<std::uint32_t>(px & 255), static_cast<std::uint32_t>(py & 255));
 }
 
-void SampleSpan(const Texture& t, Address au, Address av, Filter filter, const float* u, const float* v, int count,
-                std::uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = SampleTexel(t, au, av, filter, u[i], v[i]);
+inline std::int64_t Clamp(std::int64_t v, std::int64_t last) { return v < 0 ? 0 : (v > last ? last : v); }
+
+}  // namespace
+
+std::uint32_t SampleTexel(const Texture& t, Address au, Address av, Filter filter, float u, float v) {
+  return SampleAt(t, au, av, filter, TexelPosition(u, t.width), TexelPosition(v, t.height));
+}
+
+void SamplePositionsPlain(const Texture& t, Address au, Address av, Filter filter, const std::int64_t* px,
+                          const std::int64_t* py, int count, std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = SampleAt(t, au, av, filter, px[i], py[i]);
+}
+
+void SamplePositions(const Texture& t, Address au, Address av, Filter filter, const std::int64_t* px,
+                     const std::int64_t* py, int count, std::uint32_t* out) {
+  const std::uint32_t* texels = t.texels;
+  const std::size_t w = static_cast<std::size_t>(t.width);
+  const bool clampU = au == Address::Clamp || au == Address::Border;
+  const bool clampV = av == Address::Clamp || av == Address::Border;
+  const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
+  const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
+  if (filter != Filter::Linear || !(clampU || wrapU) || !(clampV || wrapV)) {
+    SamplePositionsPlain(t, au, av, filter, px, py, count, out);
+    return;
+  }
+  // Masks replace the modulo (two's complement makes them right for negative
+  // positions); clamping saturates at the edge texels.
+  const std::int64_t mx = t.width - 1, my = t.height - 1;
+  auto column = [&](std::int64_t x) { return static_cast<std::size_t>(clampU ? Clamp(x, mx) : (x & mx)); };
+  auto row = [&](std::int64_t y) { return texels + static_cast<std::size_t>(clampV ? Clamp(y, my) : (y & my)) * w; };
+  // Along a row of a screen-aligned quad every pixel reads the same two
+  // texture rows.
+  if (count > 0 && py[0] == py[count - 1]) {
+    bool sameRow = true;
+    for (int i = 1; i < count - 1 && sameRow; ++i) sameRow = py[i] == py[0];
+    if (sameRow) {
+      const std::uint32_t* ra = row(py[0] >> 8);
+      const std::uint32_t* rb = row((py[0] >> 8) + 1);
+      const std::uint32_t fy = static_cast<std::uint32_t>(py[0] & 255);
+      for (int i = 0; i < count; ++i) {
+        std::int64_t x0 = px[i] >> 8;
+        std::size_t xa = column(x0), xb = column(x0 + 1);
+        out[i] = Bilerp(ra[xa], ra[xb], rb[xa], rb[xb], static_cast<std::uint32_t>(px[i] & 255), fy);
+      }
+      return;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    std::int64_t x0 = px[i] >> 8, y0 = py[i] >> 8;
+    std::size_t xa = column(x0), xb = column(x0 + 1);
+    const std::uint32_t* ra = row(y0);
+    const std::uint32_t* rb = row(y0 + 1);
+    out[i] = Bilerp(ra[xa], ra[xb], rb[xa], rb[xb], static_cast<std::uint32_t>(px[i] & 255),
+                    static_cast<std::uint32_t>(py[i] & 255));
+  }
 }
 
 }  // namespace dm::raster

@@ -4,19 +4,49 @@
 // (and BORDER, which this renderer treats as CLAMP) takes the edge texel.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/raster/RasterTypes.h"
 
 namespace dm::raster {
 
+// Where a coordinate samples, in 1/256 texel units: floor((u × size − 0.5) × 256).
+// Every sampling path goes through positions in this form, so they agree to
+// the bit. Coordinates are limited to ±65536 (far beyond any the program
+// makes) and NaN reads as 0, so the fixed-point value cannot overflow.
+inline double ClampCoordinate(double d) {
+  if (!(d == d)) return 0.0;
+  return d < -65536.0 ? -65536.0 : (d > 65536.0 ? 65536.0 : d);
+}
+inline std::int64_t FloorToInt(double x) { return static_cast<std::int64_t>(std::floor(x)); }
+inline std::int64_t TexelPosition(float u, int size) { return FloorToInt((ClampCoordinate(u) * size - 0.5) * 256.0); }
+
+// Positions along an affine span: the first in 1/2^24 texel units, and the
+// step per pixel in the same units. Position i is (start + i × step) >> 16.
+inline std::int64_t FineTexelPosition(double u, int size) {
+  return FloorToInt((ClampCoordinate(u) * size - 0.5) * 16777216.0);
+}
+inline std::int64_t FineTexelStep(double du, int size) {
+  double d = ClampCoordinate(du) * size;
+  d = d < -1048576.0 ? -1048576.0 : (d > 1048576.0 ? 1048576.0 : d);
+  return FloorToInt(d * 16777216.0 + 0.5);
+}
+
+// The texel holding a coordinate for point sampling: floor(u × size).
+inline std::int64_t PointIndex(std::int64_t position) { return (position + 128) >> 8; }
+
 // One texel, the plain way: used by the reference path and by tests.
 std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addressV, Filter filter, float u,
                           float v);
 
-// `count` texels at (u[i], v[i]) into out[i]. Same results as SampleTexel.
-void SampleSpan(const Texture& texture, Address addressU, Address addressV, Filter filter, const float* u,
-                const float* v, int count, std::uint32_t* out);
+// `count` texels at positions (px[i], py[i]) (TexelPosition units) into
+// out[i]. The plain version addresses each texel the general way; the other
+// specialises the common cases and gives the same results.
+void SamplePositionsPlain(const Texture& texture, Address addressU, Address addressV, Filter filter,
+                          const std::int64_t* px, const std::int64_t* py, int count, std::uint32_t* out);
+void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
+                     const std::int64_t* px, const std::int64_t* py, int count, std::uint32_t* out);
 
 // The bilinear mix of four A8R8G8B8 texels with 8-bit weights fx, fy (0..255):
 // two channels per multiply, truncating.

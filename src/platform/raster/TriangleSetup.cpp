@@ -63,21 +63,6 @@ float TexelsPerPixel(const SpanSetup& s, int coordSet, const Texture& tex, doubl
 
 }  // namespace
 
-std::uint32_t QuantizeDepth(float z, DepthFormat format) {
-  double d = z < 0.0f ? 0.0 : (z > 1.0f ? 1.0 : static_cast<double>(z));
-  switch (format) {
-    case DepthFormat::Z16:
-      return static_cast<std::uint32_t>(d * 65535.0 + 0.5);
-    case DepthFormat::Z24S8:
-      return static_cast<std::uint32_t>(d * 16777215.0 + 0.5);
-    case DepthFormat::Z32:
-      return static_cast<std::uint32_t>(d * 4294967295.0 + 0.5);
-    case DepthFormat::None:
-      break;
-  }
-  return 0;
-}
-
 void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
                        int rowBegin, int rowEnd) {
   const ScreenVertex* v[3] = {&va, &vb, &vc};

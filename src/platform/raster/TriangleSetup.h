@@ -56,7 +56,20 @@ void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scree
 // The pixels [x0, x1) of row y of the triangle described by `setup`.
 void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
 
-// Depth in the buffer's fixed-point form.
-std::uint32_t QuantizeDepth(float z, DepthFormat format);
+// Depth in the buffer's fixed-point form (z clamped to 0..1, rounded).
+inline std::uint32_t QuantizeDepth(float z, DepthFormat format) {
+  float d = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;  // NaN reads as 0
+  switch (format) {
+    case DepthFormat::Z16:
+      return static_cast<std::uint32_t>(d * 65535.0f + 0.5f);
+    case DepthFormat::Z24S8:
+      return static_cast<std::uint32_t>(static_cast<double>(d) * 16777215.0 + 0.5);
+    case DepthFormat::Z32:
+      return static_cast<std::uint32_t>(static_cast<double>(d) * 4294967295.0 + 0.5);
+    case DepthFormat::None:
+      break;
+  }
+  return 0;
+}
 
 }  // namespace dm::raster
