@@ -31,7 +31,7 @@ std::vector<Syllable> Laugh(int count, char vowel, double syllable, double start
     s.seconds = syllable;
     s.pitch = startPitch + (endPitch - startPitch) * i / std::max(1, count - 1);
     s.stress = i == 0 ? 1.0 : 0.8 + 0.2 * ((i + 1) % 2);
-    s.gapAfter = syllable * 0.25;  // the catch of breath between "ha"s
+    s.gapAfter = syllable * 0.4;  // the catch of breath between "ha"s
     out.push_back(s);
   }
   Syllable last;
@@ -98,10 +98,10 @@ artgen::Bytes MakeSkullRattle() {
   skull.tiltDbPerOctave = -7.0;
   skull.seed = 302;
   Signal laugh = Speak(rate, Laugh(6, 'a', 0.16, 1.2, 0.95, 0.85, 0.45), skull);
-  // Hollow: a short comb inside the skull's cavity.
-  laugh = Echo(laugh, 0.0045, 0.55, 0.8, 0.05);
+  // Hollow: a faint short comb, the cavity of the skull.
+  laugh = Echo(laugh, 0.0045, 0.25, 0.4, 0.02);
   MixAt(clip, laugh, 0.55, 2.5);
-  return Encode(MasterOneShot(Reverb(clip, Room(0.3, 0.75))));
+  return Encode(MasterOneShot(Reverb(clip, Room(0.2, 0.7))));
 }
 
 // The vampire: a hiss through bared fangs, then a deep theatrical "mwa-ha-ha-haaa".

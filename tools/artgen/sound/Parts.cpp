@@ -4,6 +4,7 @@
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace synth;
@@ -19,6 +20,15 @@ ReverbParams Outdoors(double wet, double size) {
   return r;
 }
 
+ReverbParams Room(double wet, double size) {
+  ReverbParams r;
+  r.size = size;
+  r.damping = 0.45;
+  r.wet = wet;
+  r.tailSeconds = 0.8;
+  return r;
+}
+
 // One echolocation chirp: a fast downward sweep, as a bat's calls sound when
 // they are just within hearing.
 Signal BatChirp(int rate, Rng& rng) {
@@ -28,9 +38,11 @@ Signal BatChirp(int rate, Rng& rng) {
   double phase = 0.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double x = static_cast<double>(i) / s.size();
-    phase += (high + (low - high) * std::sqrt(x)) / rate;
+    const double f = std::min(high + (low - high) * std::sqrt(x), 0.45 * rate);
+    phase += f / rate;
     const double env = std::sin(M_PI * x);
-    s.data[i] = static_cast<float>(env * env * (std::sin(2 * M_PI * phase) + 0.25 * std::sin(4 * M_PI * phase)));
+    const double overtone = 2 * f < 0.45 * rate ? 0.25 * std::sin(4 * M_PI * phase) : 0.0;  // only where it cannot alias
+    s.data[i] = static_cast<float>(env * env * (std::sin(2 * M_PI * phase) + overtone));
   }
   return s;
 }
@@ -67,15 +79,6 @@ Signal WingFlutter(int rate, Rng& rng) {
     return wing * std::sin(M_PI * t / length);
   });
   return s;
-}
-
-ReverbParams Room(double wet, double size) {
-  ReverbParams r;
-  r.size = size;
-  r.damping = 0.45;
-  r.wet = wet;
-  r.tailSeconds = 0.8;
-  return r;
 }
 
 }  // namespace sound

@@ -96,7 +96,7 @@ Signal Speak(int rate, const std::vector<Syllable>& syllables, const Speaker& sp
     const double onset = OnsetLength(s);
     if (local < onset) {
       if (Voiced(s.onset)) return 0.35 * s.stress;
-      if (s.onset == "h") return 0.6 * s.stress;
+      if (s.onset == "h") return 0.3 * s.stress;
       return 0.0;
     }
     return s.stress * Adsr(local - onset, 0.02, 0.05, 0.85, s.seconds - onset - 0.04, 0.04);
