@@ -24,9 +24,9 @@ inline int Wrap(int v, int period) {
 }  // namespace
 
 float Hash2(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = Mix32(static_cast<std::uint32_t>(x) * 0x8DA6B343u ^
-                          Mix32(static_cast<std::uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu));
-  return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ static_cast<std::uint32_t>(y) * 0xD8163841u ^
+                    seed * 0xCB1AB31Fu;
+  return static_cast<float>(Mix32(h) >> 8) * (1.0f / 16777216.0f);
 }
 
 float ValueNoise(float x, float y, std::uint32_t seed) {

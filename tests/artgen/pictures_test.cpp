@@ -1,0 +1,222 @@
+// The made pack as the program reads it: every picture decodes through DevIL
+// at its size with or without alpha, the archive holds every catalogue entry
+// byte for byte, and making an asset again gives the same bytes.
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/CResourceFile.h"
+#include "registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBuild = DUSKMOOR_BUILD_DIR;
+
+artgen::Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return artgen::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Decoded {
+  bool ok = false;
+  int w = 0, h = 0;
+  bool alphaFormat = false;
+  std::vector<ILubyte> bgra;
+  float Alpha(int x, int y) const { return bgra[(static_cast<size_t>(y) * w + x) * 4 + 3] / 255.0f; }
+  float Bright(int x, int y) const {
+    const ILubyte* p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+    return (p[0] + p[1] + p[2]) / 765.0f;
+  }
+};
+
+// Decodes the way the program's texture manager does.
+Decoded Decode(const artgen::Bytes& bytes) {
+  static bool init = (ilInit(), true);
+  (void)init;
+  Decoded d;
+  ILuint image = 0;
+  ilGenImages(1, &image);
+  ilBindImage(image);
+  if (ilLoadL(IL_TYPE_UNKNOWN, bytes.data(), static_cast<ILuint>(bytes.size()))) {
+    d.ok = true;
+    d.w = ilGetInteger(IL_IMAGE_WIDTH);
+    d.h = ilGetInteger(IL_IMAGE_HEIGHT);
+    ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    d.alphaFormat = format == IL_RGBA || format == IL_BGRA;
+    d.bgra.resize(static_cast<size_t>(d.w) * d.h * 4);
+    ilCopyPixels(0, 0, 0, d.w, d.h, 1, IL_BGRA, IL_UNSIGNED_BYTE, d.bgra.data());
+  }
+  ilDeleteImages(1, &image);
+  return d;
+}
+
+enum Kind {
+  kOpaque,    // JPEG, no alpha
+  kSprite,    // alpha: clear around the shape, solid inside
+  kAdditive,  // drawn added: black at the corners
+  kAlphaMap,  // alpha only matters (masks, mist, clouds, steam)
+};
+
+struct Expect {
+  const char* name;
+  int w, h;
+  Kind kind;
+};
+
+const Expect kPictures[] = {
+    {"splash.jpg", 1024, 768, kOpaque},
+    {"splash_small.jpg", 320, 240, kOpaque},
+    {"Scene01/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene01/bg_new.dds", 1024, 256, kAlphaMap},
+    {"Scene01/clouds.dds", 1024, 512, kAlphaMap},
+    {"Scene01/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene01/grave.dds", 512, 512, kSprite},
+    {"Scene01/oldtree.dds", 2048, 1024, kSprite},
+    {"Scene01/monster01.dds", 512, 1024, kSprite},
+    {"Scene01/monster02_1.dds", 256, 512, kAdditive},
+    {"Scene01/monster02_2.dds", 256, 512, kAdditive},
+    {"Scene01/bulb.dds", 64, 64, kSprite},
+    {"Scene01/spark.dds", 32, 32, kAdditive},
+    {"Scene03/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene03/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene03/grave01.dds", 512, 512, kSprite},
+    {"Scene03/grave02.dds", 1024, 512, kSprite},
+    {"Scene03/grave03.dds", 1024, 512, kSprite},
+    {"Scene03/crypt.dds", 1024, 2048, kSprite},
+    {"Scene03/phantom01.dds", 256, 512, kSprite},
+    {"Scene03/phantom02.dds", 512, 512, kSprite},
+    {"Scene03/window01.dds", 128, 128, kSprite},
+    {"Scene03/window02.dds", 512, 512, kSprite},
+    {"Scene03/pumpkin.dds", 512, 512, kSprite},
+    {"Scene02/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene02/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene02/witch_head.dds", 256, 256, kSprite},
+    {"Scene02/eye.dds", 64, 64, kSprite},
+    {"Scene02/cell.dds", 128, 256, kSprite},
+    {"Scene02/pumpkin_light.jpg", 512, 512, kOpaque},
+    {"Scene02/pumpkin_a.dds", 128, 128, kAlphaMap},
+    {"Scene02/pumpkin_flash.dds", 128, 128, kSprite},
+    {"Scene02/fireplace.dds", 512, 256, kSprite},
+    {"Scene02/steam.dds", 256, 256, kAlphaMap},
+    {"Scene02/fire.dds", 64, 64, kAdditive},
+    {"Scene02/bg_light.jpg", 1024, 1024, kOpaque},
+    {"bat.dds", 256, 256, kSprite},
+    {"bat_full.dds", 512, 512, kSprite},
+    {"flash.dds", 512, 512, kSprite},
+    {"witch.dds", 512, 512, kSprite},
+    {"skull.dds", 512, 512, kSprite},
+    {"mask.dds", 512, 512, kSprite},
+    {"vampire.dds", 512, 512, kSprite},
+};
+
+bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+TEST(ArtgenPictures, EveryPictureDecodesAtItsSizeWithTheRightAlpha) {
+  std::map<std::string, bool> listed;
+  for (const Expect& e : kPictures) listed[e.name] = true;
+  for (const auto& a : artgen::AllAssets()) {
+    const std::string& n = a.name;
+    if (n.size() > 4 && (n.compare(n.size() - 4, 4, ".dds") == 0 || n.compare(n.size() - 4, 4, ".jpg") == 0)) {
+      EXPECT_TRUE(listed.count(n)) << n << " has no expectation here";
+    }
+  }
+  for (const Expect& e : kPictures) {
+    SCOPED_TRACE(e.name);
+    artgen::Bytes bytes = ReadFile(kBuild / "assets" / e.name);
+    ASSERT_FALSE(bytes.empty()) << "not made";
+    Decoded d = Decode(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.w, e.w);
+    EXPECT_EQ(d.h, e.h);
+    bool jpeg = std::string(e.name).find(".jpg") != std::string::npos;
+    EXPECT_EQ(d.alphaFormat, !jpeg);
+    if (!jpeg) {
+      EXPECT_TRUE(IsPowerOfTwo(d.w) && IsPowerOfTwo(d.h)) << "textures wrap or tile: power-of-two sizes";
+    }
+    float minA = 1, maxA = 0, cornerBright = 0;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x) {
+        minA = std::min(minA, d.Alpha(x, y));
+        maxA = std::max(maxA, d.Alpha(x, y));
+      }
+    for (int k = 0; k < 4; ++k) cornerBright = std::max(cornerBright, d.Bright((k & 1) * (d.w - 1), (k >> 1) * (d.h - 1)));
+    switch (e.kind) {
+      case kOpaque:
+        EXPECT_EQ(minA, 1.0f);
+        break;
+      case kSprite:
+        EXPECT_LT(minA, 0.02f) << "nothing around the shape";
+        EXPECT_GT(maxA, 0.9f) << "a solid shape";
+        break;
+      case kAdditive:
+        EXPECT_LT(cornerBright, 0.02f) << "added pictures are black where nothing shows";
+        break;
+      case kAlphaMap:
+        EXPECT_GT(maxA - minA, 0.5f) << "the alpha carries the picture";
+        break;
+    }
+  }
+}
+
+TEST(ArtgenPictures, BackgroundsAreFourByThreeAndLargeEnough) {
+  for (const char* bg : {"Scene01/bg.jpg", "Scene02/bg.jpg", "Scene03/bg.jpg", "splash.jpg"}) {
+    Decoded d = Decode(ReadFile(kBuild / "assets" / bg));
+    ASSERT_TRUE(d.ok) << bg;
+    EXPECT_GE(d.w, 1024) << bg;
+    EXPECT_EQ(d.w * 3, d.h * 4) << bg;
+  }
+}
+
+TEST(ArtgenPictures, SceneOneCloudMaskIsOpenSkyAboveAndClosedAtTheHorizon) {
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "Scene01/clouds_bg.dds"));
+  ASSERT_TRUE(d.ok);
+  // The mask spans layout 0..1024 x 0..512: the sky left of the moon is open,
+  // the ground at the bottom edge is closed, and so is the old tree's trunk.
+  EXPECT_GT(d.Alpha(d.w / 16, d.h / 8), 0.9f);
+  EXPECT_LT(d.Alpha(d.w / 8, d.h - 1), 0.05f);
+  EXPECT_LT(d.Alpha(d.w * 842 / 1024, d.h * 440 / 512), 0.05f);
+}
+
+TEST(ArtgenPack, TheArchiveHoldsEveryMadeFileByteForByte) {
+  artgen::Bytes image = ReadFile(kBuild / "resource.dat");
+  ASSERT_FALSE(image.empty()) << "the build leaves resource.dat";
+  CResourceFile archive;
+  ASSERT_TRUE(archive.OpenMemory(image.data(), static_cast<DWORD>(image.size())));
+  for (const auto& a : artgen::AllAssets()) {
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(archive.FindEntry(a.name.c_str(), &data, &size)) << a.name;
+    artgen::Bytes file = ReadFile(kBuild / "assets" / a.name);
+    ASSERT_EQ(size, file.size()) << a.name;
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), data)) << a.name;
+  }
+  archive.Close();
+}
+
+TEST(ArtgenPack, MakingAnAssetAgainGivesTheSameBytesAsTheBuildsRun) {
+  // The build made these in another process on other threads; the big
+  // backgrounds are left out only to keep the test quick.
+  int checked = 0;
+  for (const auto& a : artgen::AllAssets()) {
+    const std::string& n = a.name;
+    if (n.find(".ogg") != std::string::npos || n.find("bg.jpg") != std::string::npos ||
+        n.find("splash") != std::string::npos || n.find("crypt") != std::string::npos ||
+        n.find("oldtree") != std::string::npos)
+      continue;
+    EXPECT_EQ(a.make(), ReadFile(kBuild / "assets" / n)) << n;
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
+}
+
+}  // namespace

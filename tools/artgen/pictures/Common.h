@@ -1,0 +1,86 @@
+// What the pictures share: the night palette, moonlit shading of silhouettes,
+// skies, and the finishing of a painted canvas into the pack's formats.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "encode/Dds.h"
+#include "encode/Jpeg.h"
+#include "paint/Canvas.h"
+#include "paint/Filter.h"
+#include "paint/Grade.h"
+#include "paint/Noise.h"
+#include "paint/Random.h"
+#include "paint/Shapes.h"
+
+namespace artgen {
+
+using paint::Canvas;
+using paint::Frame;
+using paint::Mask;
+using paint::Rgba;
+using paint::Vec2;
+using paint::Add;
+using paint::Clamp01;
+using paint::Hex;
+using paint::Mix;
+using paint::Mul;
+using paint::Scale;
+using paint::Smooth;
+using paint::WithAlpha;
+
+namespace palette {
+const Rgba kSkyTop = paint::Hex(0x070818);
+const Rgba kSkyMid = paint::Hex(0x161a3e);
+const Rgba kSkyLow = paint::Hex(0x34406e);
+const Rgba kHaze = paint::Hex(0x5a6796);
+const Rgba kMoon = paint::Hex(0xf2f0dc);
+const Rgba kMoonGlow = paint::Hex(0x9fb2e8);
+const Rgba kRim = paint::Hex(0xa9bdf2);
+const Rgba kStone = paint::Hex(0x4d5270);
+const Rgba kStoneDark = paint::Hex(0x1f2238);
+const Rgba kBark = paint::Hex(0x1a1622);
+const Rgba kGrass = paint::Hex(0x16243a);
+const Rgba kEarth = paint::Hex(0x1c1a2c);
+const Rgba kWarm = paint::Hex(0xffb347);
+const Rgba kFire = paint::Hex(0xff7a1e);
+const Rgba kEmber = paint::Hex(0xc2360c);
+}  // namespace palette
+
+// Light from the moon on the edges of a shape: where the shape ends towards
+// the light. dx, dy point from the shape to the moon, in pixels; width is how
+// deep the rim reaches.
+Mask RimLight(const Mask& shape, float dx, float dy, float width);
+
+// Stone, bark or earth: base colour broken by two scales of noise (x, y in
+// the frame's units; scale = feature size in those units).
+Rgba Textured(const Rgba& base, float x, float y, float scale, std::uint32_t seed, float amount = 0.35f);
+
+// A mask of a painter function: fn(x, y) -> coverage, evaluated at every pixel.
+template <class F>
+Mask MaskOf(int w, int h, const Frame& f, F fn) {
+  Mask m(w, h);
+  m.Shade(f, fn);
+  return m;
+}
+
+// Pixels per layout unit on a 1920-pixel-wide display: sprites are painted at
+// least this sharp.
+constexpr float kFullHdScale = 1920.0f / 1024.0f;
+
+// A solid shape lit by the moon: base colour broken by noise at texScale
+// (layout units), darker towards the bottom of the shape's box, with a rim of
+// rimGain on the side towards (lx, ly).
+void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed,
+                float lx, float ly, float rimGain, float rimWidth = 2.0f);
+
+// Sky from zenith down to horizonY (layout y), moon with its glow, cloud
+// banks lit from the moon's side, stars where the sky is clear.
+void PaintNightSky(Canvas& c, const Frame& f, float moonX, float moonY, float moonR, float horizonY,
+                   std::uint32_t seed);
+
+// Stars: a sparse field of small soft points, brighter ones rarer.
+float Stars(float x, float y, float density, std::uint32_t seed);
+
+}  // namespace artgen

@@ -1,0 +1,451 @@
+// The pictures every scene shares: title, bat textures, lightning, the exit
+// creatures; and scene 2's phantoms.
+#include <algorithm>
+#include <cmath>
+
+#include "meshes/Meshes.h"
+#include "pictures/Graveyard.h"
+
+namespace artgen {
+namespace {
+
+using namespace palette;
+using paint::Fbm;
+
+int Px(const Frame& f, float x, int n) { return std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, n - 1); }
+
+// --- title ---------------------------------------------------------------
+
+// "DUSKMOOR" as strokes in 50 x 80 letter boxes.
+std::vector<std::vector<Vec2>> Letter(char ch) {
+  switch (ch) {
+    case 'D': return {{{0, 0}, {0, 80}}, {{0, 0}, {28, 0}, {48, 18}, {50, 40}, {48, 62}, {28, 80}, {0, 80}}};
+    case 'U': return {{{0, 0}, {0, 58}, {10, 78}, {40, 78}, {50, 58}, {50, 0}}};
+    case 'S': return {{{48, 10}, {36, 0}, {12, 0}, {0, 12}, {4, 30}, {46, 48}, {50, 66}, {38, 80}, {12, 80}, {0, 70}}};
+    case 'K': return {{{0, 0}, {0, 80}}, {{48, 0}, {4, 44}}, {{16, 32}, {50, 80}}};
+    case 'M': return {{{0, 80}, {0, 0}, {30, 48}, {60, 0}, {60, 80}}};
+    case 'O': {
+      std::vector<Vec2> ring;
+      for (int k = 0; k <= 32; ++k) ring.push_back({25 + 25 * std::sin(k * 0.19635f), 40 - 40 * std::cos(k * 0.19635f)});
+      return {ring};
+    }
+    case 'R': return {{{0, 80}, {0, 0}, {34, 0}, {48, 12}, {48, 28}, {34, 40}, {0, 40}}, {{22, 40}, {50, 80}}};
+  }
+  return {};
+}
+
+Mask Title(int w, int h, const Frame& f, float left, float top, float scale, float thickness) {
+  Mask m(w, h);
+  float x = left;
+  for (char ch : std::string("DUSKMOOR")) {
+    for (const auto& stroke : Letter(ch)) {
+      std::vector<Vec2> pts;
+      for (const Vec2& p : stroke) pts.push_back({x + p.x * scale, top + p.y * scale});
+      paint::StrokePath(m, f, pts, thickness, thickness * 0.8f);
+    }
+    x += ((ch == 'M') ? 78 : 66) * scale;
+  }
+  return m;
+}
+
+Canvas PaintSplash(int w, int h) {
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
+  Canvas c(w, h, {0, 0, 0, 1});
+  graveyard::PaintPlace(c, f, true);
+  // Darken the lower part for the title.
+  c.Shade(f, [](float, float y, Rgba& p) { p = Scale(p, 1 - 0.45f * Smooth(420, 640, y)); });
+  const float scale = 1.15f, total = (66 * 7 + 78) * scale - 16 * scale;
+  float left = 512 - total / 2, top = 560;
+  Mask title = Title(w, h, f, left, top, scale, 6.5f);
+  Mask shadow = title;
+  paint::Blur(shadow, 10);
+  c.Paint(shadow, Hex(0x000000), 0.8f);
+  c.AddLight(paint::Glow(title, 16), Hex(0xff7a1e), 0.9f);
+  c.PaintFn(title, f, [](float, float y) { return Mix(Hex(0xffe08a), Hex(0xff8a1e), Smooth(560, 660, y)); });
+  paint::Vignette(c, 0.35f, 0.5f);
+  return c;
+}
+
+Bytes MakeSplash() { return EncodeJpeg(PaintSplash(1024, 768), 90); }
+Bytes MakeSplashSmall() { return EncodeJpeg(paint::Resize(PaintSplash(640, 480), 320, 240), 90); }
+
+// --- bats ----------------------------------------------------------------
+
+Bytes MakeBatTexture() {
+  // Painted in the mesh's texture space: the spread bat seen from above.
+  const int w = 256, h = 256;
+  Canvas c(w, h);
+  MeshData bat = BuildBat(1);
+  // Body and wings from the spread mesh, drawn through its texture coordinates.
+  Frame f = Frame::Of(w, h, 0, 0, 1, 1);
+  Mask wing(w, h), body(w, h), bones(w, h);
+  for (const auto& t : bat.triangles) {
+    std::vector<Vec2> tri;
+    for (auto i : t) tri.push_back({bat.vertices[i].u, bat.vertices[i].v});
+    paint::FillShape(wing, f, std::min({tri[0].x, tri[1].x, tri[2].x}), std::min({tri[0].y, tri[1].y, tri[2].y}),
+                     std::max({tri[0].x, tri[1].x, tri[2].x}), std::max({tri[0].y, tri[1].y, tri[2].y}),
+                     [&](float x, float y) { return paint::SdPolygon(x, y, tri); });
+  }
+  // Scalloped trailing edge: bite arcs out between the finger ends.
+  for (int side = 0; side < 2; ++side) {
+    const int b = 10 + side * 5;
+    const int chain[] = {b + 2, b + 3, b + 4, side == 0 ? 8 : 9};
+    for (int k = 0; k + 1 < 4; ++k) {
+      Vec2 p{bat.vertices[chain[k]].u, bat.vertices[chain[k]].v}, q{bat.vertices[chain[k + 1]].u, bat.vertices[chain[k + 1]].v};
+      Vec2 mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
+      float r = std::hypot(q.x - p.x, q.y - p.y) * 0.38f;
+      // Push the bite's centre outwards (away from the body's centre line along v).
+      Vec2 out{mid.x, mid.y + r * 0.9f};
+      paint::FillShape(wing, f, out.x - r, out.y - r, out.x + r, out.y + r, [&](float x, float y) { return paint::SdCircle(x, y, out.x, out.y, r); },
+                       paint::Combine::Subtract);
+      paint::StrokePath(bones, f, {{bat.vertices[b + 1].u, bat.vertices[b + 1].v}, p}, 0.006f, 0.003f);
+    }
+    paint::StrokePath(bones, f, {{bat.vertices[side == 0 ? 5 : 6].u, bat.vertices[side == 0 ? 5 : 6].v}, {bat.vertices[b].u, bat.vertices[b].v},
+                                 {bat.vertices[b + 1].u, bat.vertices[b + 1].v}},
+                      0.01f, 0.007f);
+  }
+  float bu, bv;
+  BatUv(0.02f, 0, &bu, &bv);
+  paint::FillShape(body, f, bu - 0.1f, bv - 0.3f, bu + 0.1f, bv + 0.3f, [&](float x, float y) { return paint::SdEllipse(x, y, bu, bv, 0.055f, 0.2f); });
+  c.PaintFn(wing, f, [](float x, float y) { return Textured(Hex(0x2a1a2a), x * 200, y * 200, 8, 601, 0.25f); });
+  c.Paint(bones, Hex(0x140c14));
+  c.PaintFn(body, f, [](float x, float y) { return Textured(Hex(0x3a2a26), x * 300, y * 300, 3, 602, 0.4f); });
+  return EncodeDds(c);
+}
+
+// A bat facing the viewer, wings spread: the big exit bat.
+Bytes MakeBatFull() {
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Canvas c(w, h);
+  Mask shape(w, h);
+  paint::FillShape(shape, f, -1, -1, 1, 1, [](float x, float y) {
+    float ax = std::fabs(x);
+    // Wing: from the shoulder up to the wrist, out to the tip, scalloped below.
+    float wing = paint::SdPolygon(ax, y, {{0.08f, -0.1f}, {0.45f, -0.42f}, {0.95f, -0.2f}, {0.82f, 0.12f}, {0.62f, 0.02f}, {0.5f, 0.28f},
+                                          {0.32f, 0.12f}, {0.16f, 0.34f}, {0.06f, 0.2f}});
+    for (Vec2 b : {Vec2{0.72f, 0.14f}, Vec2{0.41f, 0.27f}, Vec2{0.1f, 0.34f}})
+      wing = std::max(wing, -paint::SdCircle(ax, y, b.x, b.y, 0.11f));
+    float body = paint::SdEllipse(x, y, 0, 0.08f, 0.14f, 0.26f);
+    float head = paint::SdCircle(x, y, 0, -0.2f, 0.12f);
+    float ear = paint::SdPolygon(ax, y, {{0.04f, -0.26f}, {0.13f, -0.44f}, {0.12f, -0.2f}});
+    return std::min({wing, body, head, ear});
+  });
+  Mask rim = RimLight(shape, -0.4f, -0.9f, 6);
+  c.PaintFn(shape, f, [&](float x, float y) {
+    Rgba col = Textured(Hex(0x24182a), x * 300, y * 300, 20, 611, 0.3f);
+    float bone = 0;
+    float ax = std::fabs(x);
+    for (Vec2 tip : {Vec2{0.95f, -0.2f}, Vec2{0.62f, 0.02f}, Vec2{0.32f, 0.12f}})
+      bone = std::max(bone, paint::Coverage(paint::SdTaper(ax, y, {0.45f, -0.42f}, tip, 0.012f, 0.004f), 0.004f));
+    col = Mix(col, Hex(0x0e0810), bone);
+    return Add(col, kRim, 0.5f * rim.At(Px(f, x, w), Px(f, y, h)));
+  });
+  Mask eyes(w, h);
+  for (float ex : {-0.045f, 0.045f}) paint::FillShape(eyes, f, ex - 0.03f, -0.24f, ex + 0.03f, -0.18f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.21f, 0.022f); });
+  c.AddLight(paint::Glow(eyes, 5), Hex(0xff3a1a), 1.0f);
+  c.Paint(eyes, Hex(0xffd0a0));
+  Mask fangs(w, h);
+  for (float fx : {-0.025f, 0.025f}) paint::FillShape(fangs, f, fx - 0.02f, -0.16f, fx + 0.02f, -0.1f, [fx](float x, float y) {
+      return paint::SdPolygon(x, y, {{fx - 0.012f, -0.15f}, {fx + 0.012f, -0.15f}, {fx, -0.11f}});
+    });
+  c.Paint(fangs, Hex(0xf0f0e0));
+  return EncodeDds(c);
+}
+
+// --- lightning -----------------------------------------------------------
+
+void Bolt(Mask& m, const Frame& f, Vec2 a, float angle, float length, float width, int depth, paint::Random& rng) {
+  std::vector<Vec2> pts{a};
+  Vec2 p = a;
+  int steps = 9;
+  for (int k = 0; k < steps; ++k) {
+    float ang = angle + rng.Range(-0.7f, 0.7f);
+    p = {p.x + std::cos(ang) * length / steps, p.y + std::sin(ang) * length / steps};
+    pts.push_back(p);
+    if (depth > 0 && rng.Unit() < 0.28f) Bolt(m, f, p, angle + rng.Range(-0.9f, 0.9f), length * 0.45f, width * 0.55f, depth - 1, rng);
+  }
+  paint::StrokePath(m, f, pts, width, width * 0.35f);
+}
+
+Bytes MakeFlash() {
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, 0, 0, 200, 200);
+  paint::Random rng(621);
+  Mask core(w, h);
+  Bolt(core, f, {110, -4}, 1.75f, 215, 2.2f, 2, rng);
+  Mask glow = paint::Glow(core, 14);
+  Canvas c(w, h);
+  for (size_t k = 0; k < core.Data().size(); ++k) {
+    float a = std::min(1.0f, core.Data()[k] + glow.Data()[k] * 1.6f);
+    Rgba col = Mix(Hex(0x8aa8ff), Hex(0xffffff), core.Data()[k]);
+    c.Data()[k] = {col.r, col.g, col.b, a};
+  }
+  return EncodeDds(c);
+}
+
+// --- exit creatures ------------------------------------------------------
+
+// Each fills its square and fades to nothing at the edges (it grows from the centre).
+void FadeEdges(Canvas& c) {
+  const int w = c.Width(), h = c.Height();
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float x = (i + 0.5f) / w * 2 - 1, y = (j + 0.5f) / h * 2 - 1;
+      float r = std::max(std::hypot(x, y) * 0.8f, std::max(std::fabs(x), std::fabs(y)));
+      c.At(i, j).a *= Smooth(1.0f, 0.78f, r);
+    }
+}
+
+Canvas Backdrop(int w, int h, Rgba inner, Rgba outer, std::uint32_t seed) {
+  Canvas c(w, h);
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float r = std::hypot(x, y);
+    float smoke = Fbm(x * 3, y * 3, 4, seed);
+    p = Mix(inner, outer, Smooth(0.1f, 1.0f, r + 0.3f * (smoke - 0.5f)));
+    p.a = 0.85f;
+  });
+  return c;
+}
+
+Bytes MakeWitch() {
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Canvas c = Backdrop(w, h, Hex(0x3a1a4a), Hex(0x0a0614), 631);
+  Mask hair(w, h), face(w, h), hat(w, h);
+  paint::Random rng(632);
+  for (int k = 0; k < 40; ++k) {
+    float sx = rng.Range(-0.5f, 0.5f), side = sx < 0 ? -1.0f : 1.0f;
+    paint::StrokePath(hair, f, {{sx * 0.7f, -0.3f}, {sx + side * 0.25f, 0.2f}, {sx + side * rng.Range(0.3f, 0.6f), rng.Range(0.6f, 0.95f)}}, 0.025f, 0.006f);
+  }
+  paint::FillShape(face, f, -0.6f, -0.4f, 0.6f, 0.8f, [](float x, float y) {
+    float head = paint::SdEllipse(x, y, 0, 0.15f, 0.42f, 0.52f);
+    float chin = paint::SdEllipse(x, y, 0.05f, 0.58f, 0.16f, 0.12f);
+    return std::min(head, chin);
+  });
+  paint::FillShape(hat, f, -1, -1, 1, -0.1f, [](float x, float y) {
+    float brim = paint::SdEllipse(x, y, 0, -0.28f, 0.9f, 0.12f);
+    float cone = paint::SdPolygon(x, y, {{-0.45f, -0.3f}, {-0.1f, -0.85f}, {0.25f, -0.98f}, {0.1f, -0.8f}, {0.42f, -0.3f}});
+    return std::min(brim, cone);
+  });
+  c.PaintFn(hair, f, [](float x, float y) { return Textured(Hex(0x7a7a8a), x * 100, y * 100, 4, 633, 0.3f); });
+  c.PaintFn(face, f, [&](float x, float y) {
+    Rgba skin = Textured(Hex(0x6a9a4a), x * 200, y * 200, 20, 634, 0.2f);
+    return Scale(skin, 1.1f - 0.5f * Smooth(0.1f, 0.7f, std::hypot(x - 0.1f, y - 0.1f)));
+  });
+  Mask nose(w, h), eyes(w, h), mouth(w, h), pupils(w, h);
+  paint::FillShape(nose, f, -0.2f, -0.05f, 0.25f, 0.45f, [](float x, float y) {
+    return paint::SdPolygon(x, y, {{-0.04f, 0.0f}, {0.06f, 0.0f}, {0.12f, 0.3f}, {0.2f, 0.42f}, {0.0f, 0.36f}});
+  });
+  for (float ex : {-0.17f, 0.19f}) {
+    paint::FillShape(eyes, f, ex - 0.12f, -0.05f, ex + 0.12f, 0.12f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 0.04f, 0.1f, 0.06f); });
+    paint::FillShape(pupils, f, ex - 0.05f, -0.02f, ex + 0.05f, 0.1f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex + 0.02f, 0.04f, 0.018f, 0.05f); });
+  }
+  paint::FillShape(mouth, f, -0.3f, 0.35f, 0.35f, 0.6f, [](float x, float y) {
+    float grin = std::max(paint::SdEllipse(x, y, 0.02f, 0.42f, 0.26f, 0.12f), 0.44f - y);
+    return grin;
+  });
+  c.PaintFn(nose, f, [](float x, float y) { return Textured(Hex(0x5a8a3a), x * 200, y * 200, 10, 635, 0.2f); });
+  c.Paint(eyes, Hex(0xfff27a));
+  c.Paint(pupils, Hex(0x201008));
+  c.Paint(mouth, Hex(0x2a0a10));
+  Mask teeth(w, h);
+  for (float tx : {-0.12f, 0.04f, 0.16f}) paint::FillShape(teeth, f, tx - 0.04f, 0.42f, tx + 0.04f, 0.52f, [tx](float x, float y) { return paint::SdBox(x, y, tx, 0.47f, 0.025f, 0.04f, 0.01f); });
+  c.Paint(teeth, Hex(0xe8e0b0));
+  c.PaintFn(hat, f, [](float x, float y) {
+    float band = paint::Coverage(paint::SdBox(x, y, 0, -0.38f, 0.43f, 0.05f), 0.01f);
+    return Mix(Textured(Hex(0x1e1630), x * 200, y * 200, 20, 636, 0.3f), Hex(0x8a3a8a), band);
+  });
+  FadeEdges(c);
+  return EncodeDds(c);
+}
+
+Bytes MakeSkull() {
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Canvas c = Backdrop(w, h, Hex(0x1a2a3a), Hex(0x04060c), 641);
+  Mask bone(w, h);
+  paint::FillShape(bone, f, -1, -1, 1, 1, [](float x, float y) {
+    float cranium = paint::SdEllipse(x, y, 0, -0.15f, 0.55f, 0.55f);
+    float cheeks = paint::SdEllipse(x, y, 0, 0.22f, 0.42f, 0.28f);
+    float jaw = paint::SdBox(x, y, 0, 0.52f, 0.26f, 0.16f, 0.1f);
+    return std::min({cranium, cheeks, jaw});
+  });
+  Mask holes(w, h);
+  paint::FillShape(holes, f, -1, -1, 1, 1, [](float x, float y) {
+    float eyeL = paint::SdEllipse(x, y, -0.2f, 0.02f, 0.15f, 0.13f), eyeR = paint::SdEllipse(x, y, 0.2f, 0.02f, 0.15f, 0.13f);
+    float nose = paint::SdPolygon(x, y, {{0, 0.16f}, {0.07f, 0.32f}, {-0.07f, 0.32f}});
+    float teethGap = 1e9f;
+    for (int k = -3; k <= 3; ++k) teethGap = std::min(teethGap, paint::SdBox(x, y, k * 0.065f, 0.5f, 0.006f, 0.08f));
+    float mouthLine = paint::SdBox(x, y, 0, 0.5f, 0.22f, 0.008f);
+    return std::min({eyeL, eyeR, nose, teethGap, mouthLine});
+  });
+  c.PaintFn(bone, f, [](float x, float y) {
+    Rgba b = Textured(Hex(0xd8d0b8), x * 200, y * 200, 30, 642, 0.2f);
+    return Scale(b, 1.05f - 0.45f * Smooth(0.2f, 0.75f, std::hypot(x + 0.1f, y + 0.25f)));
+  });
+  c.Paint(holes, Hex(0x0a0a10));
+  Mask glow(w, h);
+  for (float ex : {-0.2f, 0.2f}) paint::FillShape(glow, f, ex - 0.06f, -0.04f, ex + 0.06f, 0.08f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, 0.03f, 0.035f); });
+  c.AddLight(paint::Glow(glow, 12), Hex(0x40ffb0), 1.4f);
+  c.Paint(glow, Hex(0xd0ffe0));
+  FadeEdges(c);
+  return EncodeDds(c);
+}
+
+Bytes MakeVampire() {
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Canvas c = Backdrop(w, h, Hex(0x4a0a14), Hex(0x0a0206), 651);
+  Mask collar(w, h), face(w, h), hair(w, h);
+  paint::FillShape(collar, f, -1, -0.2f, 1, 1, [](float x, float y) {
+    return paint::SdPolygon(std::fabs(x), y, {{0.0f, 0.9f}, {0.25f, 0.55f}, {0.75f, -0.15f}, {0.95f, 0.95f}, {0.0f, 1.1f}});
+  });
+  paint::FillShape(face, f, -0.6f, -0.7f, 0.6f, 0.8f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.05f, 0.36f, 0.52f); });
+  paint::FillShape(hair, f, -0.6f, -0.8f, 0.6f, 0.0f, [](float x, float y) {
+    float cap = paint::SdEllipse(x, y, 0, -0.25f, 0.42f, 0.38f);
+    float peak = paint::SdPolygon(std::fabs(x), y, {{0.0f, -0.12f}, {0.2f, -0.3f}, {0.45f, -0.2f}, {0.45f, -0.7f}, {0.0f, -0.7f}});
+    return std::max(cap, peak);
+  });
+  c.PaintFn(collar, f, [](float x, float y) {
+    float lining = Smooth(0.4f, 0.0f, std::fabs(x) - (0.2f + 0.5f * (0.9f - y)) * 0.6f);
+    return Mix(Textured(Hex(0x0c0810), x * 200, y * 200, 20, 652, 0.3f), Hex(0x9a0a1a), lining * 0.8f);
+  });
+  c.PaintFn(face, f, [](float x, float y) {
+    Rgba skin = Textured(Hex(0xc8c8d8), x * 200, y * 200, 20, 653, 0.1f);
+    return Scale(skin, 1.05f - 0.45f * Smooth(0.1f, 0.6f, std::hypot(x * 1.3f, y - 0.05f)));
+  });
+  c.PaintFn(hair, f, [](float x, float y) { return Add(Textured(Hex(0x0a0a14), x * 200, y * 200, 8, 654, 0.3f), Hex(0x4a5a8a), 0.3f * Smooth(0.3f, 0.0f, std::fabs(x + 0.1f))); });
+  Mask eyes(w, h), mouth(w, h), fangs(w, h), brows(w, h);
+  for (float ex : {-0.14f, 0.14f}) {
+    paint::FillShape(eyes, f, ex - 0.09f, -0.04f, ex + 0.09f, 0.08f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 0.02f, 0.08f, 0.04f); });
+    float s = ex < 0 ? -1.0f : 1.0f;
+    paint::StrokePath(brows, f, {{ex - 0.09f * s, -0.1f}, {ex + 0.1f * s, -0.05f}}, 0.02f, 0.012f);
+  }
+  paint::FillShape(mouth, f, -0.2f, 0.3f, 0.2f, 0.4f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.34f, 0.14f, 0.03f); });
+  for (float fx : {-0.07f, 0.07f}) paint::FillShape(fangs, f, fx - 0.03f, 0.33f, fx + 0.03f, 0.46f, [fx](float x, float y) {
+      return paint::SdPolygon(x, y, {{fx - 0.022f, 0.34f}, {fx + 0.022f, 0.34f}, {fx, 0.44f}});
+    });
+  c.Paint(brows, Hex(0x101018));
+  c.AddLight(paint::Glow(eyes, 8), Hex(0xff2020), 1.0f);
+  c.Paint(eyes, Hex(0xff3a2a));
+  c.Paint(mouth, Hex(0x4a0a10));
+  c.Paint(fangs, Hex(0xf8f8f0));
+  FadeEdges(c);
+  return EncodeDds(c);
+}
+
+Bytes MakeMask() {
+  // A grinning carnival mask, gilded, with violet diamonds and empty eyes that glow.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Canvas c = Backdrop(w, h, Hex(0x2a1a4a), Hex(0x06040e), 661);
+  Mask face(w, h), holes(w, h);
+  paint::FillShape(face, f, -1, -1, 1, 1, [](float x, float y) {
+    float oval = paint::SdEllipse(x, y, 0, 0.05f, 0.62f, 0.78f);
+    float horns = std::min(paint::SdTaper(std::fabs(x), y, {0.35f, -0.55f}, {0.75f, -0.95f}, 0.1f, 0.02f), 1e9f);
+    return std::min(oval, horns);
+  });
+  paint::FillShape(holes, f, -1, -1, 1, 1, [](float x, float y) {
+    float eyes = paint::SdPolygon(std::fabs(x), y, {{0.08f, -0.08f}, {0.4f, -0.22f}, {0.36f, 0.02f}, {0.12f, 0.06f}});
+    float mouth = std::max(paint::SdEllipse(x, y, 0, 0.38f, 0.36f, 0.2f), 0.36f - y + 0.12f * std::fabs(x));
+    return std::min(eyes, mouth);
+  });
+  Mask rim = RimLight(face, -0.5f, -0.85f, 8);
+  c.PaintFn(face, f, [&](float x, float y) {
+    Rgba gold = Textured(Hex(0xc89a3a), x * 200, y * 200, 20, 662, 0.25f);
+    gold = Scale(gold, 1.1f - 0.5f * Smooth(0.1f, 0.8f, std::hypot(x, y - 0.05f)));
+    float diamond = paint::Coverage(std::fabs(x) * 0.9f + std::fabs(y + 0.45f) - 0.14f, 0.01f) +
+                    paint::Coverage(std::fabs(x - 0.3f) + std::fabs(y - 0.22f) * 0.7f - 0.1f, 0.01f) +
+                    paint::Coverage(std::fabs(x + 0.3f) + std::fabs(y - 0.22f) * 0.7f - 0.1f, 0.01f);
+    gold = Mix(gold, Hex(0x5a2a8a), Clamp01(diamond));
+    return Add(gold, Hex(0xfff0c0), 0.4f * rim.At(Px(f, x, w), Px(f, y, h)));
+  });
+  c.Paint(holes, Hex(0x08040c));
+  Mask sparks(w, h);
+  for (float ex : {-0.24f, 0.24f}) paint::FillShape(sparks, f, ex - 0.05f, -0.12f, ex + 0.05f, -0.02f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.07f, 0.03f); });
+  c.AddLight(paint::Glow(sparks, 10), Hex(0xffb030), 1.2f);
+  c.Paint(sparks, Hex(0xfff0c0));
+  FadeEdges(c);
+  return EncodeDds(c);
+}
+
+// --- scene 2's phantoms --------------------------------------------------
+
+Bytes MakePhantomFigure() {
+  // A pale lady in a trailing gown, hollow-eyed, fading at her hem.
+  const int w = 256, h = 512;
+  Frame f = Frame::Of(w, h, 0, 0, 178, 358);
+  Mask shape(w, h);
+  paint::FillShape(shape, f, 0, 0, 178, 358, [](float x, float y) {
+    float head = paint::SdEllipse(x, y, 89, 62, 24, 30);
+    float hem = 330 + 16 * std::sin(x / 9.0f);
+    float gown = std::max(paint::SdPolygon(x, y, {{70, 92}, {108, 92}, {150, 250}, {172, 360}, {6, 360}, {28, 250}}), y - hem);
+    float hair = paint::SdPolygon(x, y, {{64, 50}, {89, 28}, {114, 50}, {124, 150}, {54, 150}});
+    return std::min({head, gown, hair});
+  });
+  paint::StrokePath(shape, f, {{74, 110}, {40, 170}, {30, 220}}, 9, 5);
+  paint::StrokePath(shape, f, {{104, 110}, {138, 170}, {148, 220}}, 9, 5);
+  Mask soft = shape;
+  paint::Blur(soft, 6);
+  Canvas c(w, h);
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    int i = Px(f, x, w), j = Px(f, y, h);
+    float wisp = Fbm(x / 12, y / 30, 4, 671);
+    float a = (shape.At(i, j) * 0.6f + soft.At(i, j) * 0.35f) * (0.65f + 0.35f * wisp) * Smooth(358, 250, y);
+    Rgba col = Mix(Hex(0x8ab0e8), Hex(0xeef6ff), shape.At(i, j) * wisp);
+    p = {col.r, col.g, col.b, a};
+  });
+  Mask holes(w, h);
+  for (float ex : {80.0f, 98.0f}) paint::FillShape(holes, f, ex - 7, 52, ex + 7, 70, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 60, 5, 7); });
+  paint::FillShape(holes, f, 80, 72, 98, 92, [](float x, float y) { return paint::SdEllipse(x, y, 89, 80, 6, 8); });
+  paint::Blur(holes, 1.5f);
+  c.Paint(holes, Hex(0x101828), 0.9f);
+  return EncodeDds(c);
+}
+
+Bytes MakePhantomFace() {
+  // A wailing ghost face that rushes at the viewer.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
+  Mask head(w, h);
+  paint::FillShape(head, f, -1, -1, 1, 1, [](float x, float y) {
+    float skull = paint::SdEllipse(x, y, 0, -0.05f, 0.6f, 0.7f);
+    float trail = paint::SdEllipse(x, y, 0, 0.45f, 0.5f, 0.5f) + 0.15f * Fbm(x * 6, y * 2, 3, 681);
+    return std::min(skull, trail);
+  });
+  Mask soft = head;
+  paint::Blur(soft, 24);
+  Canvas c(w, h);
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    int i = Px(f, x, w), j = Px(f, y, h);
+    float wisp = Fbm(x * 4, y * 3, 4, 682);
+    float a = (head.At(i, j) * 0.55f + soft.At(i, j) * 0.4f) * (0.6f + 0.4f * wisp);
+    a *= Smooth(1.0f, 0.6f, std::hypot(x, y));
+    Rgba col = Mix(Hex(0x7aa0e0), Hex(0xf0f8ff), head.At(i, j) * wisp);
+    p = {col.r, col.g, col.b, a};
+  });
+  Mask holes(w, h);
+  for (float ex : {-0.22f, 0.22f}) paint::FillShape(holes, f, ex - 0.15f, -0.25f, ex + 0.15f, 0.1f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, -0.08f, 0.11f, 0.15f); });
+  paint::FillShape(holes, f, -0.2f, 0.1f, 0.2f, 0.6f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.32f, 0.13f, 0.22f); });
+  paint::Blur(holes, 4);
+  c.Paint(holes, Hex(0x0a1020), 0.92f);
+  return EncodeDds(c);
+}
+
+}  // namespace
+
+ARTGEN_ASSET("splash.jpg", MakeSplash);
+ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
+ARTGEN_ASSET("bat.dds", MakeBatTexture);
+ARTGEN_ASSET("bat_full.dds", MakeBatFull);
+ARTGEN_ASSET("flash.dds", MakeFlash);
+ARTGEN_ASSET("witch.dds", MakeWitch);
+ARTGEN_ASSET("skull.dds", MakeSkull);
+ARTGEN_ASSET("vampire.dds", MakeVampire);
+ARTGEN_ASSET("mask.dds", MakeMask);
+ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
+ARTGEN_ASSET("Scene03/phantom02.dds", MakePhantomFace);
+
+}  // namespace artgen

@@ -1,0 +1,163 @@
+// Scene 1: the graveyard's background, sky mask, mist, clouds and sprites.
+#include <cmath>
+
+#include "pictures/Graveyard.h"
+
+namespace artgen {
+namespace {
+
+using namespace palette;
+using paint::Clamp01;
+using paint::Fbm;
+using paint::FbmTiled;
+using paint::Mix;
+using paint::Smooth;
+
+void Finish(Canvas& c, std::uint32_t seed) {
+  paint::Vignette(c, 0.35f, 0.55f);
+  paint::Grain(c, 0.012f, seed);
+}
+
+Bytes MakeBackground() {
+  const int w = 2048, h = 1536;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
+  Canvas c(w, h, {0, 0, 0, 1});
+  graveyard::PaintPlace(c, f, true);
+  Finish(c, 5);
+  return EncodeJpeg(c, 90);
+}
+
+Bytes MakeCloudMask() {
+  const int w = 512, h = 256;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
+  Mask tree = graveyard::OldTree().Draw(w, h, f);
+  paint::Blur(tree, 1.5f);
+  Canvas c(w, h, {1, 1, 1, 0});
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
+    float horizon = std::min(graveyard::FarHill(x), graveyard::NearHill(x));
+    // Open sky, thinning towards the hills so clouds seem to sink behind them.
+    float open = Smooth(horizon - 4, horizon - 70, y) * (1 - std::min(1.0f, tree.At(i, j) * 1.6f));
+    p = {1, 1, 1, open};
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeClouds() {
+  // Wraps on both axes: scrolled sideways and (in scene 1) downwards.
+  const int w = 1024, h = 512;
+  Canvas c(w, h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
+      // Stretched cells: 5 across, 3 down, so the banks run sideways.
+      float warp = FbmTiled(u * 4, v * 4, 4, 4, 3, 13);
+      float d = FbmTiled(u * 5 + warp * 0.6f, v * 3 + warp * 0.4f, 5, 3, 6, 11, 0.55f);
+      float density = Smooth(0.42f, 0.72f, d);
+      // Light from above: lighter where the density falls off upwards.
+      float above = FbmTiled(u * 5 + warp * 0.6f, (v - 0.012f) * 3 + warp * 0.4f, 5, 3, 6, 11, 0.55f);
+      float lit = Clamp01((d - above) * 18 + 0.5f);
+      Rgba col = Mix(Hex(0x1b1f3c), Hex(0x5c6899), Smooth(0.4f, 0.9f, lit) * 0.8f + 0.2f * (1 - density));
+      col = Add(col, Hex(0x8796cc), 0.35f * Smooth(0.6f, 1.0f, lit) * (1 - density));
+      c.At(i, j) = {col.r, col.g, col.b, density * 0.92f};
+    }
+  return EncodeDds(c);
+}
+
+Bytes MakeMist() {
+  // Patches of ground mist; tiles both ways (scrolls up, shifted half a width).
+  const int w = 1024, h = 256;
+  Canvas c(w, h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
+      float n = FbmTiled(u * 8, v * 2, 8, 2, 5, 101, 0.55f);
+      // A wavy, broken edge band so the moving copy thins the mist unevenly.
+      float edge = FbmTiled(u * 6, 0.5f, 6, 1, 3, 103);
+      float vv = std::fabs(v - 0.5f) * 2;
+      float envelope = Smooth(1.0f, 0.55f + 0.3f * edge, vv);
+      float a = Smooth(0.35f, 0.75f, n) * envelope * 0.85f;
+      float shade = FbmTiled(u * 16, v * 4, 16, 4, 3, 107);
+      Rgba col = Mix(Hex(0x7f8fbf), Hex(0xb8c4e8), shade);
+      c.At(i, j) = {col.r, col.g, col.b, a};
+    }
+  return EncodeDds(c);
+}
+
+Bytes MakeGrave() {
+  // A leaning old headstone on its mound; the sprite is 275..475 x 440..640.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, 275, 440, 475, 640);
+  Mask stone(w, h);
+  const float lean = 0.06f;
+  auto local = [&](float x, float y, float* lx, float* ly) {
+    *lx = x - 372 + (y - 628) * lean;
+    *ly = y - 628;
+  };
+  paint::FillShape(stone, f, 275, 440, 475, 640, [&](float x, float y) {
+    float lx, ly;
+    local(x, y, &lx, &ly);
+    float body = paint::SdBox(lx, ly, 0, -62, 52, 62, 3);
+    float arch = paint::SdCircle(lx, ly, 0, -118, 52);
+    float shape = std::min(body, arch);
+    // A chipped corner and a crack.
+    shape = std::max(shape, -paint::SdCircle(lx, ly, 50, -150, 14));
+    return shape;
+  });
+  Mask rim = RimLight(stone, -6, -5, 7);
+  Canvas c(w, h);
+  // The mound of earth and grass at its foot.
+  Mask mound(w, h);
+  paint::FillShape(mound, f, 275, 580, 475, 640, [&](float x, float y) {
+    float top = 626 - 18 * std::exp(-std::pow((x - 372) / 60, 2.0f)) - 5 * Fbm(x / 8, 1, 3, 5);
+    float body = top - y;
+    float ellipse = paint::SdEllipse(x, y, 374, 628, 92, 14) + 5 * Fbm(x / 6, y / 6, 2, 6);
+    return std::max(body, ellipse);
+  });
+  paint::Blur(mound, 3.0f);
+  c.PaintFn(mound, f, [&](float x, float y) {
+    Rgba col = Mix(Hex(0x1f2a44), Hex(0x0c101c), Smooth(605, 640, y));
+    return Textured(col, x, y, 5, 7, 0.4f);
+  });
+  c.PaintFn(stone, f, [&](float x, float y) {
+    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
+    float lx, ly;
+    local(x, y, &lx, &ly);
+    Rgba col = Textured(Hex(0x434a68), x, y, 18, 9, 0.3f);
+    // Moss creeping up from the ground, lichen spots.
+    float moss = Smooth(-10, -70, ly) < 1 ? Smooth(0.45f, 0.7f, Fbm(x / 10, y / 10, 4, 10)) * Smooth(-80, 0, ly) : 0;
+    col = Mix(col, Hex(0x2c4037), moss * 0.7f);
+    // Shade: darker towards the right, away from the moon.
+    col = Scale(col, 1.05f - 0.45f * Smooth(-50, 52, lx));
+    // Carved cross and an inscription band.
+    float cross = std::min(paint::SdBox(lx, ly, 0, -118, 5, 28), paint::SdBox(lx, ly, 0, -126, 19, 5));
+    float carve = paint::Coverage(cross, 1.2f);
+    col = Mix(col, Hex(0x1b1e30), carve * 0.85f);
+    float groove = paint::Coverage(paint::SdBox(lx, ly, 0, -56, 34, 1.2f), 1) +
+                   paint::Coverage(paint::SdBox(lx, ly, -6, -44, 26, 1.2f), 1);
+    col = Mix(col, Hex(0x23263a), Clamp01(groove) * 0.6f);
+    // Crack.
+    float crack = paint::Ridged(x / 30, y / 90, 2, 12);
+    col = Mix(col, Hex(0x15172a), Smooth(0.93f, 0.99f, crack) * 0.8f);
+    return Add(col, kRim, 0.7f * rim.At(i, j));
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeOldTree() {
+  const int w = 2048, h = 1024;
+  Frame f = Frame::Of(w, h, 274, 408, 1024, 758);
+  Canvas c = graveyard::PaintTree(w, h, f);
+  return EncodeDds(c, DdsFormat::Dxt5);
+}
+
+}  // namespace
+
+ARTGEN_ASSET("Scene01/bg.jpg", MakeBackground);
+ARTGEN_ASSET("Scene01/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene01/clouds.dds", MakeClouds);
+ARTGEN_ASSET("Scene01/bg_new.dds", MakeMist);
+ARTGEN_ASSET("Scene01/grave.dds", MakeGrave);
+ARTGEN_ASSET("Scene01/oldtree.dds", MakeOldTree);
+
+}  // namespace artgen

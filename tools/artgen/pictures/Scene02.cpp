@@ -1,0 +1,530 @@
+// Scene 3 (archive folder Scene02): the witch's kitchen. The cauldron is
+// painted from the very mesh the program hides the fire behind, projected
+// through the program's camera, so the two always agree.
+#include <algorithm>
+#include <cmath>
+
+#include "Camera.h"
+#include "meshes/Meshes.h"
+#include "meshes/Raster.h"
+#include "pictures/Common.h"
+
+namespace artgen {
+namespace {
+
+using namespace palette;
+using paint::Fbm;
+using paint::FbmTiled;
+
+// Window openings (clouds show through them).
+float SdWindowA(float x, float y) { return std::min(paint::SdBox(x, y, 120, 220, 70, 80), paint::SdCircle(x, y, 120, 140, 70)); }
+float SdWindowB(float x, float y) { return std::min(paint::SdBox(x, y, 670, 205, 60, 65), paint::SdCircle(x, y, 670, 140, 60)); }
+float SdMullions(float x, float y) {
+  float a = std::min(paint::SdBox(x, y, 120, 190, 3.5f, 120), paint::SdBox(x, y, 120, 205, 70, 3.5f));
+  float b = std::min(paint::SdBox(x, y, 670, 180, 3.5f, 110), paint::SdBox(x, y, 670, 195, 60, 3.5f));
+  return std::min(a, b);
+}
+float WindowOpen(float x, float y, float soft) {
+  float open = std::max(paint::Coverage(SdWindowA(x, y), soft), paint::Coverage(SdWindowB(x, y), soft));
+  return open * (1 - paint::Coverage(SdMullions(x, y), soft));
+}
+
+// Jack-o'-lantern in a unit square (u right, v down): body, carved face.
+float SdLanternBody(float u, float v) {
+  return std::min({paint::SdEllipse(u, v, 0.5f, 0.58f, 0.36f, 0.34f), paint::SdEllipse(u, v, 0.3f, 0.6f, 0.24f, 0.3f),
+                   paint::SdEllipse(u, v, 0.7f, 0.6f, 0.24f, 0.3f), paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f)});
+}
+float SdLanternFace(float u, float v) {
+  float eyeL = paint::SdPolygon(u, v, {{0.26f, 0.56f}, {0.34f, 0.42f}, {0.44f, 0.56f}});
+  float eyeR = paint::SdPolygon(u, v, {{0.56f, 0.56f}, {0.66f, 0.42f}, {0.74f, 0.56f}});
+  float mouth = paint::SdPolygon(u, v, {{0.24f, 0.66f}, {0.36f, 0.7f}, {0.42f, 0.66f}, {0.5f, 0.72f}, {0.58f, 0.66f},
+                                        {0.64f, 0.7f}, {0.76f, 0.66f}, {0.66f, 0.82f}, {0.5f, 0.85f}, {0.34f, 0.82f}});
+  return std::min({eyeL, eyeR, mouth});
+}
+// The three lanterns' light quads (left, top, right, bottom).
+const float kLanterns[3][4] = {{158, 554, 221, 617}, {835, 498, 884, 545}, {758, 299, 807, 346}};
+
+Rgba LanternSkin(float u, float v, float lit) {
+  float rib = std::fabs(std::sin((u - 0.5f) * 9.0f));
+  Rgba dark = Scale(Hex(0x7a3a12), 0.5f + 0.5f * rib);
+  Rgba glow = Scale(Hex(0xffa030), 0.75f + 0.25f * rib);
+  Rgba c = Mix(dark, glow, lit);
+  float stem = paint::Coverage(paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f), 0.02f);
+  return Mix(c, Hex(0x33401c), stem);
+}
+
+// Paints one lantern into c, whose frame is in layout units.
+void PaintLantern(Canvas& c, const Frame& f, const float* q, float lit, float faceGlow) {
+  float l = q[0], t = q[1], r = q[2], b = q[3];
+  auto uv = [&](float x, float y, float* u, float* v) {
+    *u = (x - l) / (r - l);
+    *v = (y - t) / (b - t);
+  };
+  Mask body(c.Width(), c.Height()), face(c.Width(), c.Height());
+  float scale = r - l;
+  paint::FillShape(body, f, l, t, r, b, [&](float x, float y) {
+    float u, v;
+    uv(x, y, &u, &v);
+    return SdLanternBody(u, v) * scale;
+  });
+  paint::FillShape(face, f, l, t, r, b, [&](float x, float y) {
+    float u, v;
+    uv(x, y, &u, &v);
+    return SdLanternFace(u, v) * scale;
+  });
+  c.PaintFn(body, f, [&](float x, float y) {
+    float u, v;
+    uv(x, y, &u, &v);
+    return LanternSkin(u, v, lit);
+  });
+  c.PaintFn(face, f, [&](float x, float y) {
+    float u, v;
+    uv(x, y, &u, &v);
+    return Mix(Hex(0x3a1606), Hex(0xffe080), faceGlow * (0.7f + 0.3f * (1 - v)));
+  });
+}
+
+// Stone wall: blocks with mortar, darker with soot near the hearth.
+Rgba Wall(float x, float y) {
+  float row = std::floor(y / 34);
+  float off = std::fmod(row, 2.0f) * 26;
+  float bx = std::fmod(x + off + 520, 52.0f), by = std::fmod(y + 340, 34.0f);
+  float mortar = std::min(Smooth(0, 2.5f, bx) * Smooth(52, 49.5f, bx), Smooth(0, 2.5f, by) * Smooth(34, 31.5f, by));
+  float block = paint::Hash2(static_cast<int>(std::floor((x + off) / 52)), static_cast<int>(row), 501);
+  Rgba stone = Mix(Hex(0x2a2a40), Hex(0x3a3550), block);
+  stone = Textured(stone, x, y, 14, 502, 0.3f);
+  return Mix(Hex(0x121220), stone, mortar);
+}
+
+void PaintRoom(Canvas& c, const Frame& f) {
+  // Night sky behind the windows, with the moon in the right-hand one.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    Rgba sky = Mix(Hex(0x0c1030), Hex(0x2a3868), Smooth(60, 300, y));
+    float d = std::hypot(x - 690, y - 128);
+    sky = Add(sky, kMoonGlow, 0.35f * std::exp(-d / 50));
+    sky = Add(sky, Hex(0xe8ecff), Stars(x, y, 0.12f, 503));
+    Rgba moon = Mix(kMoon, Hex(0xb9bfd6), Smooth(0.45f, 0.75f, Fbm(x / 6, y / 6, 3, 504)) * 0.5f);
+    sky = Mix(sky, moon, paint::Coverage(d - 17, f.Pixel()));
+    // Walls, floor, ceiling beams.
+    Rgba wall = Wall(x, y);
+    float warm = std::exp(-std::hypot((x - 412) / 260, (y - 520) / 200));
+    wall = Add(Scale(wall, 0.55f + 0.5f * warm), Hex(0xff8a3a), 0.28f * warm * warm);
+    wall = Scale(wall, 1 - 0.55f * Smooth(0.3f, 1.0f, std::hypot((x - 420) / 620, (y - 420) / 520)));
+    if (y > 604) {  // floor boards
+      float fy = (y - 604) / 164;
+      float board = std::fabs(std::sin((x - 412) / (30 + 70 * fy) * 3.14159f / (0.6f + fy)));
+      Rgba wood = Textured(Hex(0x2a1d1c), x, y * 3, 20, 505, 0.3f);
+      wood = Scale(wood, 0.75f + 0.25f * Smooth(0.9f, 0.2f, board));
+      float glow = std::exp(-std::hypot((x - 412) / 220, (y - 600) / 90));
+      wall = Add(Scale(wood, 0.6f + 0.4f * glow), Hex(0xff7a2a), 0.35f * glow);
+      wall = Scale(wall, 1 - 0.5f * Smooth(0.2f, 1.0f, std::fabs(x - 412) / 600 + fy * 0.3f));
+    }
+    p = Mix(wall, sky, WindowOpen(x, y, f.Pixel()));
+  });
+  // Window frames (deep stone reveals) and sill light.
+  Mask frames(c.Width(), c.Height());
+  paint::FillShape(frames, f, 40, 60, 750, 310, [](float x, float y) {
+    float a = std::fabs(SdWindowA(x, y) - 4) - 5, b = std::fabs(SdWindowB(x, y) - 4) - 5;
+    return std::min({a, b, SdMullions(x, y)});
+  });
+  PaintSolid(c, f, frames, Hex(0x3a3450), 10, 506, 0.3f, -0.9f, 0.4f, 2);
+  // Ceiling beam and the chimney hood over the hearth.
+  Mask wood(c.Width(), c.Height());
+  paint::FillShape(wood, f, 0, 0, 1024, 40, [](float x, float y) { return paint::SdBox(x, y, 512, 14, 520, 22); });
+  paint::FillShape(wood, f, 360, 200, 460, 230, [](float x, float y) { return paint::SdBox(x, y, 410, 218, 50, 6); });
+  paint::FillShape(wood, f, 740, 340, 1024, 360, [](float x, float y) { return paint::SdBox(x, y, 900, 350, 170, 6); });
+  paint::FillShape(wood, f, 800, 540, 1024, 600, [](float x, float y) {
+    return std::min(paint::SdBox(x, y, 920, 552, 120, 8), std::min(paint::SdBox(x, y, 830, 660, 6, 110), paint::SdBox(x, y, 1010, 660, 6, 110)));
+  });
+  c.PaintFn(wood, f, [](float x, float y) { return Textured(Hex(0x2b1e1a), x * 0.3f, y * 3, 10, 507, 0.35f); });
+  Mask hood(c.Width(), c.Height());
+  paint::FillShape(hood, f, 300, 30, 530, 400, [](float x, float y) {
+    float stack = paint::SdBox(x, y, 415, 150, 60, 130);
+    float flare = paint::SdPolygon(x, y, {{355, 280}, {475, 280}, {525, 360}, {305, 360}});
+    return std::min(stack, flare);
+  });
+  c.PaintFn(hood, f, [](float x, float y) {
+    Rgba s = Wall(x, y);
+    float soot = Smooth(360, 200, y) * 0.5f + 0.3f * Fbm(x / 20, y / 20, 3, 508);
+    float warm = std::exp(-std::hypot((x - 412) / 120, (y - 380) / 80));
+    return Add(Mix(s, Hex(0x0d0a10), soot), Hex(0xff7a2a), 0.35f * warm);
+  });
+  // Hearth arch behind the cauldron: a sooty opening glowing from the fire.
+  Mask hearth(c.Width(), c.Height());
+  paint::FillShape(hearth, f, 320, 360, 510, 600, [](float x, float y) {
+    return std::min(paint::SdBox(x, y, 415, 520, 90, 80), paint::SdEllipse(x, y, 415, 440, 90, 60));
+  });
+  c.PaintFn(hearth, f, [](float x, float y) {
+    float glow = std::exp(-std::hypot((x - 412) / 70, (y - 560) / 50));
+    return Add(Textured(Hex(0x0e0a0e), x, y, 12, 509, 0.4f), Hex(0xff6a1a), 0.9f * glow);
+  });
+  // Shelves with jars on the right wall.
+  paint::Random rng(510);
+  Mask jars(c.Width(), c.Height());
+  for (float shelf : {344.0f, 546.0f})
+    for (float x = 752; x < 1020; x += rng.Range(18, 30)) {
+      if (shelf > 500 && x > 825 && x < 895) continue;  // room for lantern 2
+      if (shelf < 500 && x > 750 && x < 815) continue;  // lantern 3
+      float hw = rng.Range(5, 10), hh = rng.Range(12, 26);
+      int kind = rng.Int(0, 2);
+      paint::FillShape(jars, f, x - hw - 4, shelf - hh * 2 - 8, x + hw + 4, shelf, [=](float px, float py) {
+        if (kind == 0) return std::min(paint::SdBox(px, py, x, shelf - hh, hw, hh, 3), paint::SdBox(px, py, x, shelf - hh * 2 - 3, hw * 0.4f, 4));
+        if (kind == 1) return std::min(paint::SdCircle(px, py, x, shelf - hw - 1, hw + 1), paint::SdBox(px, py, x, shelf - hw * 2 - 6, 2.5f, 6));
+        return paint::SdBox(px, py, x, shelf - hh * 0.6f, hw * 1.1f, hh * 0.6f, 2);
+      });
+    }
+  c.PaintFn(jars, f, [](float x, float y) {
+    float tint = paint::Hash2(static_cast<int>(x / 14), static_cast<int>(y / 60), 511);
+    Rgba glass = tint < 0.33f ? Hex(0x2a4a3a) : (tint < 0.66f ? Hex(0x4a2a4a) : Hex(0x3a3a2a));
+    return Textured(glass, x, y, 6, 512, 0.3f);
+  });
+  Mask jarRim = RimLight(jars, -0.9f, -0.2f, 1.5f / f.Pixel());
+  c.AddLight(jarRim, Hex(0xffa050), 0.35f);
+  // Chain of the hanging cage.
+  Mask chain(c.Width(), c.Height());
+  for (float y = 36; y < 250; y += 9)
+    paint::FillShape(chain, f, 300, y - 6, 312, y + 6, [=](float px, float py) { return std::fabs(paint::SdEllipse(px, py, 306, y, 2.8f, 5.2f)) - 1.1f; });
+  c.Paint(chain, Hex(0x171420));
+  // A barrel and a table on the left, with the first lantern on the floor by them.
+  Mask furniture(c.Width(), c.Height());
+  paint::FillShape(furniture, f, 20, 520, 330, 720, [](float x, float y) {
+    float barrel = paint::SdBox(x, y, 270, 560, 40, 58, 14);
+    float top = paint::SdBox(x, y, 90, 600, 85, 7);
+    float legs = std::min(paint::SdBox(x, y, 18, 660, 6, 60), paint::SdBox(x, y, 162, 660, 6, 60));
+    return std::min({barrel, top, legs});
+  });
+  c.PaintFn(furniture, f, [](float x, float y) {
+    float hoop = std::min(std::fabs(y - 528), std::fabs(y - 592)) < 4 ? 0.5f : 1.0f;
+    float warm = std::exp(-std::hypot((x - 412) / 300, (y - 560) / 200));
+    return Add(Scale(Textured(Hex(0x2e201c), x, y * 0.3f, 8, 513, 0.35f), hoop), Hex(0xff8a3a), 0.3f * warm);
+  });
+  // The eyes' hiding places stay dark: the gap under the barrel, the low corner, the shelf recess.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float k = 0;
+    k = std::max(k, std::exp(-std::hypot((x - 284) / 26, (y - 572) / 16)));
+    k = std::max(k, std::exp(-std::hypot((x - 115) / 60, (y - 705) / 40)));
+    k = std::max(k, std::exp(-std::hypot((x - 408) / 30, (y - 204) / 14)));
+    k = std::max(k, std::exp(-std::hypot((x - 512) / 22, (y - 558) / 16)));
+    p = Scale(p, 1 - 0.85f * k);
+  });
+  // The lanterns, unlit (their light is added by the program through their faces).
+  for (const auto& q : kLanterns) PaintLantern(c, f, q, 0.15f, 0.25f);
+}
+
+void PaintWitchBody(Canvas& c, const Frame& f) {
+  Mask body(c.Width(), c.Height());
+  paint::FillShape(body, f, 420, 420, 720, 768, [](float x, float y) {
+    float cloak = paint::SdPolygon(x, y, {{538, 442}, {600, 436}, {640, 520}, {690, 780}, {520, 780}, {530, 560}, {512, 500}});
+    return cloak;
+  });
+  // Her arm reaching to the cauldron with a ladle.
+  paint::StrokePath(body, f, {{548, 470}, {512, 492}, {478, 486}}, 14, 9);
+  Mask ladle(c.Width(), c.Height());
+  paint::StrokePath(ladle, f, {{486, 480}, {440, 462}, {406, 452}}, 3, 2.2f);
+  Mask rim = RimLight(body, -0.95f, 0.2f, 3 / f.Pixel());
+  c.PaintFn(body, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, c.Height() - 1);
+    Rgba col = Textured(Hex(0x1a1430), x, y, 20, 521, 0.3f);
+    col = Scale(col, 0.8f + 0.4f * paint::Ridged(x / 20, y / 90, 2, 522));
+    return Add(col, Hex(0xff8a3a), 0.6f * rim.At(i, j));
+  });
+  c.PaintFn(ladle, f, [](float x, float y) { return Textured(Hex(0x4a3a2a), x, y, 6, 523, 0.3f); });
+}
+
+void PaintCauldron(Canvas& c, const Frame& f) {
+  MeshData mesh = BuildCauldron();
+  GeometryBuffer g = RasterizeMesh(mesh, kCauldronX, kCauldronY, kCauldronZ, f, c.Width(), c.Height());
+  // Tripod legs first, behind the pot.
+  Mask legs(c.Width(), c.Height());
+  Projected foot = ProjectToLayout(kCauldronX, kCauldronY - 0.9f, kCauldronZ);
+  for (float dx : {-52.0f, 0.0f, 50.0f})
+    paint::StrokePath(legs, f, {{foot.x + dx * 0.6f, foot.y - 20}, {foot.x + dx, foot.y + 40}}, 4, 3);
+  c.Paint(legs, Hex(0x121016));
+  c.PaintFn(g.coverage, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, g.width - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, g.height - 1);
+    const GeometryPixel* p = &g.At(i, j);
+    // Edge pixels outside the mesh borrow a neighbour's geometry.
+    for (int k = 1; !p->hit && k < 3; ++k) {
+      if (i + k < g.width && g.At(i + k, j).hit) p = &g.At(i + k, j);
+      else if (i >= k && g.At(i - k, j).hit) p = &g.At(i - k, j);
+      else if (j + k < g.height && g.At(i, j + k).hit) p = &g.At(i, j + k);
+      else if (j >= k && g.At(i, j - k).hit) p = &g.At(i, j - k);
+    }
+    if (p->ny > 0.98f && p->y > 0.3f) {  // the brew
+      float bubbles = Smooth(0.6f, 0.8f, Fbm(x / 3, y / 2, 3, 531));
+      return Add(Mix(Hex(0x3fa04a), Hex(0x9dff7a), bubbles), Hex(0xd0ffb0), 0.3f * bubbles);
+    }
+    // Iron: fire from below, a cold window light from the upper left, the brew's glow on the lip.
+    float fx = kCauldronX - (p->x + kCauldronX), fy = -1.5f - (p->y + kCauldronY), fz = 0 - p->z;
+    float fl = std::sqrt(fx * fx + fy * fy + fz * fz);
+    float fire = std::max(0.0f, (p->nx * fx + p->ny * fy + p->nz * fz) / fl);
+    float cold = std::max(0.0f, -0.6f * p->nx + 0.5f * p->ny - 0.6f * p->nz);
+    Rgba iron = Textured(Hex(0x1c1a22), x, y, 6, 532, 0.35f);
+    iron = Add(iron, Hex(0xff6a1a), 0.9f * fire * fire);
+    iron = Add(iron, Hex(0x5a6a9a), 0.35f * cold * cold * cold);
+    iron = Add(iron, Hex(0x7aff8a), 0.25f * Smooth(0.25f, 0.46f, p->y) * Smooth(0.2f, 0.9f, p->ny));
+    return iron;
+  });
+}
+
+Bytes MakeBackground() {
+  const int w = 2048, h = 1536;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
+  Canvas c(w, h, {0, 0, 0, 1});
+  PaintRoom(c, f);
+  PaintWitchBody(c, f);
+  PaintCauldron(c, f);
+  paint::Vignette(c, 0.4f, 0.5f);
+  paint::Grain(c, 0.012f, 540);
+  return EncodeJpeg(c, 90);
+}
+
+Bytes MakeCloudMask() {
+  const int w = 512, h = 256;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
+  Canvas c(w, h, {1, 1, 1, 0});
+  c.Shade(f, [&](float x, float y, Rgba& p) { p = {1, 1, 1, WindowOpen(x, y, f.Pixel())}; });
+  return EncodeDds(c);
+}
+
+Bytes MakeWitchHead() {
+  // In profile, facing the cauldron on the left; the neck at the pivot (564, 448).
+  const int w = 256, h = 256;
+  Frame f = Frame::Of(w, h, 470, 341, 598, 469);
+  Canvas c(w, h);
+  Mask hair(w, h), face(w, h), hat(w, h);
+  paint::Random rng(541);
+  for (int k = 0; k < 14; ++k) {
+    float sx = 548 + rng.Range(-8, 14), sy = 392 + rng.Range(-4, 8);
+    paint::StrokePath(hair, f, {{sx, sy}, {sx + rng.Range(8, 20), sy + 30}, {sx + rng.Range(10, 30), sy + rng.Range(55, 70)}}, 3, 0.8f);
+  }
+  paint::FillShape(face, f, 490, 380, 580, 462, [](float x, float y) {
+    float head = paint::SdEllipse(x, y, 540, 414, 27, 32);
+    float nose = paint::SdPolygon(x, y, {{516, 404}, {490, 428}, {500, 430}, {518, 424}});
+    float chin = paint::SdEllipse(x, y, 522, 440, 12, 9);
+    float neck = paint::SdBox(x, y, 556, 446, 12, 16);
+    return std::min({head, nose, chin, neck});
+  });
+  paint::FillShape(hat, f, 470, 341, 598, 400, [](float x, float y) {
+    float brim = paint::SdEllipse(x, y, 540, 392, 58, 7);
+    float cone = paint::SdPolygon(x, y, {{512, 390}, {528, 360}, {544, 348}, {572, 343}, {556, 356}, {566, 390}});
+    return std::min(brim, cone);
+  });
+  c.PaintFn(hair, f, [](float x, float y) { return Textured(Hex(0x6a6a7a), x, y, 4, 542, 0.3f); });
+  Mask faceRim = RimLight(face, -1, 0.3f, 5);
+  c.PaintFn(face, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    Rgba skin = Textured(Hex(0x5e8a4a), x, y, 8, 543, 0.2f);
+    skin = Scale(skin, 0.7f + 0.3f * Smooth(560, 500, x));
+    return Add(skin, Hex(0xffa050), 0.7f * faceRim.At(i, j));
+  });
+  // Eye, a glint, the wart, a grin.
+  Mask eye(w, h), mouth(w, h);
+  paint::FillShape(eye, f, 516, 402, 530, 414, [](float x, float y) { return paint::SdEllipse(x, y, 523, 408, 4, 3); });
+  paint::FillShape(mouth, f, 500, 425, 535, 440, [](float x, float y) { return paint::SdTaper(x, y, {506, 432}, {526, 430}, 1.6f, 1.0f); });
+  c.Paint(eye, Hex(0xfff6a0));
+  Mask pupil(w, h);
+  paint::FillShape(pupil, f, 518, 404, 526, 412, [](float x, float y) { return paint::SdCircle(x, y, 521, 408, 1.6f); });
+  c.Paint(pupil, Hex(0x101010));
+  c.Paint(mouth, Hex(0x1e1410));
+  Mask wart(w, h);
+  paint::FillShape(wart, f, 496, 420, 506, 430, [](float x, float y) { return paint::SdCircle(x, y, 501, 424, 2.2f); });
+  c.Paint(wart, Hex(0x3e5a2e));
+  Mask hatRim = RimLight(hat, -1, 0.2f, 4);
+  c.PaintFn(hat, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    Rgba felt = Textured(Hex(0x1c1630), x, y, 6, 544, 0.3f);
+    float band = paint::Coverage(paint::SdBox(x, y, 540, 384, 26, 3), 1);
+    felt = Mix(felt, Hex(0x6a2a6a), band);
+    return Add(felt, Hex(0xff9a50), 0.5f * hatRim.At(i, j));
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeEye() {
+  const int w = 64, h = 64;
+  Frame f = Frame::Of(w, h, -20, -15, 20, 15);
+  Canvas c(w, h);
+  Mask eye(w, h);
+  paint::FillShape(eye, f, -20, -15, 20, 15, [](float x, float y) {
+    return std::max(paint::SdCircle(x, y, 0, 5, 9), paint::SdCircle(x, y, 0, -5, 9));
+  });
+  c.PaintFn(paint::Glow(eye, 6), f, [](float, float) { return Hex(0xc8ff40); }, 0.7f);
+  c.PaintFn(eye, f, [](float x, float y) { return Mix(Hex(0xfff27a), Hex(0x9adf20), Smooth(0, 5, std::hypot(x, y))); });
+  Mask slit(w, h);
+  paint::FillShape(slit, f, -3, -6, 3, 6, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0, 1.2f, 3.6f); });
+  c.Paint(slit, Hex(0x101008));
+  return EncodeDds(c);
+}
+
+Bytes MakeCell() {
+  // A hanging bird-cage: ring at the top middle (the pivot), dome, bars, floor.
+  const int w = 128, h = 256;
+  Frame f = Frame::Of(w, h, 281, 246, 345, 342);
+  Canvas c(w, h);
+  Mask iron(w, h);
+  paint::FillShape(iron, f, 281, 246, 345, 342, [](float x, float y) {
+    float ring = std::fabs(paint::SdCircle(x, y, 313, 252, 5)) - 1.4f;
+    float dome = std::max(std::fabs(paint::SdEllipse(x, y, 313, 282, 26, 24)) - 1.6f, y - 282);
+    float floorRim = paint::SdBox(x, y, 313, 334, 28, 3);
+    float topRim = paint::SdBox(x, y, 313, 282, 27, 2);
+    float bars = 1e9f;
+    for (int k = 0; k < 7; ++k) bars = std::min(bars, paint::SdBox(x, y, 290 + k * 7.7f, 308, 1.1f, 26));
+    return std::min({ring, dome, floorRim, topRim, bars});
+  });
+  // A little skull sitting inside.
+  Mask skull(w, h);
+  paint::FillShape(skull, f, 300, 310, 330, 334, [](float x, float y) {
+    return std::min(paint::SdCircle(x, y, 314, 320, 8), paint::SdBox(x, y, 314, 328, 5, 4, 1.5f));
+  });
+  c.PaintFn(skull, f, [](float x, float y) { return Textured(Hex(0xb8b0a0), x, y, 4, 551, 0.2f); });
+  Mask sockets(w, h);
+  for (float ex : {310.5f, 317.5f}) paint::FillShape(sockets, f, ex - 3, 317, ex + 3, 325, [ex](float x, float y) { return paint::SdCircle(x, y, ex, 321, 2.2f); });
+  c.Paint(sockets, Hex(0x201818));
+  Mask rim = RimLight(iron, 0.3f, 0.9f, 2);
+  c.PaintFn(iron, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    return Add(Textured(Hex(0x2a2630), x, y, 4, 552, 0.3f), Hex(0xff9a50), 0.6f * rim.At(i, j));
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeFireplace() {
+  // The fire bed under the cauldron: crossed logs, embers, low flames.
+  const int w = 512, h = 256;
+  Frame f = Frame::Of(w, h, 337, 512, 492, 576);
+  Canvas c(w, h);
+  Mask stones(w, h), logs(w, h);
+  paint::FillShape(stones, f, 337, 550, 492, 576, [](float x, float y) {
+    float s = 1e9f;
+    for (int k = 0; k < 9; ++k) s = std::min(s, paint::SdEllipse(x, y, 344 + k * 17.5f, 568 - (k % 2) * 2.0f, 10, 7));
+    return s;
+  });
+  paint::StrokePath(logs, f, {{352, 566}, {420, 548}, {470, 540}}, 6, 5);
+  paint::StrokePath(logs, f, {{476, 566}, {410, 548}, {360, 542}}, 6, 5);
+  paint::StrokePath(logs, f, {{380, 560}, {450, 556}}, 5, 5);
+  Mask flames(w, h);
+  paint::Random rng(561);
+  for (int k = 0; k < 14; ++k) {
+    float x = rng.Range(362, 468), top = rng.Range(520, 538);
+    paint::StrokePath(flames, f, {{x, 556}, {x + rng.Range(-4, 4), (556 + top) / 2}, {x + rng.Range(-5, 5), top}}, 6, 0.5f);
+  }
+  paint::Blur(flames, 3);
+  c.PaintFn(flames, f, [](float x, float y) {
+    (void)x;
+    return Mix(Hex(0xff5a10), Hex(0xffe070), Smooth(530, 556, y));
+  }, 0.9f);
+  c.PaintFn(logs, f, [](float x, float y) {
+    float ember = Smooth(0.55f, 0.8f, Fbm(x / 4, y / 4, 3, 562));
+    return Add(Textured(Hex(0x201410), x, y, 5, 563, 0.3f), Hex(0xff5010), ember * 0.9f);
+  });
+  c.PaintFn(stones, f, [](float x, float y) {
+    float warm = Smooth(576, 556, y);
+    return Add(Textured(Hex(0x2a2430), x, y, 5, 564, 0.3f), Hex(0xff7a2a), 0.4f * warm);
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeSteam() {
+  // Vertical wisps; wraps so it can scroll upwards forever. Colour comes from the program.
+  const int w = 256, h = 256;
+  Canvas c(w, h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
+      float warp = FbmTiled(u * 3, v * 2, 3, 2, 3, 571);
+      float n = FbmTiled(u * 4 + warp * 1.2f, v * 2, 4, 2, 4, 572);
+      float sides = Smooth(0.0f, 0.3f, u) * Smooth(1.0f, 0.7f, u);
+      c.At(i, j) = {1, 1, 1, Smooth(0.4f, 0.75f, n) * sides};
+    }
+  return EncodeDds(c);
+}
+
+Bytes MakeFire() {
+  // One flame tongue for the particle triangles (corners at uv (0,1), (0.5,0), (1,1)); black shows nothing.
+  const int w = 64, h = 64;
+  Canvas c(w, h, {0, 0, 0, 1});
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
+      float half = 0.5f * v;  // the triangle's half width at this height
+      float d = std::fabs(u - 0.5f) / std::max(half, 1e-3f);
+      float k = Smooth(1.0f, 0.2f, d) * Smooth(0.0f, 0.6f, v);
+      Rgba col = Mix(Hex(0xff4a08), Hex(0xfff0a0), Smooth(0.3f, 0.0f, d) * Smooth(0.3f, 0.9f, v));
+      c.At(i, j) = {col.r * k, col.g * k, col.b * k, 1};
+    }
+  return EncodeDds(c);
+}
+
+Bytes MakeLanternLight() {
+  // The flicker seen through a lantern's face: a quarter of its width slides through.
+  const int w = 512, h = 512;
+  Canvas c(w, h, {0, 0, 0, 1});
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
+      float n = FbmTiled(u * 8, v * 8, 8, 8, 5, 581);
+      float k = Smooth(0.25f, 0.8f, n);
+      Rgba col = Mix(Hex(0x8a2a04), Hex(0xffe890), k);
+      c.At(i, j) = {col.r * (0.4f + 0.6f * k), col.g * (0.4f + 0.6f * k), col.b * (0.4f + 0.6f * k), 1};
+    }
+  return EncodeJpeg(c, 92);
+}
+
+Bytes MakeLanternShape() {
+  const int w = 128, h = 128;
+  Frame f = Frame::Of(w, h, 0, 0, 1, 1);
+  Canvas c(w, h, {1, 1, 1, 0});
+  Mask face(w, h);
+  paint::FillShape(face, f, 0, 0, 1, 1, [](float u, float v) { return SdLanternFace(u, v); });
+  Mask glow = paint::Glow(face, 3);
+  for (size_t k = 0; k < face.Data().size(); ++k) c.Data()[k].a = std::max(face.Data()[k], glow.Data()[k] * 0.5f);
+  return EncodeDds(c);
+}
+
+Bytes MakeLanternFlash() {
+  const int w = 128, h = 128;
+  Frame f = Frame::Of(w, h, 0, 0, 1, 1);
+  Canvas c(w, h);
+  Mask halo(w, h);
+  paint::FillShape(halo, f, 0, 0, 1, 1, [](float u, float v) { return SdLanternBody(u, v); });
+  paint::Blur(halo, 10);
+  c.Paint(halo, Hex(0xffb040), 0.6f);
+  const float unit[4] = {0, 0, 1, 1};
+  PaintLantern(c, f, unit, 1.0f, 1.0f);
+  return EncodeDds(c);
+}
+
+Bytes MakeFireGlow() {
+  // Warm light thrown by the fire over the room (added to it); black where none falls.
+  const int w = 1024, h = 1024;
+  Frame f = Frame::Of(w, h, 205, 222, 772, 643);
+  Canvas c(w, h, {0, 0, 0, 1});
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float d = std::hypot((x - 412) / 1.2f, y - 545);
+    float k = std::exp(-d / 95) * 0.55f + std::exp(-d / 30) * 0.25f;
+    k *= 0.8f + 0.2f * Fbm(x / 40, y / 40, 3, 591);
+    // Fade to black before the quad's edges.
+    k *= Smooth(205, 260, x) * Smooth(772, 717, x) * Smooth(222, 280, y) * Smooth(643, 600, y);
+    Rgba col = Mix(Hex(0xff5a10), Hex(0xffc060), Smooth(0.1f, 0.6f, k));
+    p = {col.r * k, col.g * k, col.b * k, 1};
+  });
+  return EncodeJpeg(c, 92);
+}
+
+}  // namespace
+
+ARTGEN_ASSET("Scene02/bg.jpg", MakeBackground);
+ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene02/witch_head.dds", MakeWitchHead);
+ARTGEN_ASSET("Scene02/eye.dds", MakeEye);
+ARTGEN_ASSET("Scene02/cell.dds", MakeCell);
+ARTGEN_ASSET("Scene02/fireplace.dds", MakeFireplace);
+ARTGEN_ASSET("Scene02/steam.dds", MakeSteam);
+ARTGEN_ASSET("Scene02/fire.dds", MakeFire);
+ARTGEN_ASSET("Scene02/pumpkin_light.jpg", MakeLanternLight);
+ARTGEN_ASSET("Scene02/pumpkin_a.dds", MakeLanternShape);
+ARTGEN_ASSET("Scene02/pumpkin_flash.dds", MakeLanternFlash);
+ARTGEN_ASSET("Scene02/bg_light.jpg", MakeFireGlow);
+
+}  // namespace artgen

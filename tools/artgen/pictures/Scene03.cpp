@@ -1,0 +1,441 @@
+// Scene 2 (archive folder Scene03): a crypt among graves by a chapel. The
+// chapel's windows are painted dark in the background and lit by the
+// window sprites exactly over them; the pumpkin glows over its dim twin.
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/Tree.h"
+
+namespace artgen {
+namespace {
+
+using namespace palette;
+using paint::Fbm;
+
+constexpr float kMoonX = 585, kMoonY = 102, kMoonR = 30;
+// Moonlight comes from the upper right of the chapel, the upper left of the crypt.
+constexpr float kLightX = 0.45f, kLightY = -0.9f;
+
+float Horizon(float x) { return 352 - 22 * Fbm(x / 150, 0.5f, 4, 301) - 10 * Smooth(0.5f, 0.8f, Fbm(x / 18, 1.5f, 2, 302)); }
+
+float SdChapel(float x, float y) {
+  float facade = paint::SdPolygon(x, y, {{110, 440}, {110, 252}, {235, 132}, {360, 252}, {360, 440}});
+  float tower = paint::SdBox(x, y, 400, 280, 50, 170);
+  float roof = paint::SdPolygon(x, y, {{340, 114}, {400, 34}, {460, 114}});
+  float cross = std::min(paint::SdBox(x, y, 235, 118, 2.5f, 16), paint::SdBox(x, y, 235, 112, 9, 2.5f));
+  float spireCross = std::min(paint::SdBox(x, y, 400, 24, 2, 12), paint::SdBox(x, y, 400, 20, 7, 2));
+  return std::min({facade, tower, roof, cross, spireCross});
+}
+
+// The great window: a pointed arch over a box, 155..315 x 232..392.
+float SdBigWindow(float x, float y) {
+  float box = paint::SdBox(x, y, 235, 361, 80, 31);
+  float arch = std::max(paint::SdCircle(x, y, 255, 330, 100), paint::SdCircle(x, y, 215, 330, 100));
+  arch = std::max(arch, y - 331);
+  return std::min(box, arch);
+}
+
+// The tower's small window: 384..412 x 182..228.
+float SdSmallWindow(float x, float y) {
+  return std::min(paint::SdBox(x, y, 398, 212, 14, 16), paint::SdCircle(x, y, 398, 196, 14));
+}
+
+// Tracery of the great window: mullion, transom, an oculus and the lancet heads.
+float SdTracery(float x, float y) {
+  float mullion = paint::SdBox(x, y, 235, 330, 3.5f, 62);
+  float transom = paint::SdBox(x, y, 235, 346, 80, 3);
+  float oculus = std::fabs(paint::SdCircle(x, y, 235, 276, 20)) - 3;
+  float lancetL = std::fabs(std::max(paint::SdCircle(x, y, 222, 318, 30), paint::SdCircle(x, y, 170, 318, 30))) - 2.5f;
+  float lancetR = std::fabs(std::max(paint::SdCircle(x, y, 300, 318, 30), paint::SdCircle(x, y, 248, 318, 30))) - 2.5f;
+  lancetL = std::max(lancetL, y - 320);
+  lancetR = std::max(lancetR, y - 320);
+  float frame = std::fabs(SdBigWindow(x, y)) - 3;
+  return std::min({mullion, transom, oculus, lancetL, lancetR, frame});
+}
+
+// The crypt: steps, base, columns, entablature, pediment and door.
+float SdCrypt(float x, float y) {
+  float steps = std::min(paint::SdBox(x, y, 870, 696, 170, 16), paint::SdBox(x, y, 880, 668, 150, 13));
+  float base = paint::SdBox(x, y, 880, 628, 148, 28);
+  float walls = paint::SdBox(x, y, 880, 465, 142, 140);
+  float entablature = paint::SdBox(x, y, 880, 316, 160, 16);
+  float pediment = paint::SdPolygon(x, y, {{712, 302}, {870, 222}, {1040, 302}});
+  float cross = std::min(paint::SdBox(x, y, 870, 212, 3, 13), paint::SdBox(x, y, 870, 208, 9, 3));
+  return std::min({steps, base, walls, entablature, pediment, cross});
+}
+float SdDoor(float x, float y) {
+  return std::min(paint::SdBox(x, y, 870, 520, 46, 80), paint::SdCircle(x, y, 870, 440, 46));
+}
+float SdColumns(float x, float y) {
+  return std::min(paint::SdBox(x, y, 758, 458, 15, 142), paint::SdBox(x, y, 982, 458, 15, 142));
+}
+
+// The pumpkin on the chest tomb.
+constexpr float kPumpkinX = 917, kPumpkinY = 575;
+float SdPumpkin(float x, float y) {
+  float lobes = std::min({paint::SdEllipse(x, y, kPumpkinX, kPumpkinY, 36, 36),
+                          paint::SdEllipse(x, y, kPumpkinX - 22, kPumpkinY + 2, 30, 34),
+                          paint::SdEllipse(x, y, kPumpkinX + 22, kPumpkinY + 2, 30, 34)});
+  float stem = paint::SdTaper(x, y, {kPumpkinX, kPumpkinY - 32}, {kPumpkinX + 8, kPumpkinY - 48}, 5, 3);
+  return std::min(lobes, stem);
+}
+float SdPumpkinFace(float x, float y) {
+  float eyeL = paint::SdPolygon(x, y, {{kPumpkinX - 28, kPumpkinY - 4}, {kPumpkinX - 18, kPumpkinY - 22}, {kPumpkinX - 8, kPumpkinY - 4}});
+  float eyeR = paint::SdPolygon(x, y, {{kPumpkinX + 8, kPumpkinY - 4}, {kPumpkinX + 18, kPumpkinY - 22}, {kPumpkinX + 28, kPumpkinY - 4}});
+  float nose = paint::SdPolygon(x, y, {{kPumpkinX - 5, kPumpkinY + 6}, {kPumpkinX, kPumpkinY - 2}, {kPumpkinX + 5, kPumpkinY + 6}});
+  float mouth = paint::SdPolygon(x, y, {{kPumpkinX - 32, kPumpkinY + 12}, {kPumpkinX - 20, kPumpkinY + 16}, {kPumpkinX - 14, kPumpkinY + 12},
+                                        {kPumpkinX - 8, kPumpkinY + 18}, {kPumpkinX + 2, kPumpkinY + 14}, {kPumpkinX + 10, kPumpkinY + 18},
+                                        {kPumpkinX + 16, kPumpkinY + 12}, {kPumpkinX + 22, kPumpkinY + 16}, {kPumpkinX + 32, kPumpkinY + 12},
+                                        {kPumpkinX + 22, kPumpkinY + 30}, {kPumpkinX, kPumpkinY + 34}, {kPumpkinX - 22, kPumpkinY + 30}});
+  return std::min({eyeL, eyeR, nose, mouth});
+}
+
+// Orange skin with ribs, lit from inside (lit) or only by the moon.
+Rgba PumpkinSkin(float x, float y, float lit) {
+  float rib = std::fabs(std::sin((x - kPumpkinX) / 11.0f));
+  float shade = 0.55f + 0.45f * rib;
+  Rgba dark = Scale(Hex(0x6a3414), shade);
+  Rgba glow = Scale(Hex(0xff9a2a), 0.7f + 0.3f * rib);
+  Rgba c = Mix(dark, glow, lit);
+  float stem = Smooth(-2, -1, -paint::SdTaper(x, y, {kPumpkinX, kPumpkinY - 32}, {kPumpkinX + 8, kPumpkinY - 48}, 5, 3));
+  return Textured(Mix(c, Hex(0x2f3a1c), stem), x, y, 12, 331, 0.15f);
+}
+
+Mask ShapeMask(int w, int h, const Frame& f, float l, float t, float r, float b, float (*sdf)(float, float)) {
+  Mask m(w, h);
+  paint::FillShape(m, f, l, t, r, b, sdf);
+  return m;
+}
+
+void PaintGround(Canvas& c, const Frame& f) {
+  std::vector<float> top(c.Width());
+  for (int i = 0; i < c.Width(); ++i) top[i] = Horizon(f.X(i));
+  auto colOf = [&](float x) { return std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1); };
+  // Far woods on the horizon.
+  Mask woods = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(top[colOf(x)] - y, f.Pixel()); });
+  c.PaintFn(woods, f, [&](float x, float y) {
+    Rgba col = Mix(Hex(0x2b3562), Hex(0x1a2040), Smooth(top[colOf(x)], top[colOf(x)] + 40, y));
+    return Textured(col, x, y, 20, 303, 0.15f);
+  });
+  Mask ground = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(372 + 6 * Fbm(x / 50, 0, 2, 304) - y, 8); });
+  c.PaintFn(ground, f, [&](float x, float y) {
+    float depth = Smooth(372, 768, y);
+    Rgba col = Mix(Hex(0x1e2848), Hex(0x101a2c), depth);
+    float patch = Fbm(x / 70, y * 2 / 70, 4, 305);
+    col = Add(col, Hex(0x2f4a6a), 0.25f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
+    col = Mix(col, Hex(0x1d1836), 0.45f * Smooth(0.55f, 0.3f, patch));
+    return Textured(col, x, y * 1.8f, 4 + 14 * depth, 306, 0.35f);
+  });
+  // A band of mist where the ground meets the woods.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float band = std::exp(-std::pow((y - 372) / 26, 2.0f));
+    p = Mix(p, Hex(0x6a78a8), band * Smooth(0.3f, 0.7f, Fbm(x / 110, y / 22, 4, 307)) * 0.5f);
+  });
+}
+
+void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
+  Mask chapel = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdChapel(x, y), f.Pixel()); });
+  PaintSolid(c, f, chapel, Hex(0x303858), 16, 311, kLightX, kLightY, 0.35f, 2.5f);
+  // Stone courses.
+  c.PaintFn(chapel, f, [&](float x, float y) {
+    float course = Smooth(0.8f, 1.0f, std::fabs(std::sin(y / 7.0f * 3.14159f))) * (0.6f + 0.4f * Fbm(x / 8, y / 8, 2, 312));
+    return Rgba{0.08f, 0.09f, 0.15f, course * 0.35f};
+  });
+  if (!windowsDark) return;
+  Mask big = ShapeMask(c.Width(), c.Height(), f, 150, 225, 320, 400, SdBigWindow);
+  c.PaintFn(big, f, [](float x, float y) { return Textured(Hex(0x141a30), x, y, 20, 313, 0.3f); });
+  Mask tracery = ShapeMask(c.Width(), c.Height(), f, 150, 225, 320, 400, SdTracery);
+  c.Paint(tracery, Hex(0x2a3050));
+  Mask small = ShapeMask(c.Width(), c.Height(), f, 380, 178, 416, 232, SdSmallWindow);
+  c.Paint(small, Hex(0x12162a));
+}
+
+
+Bytes MakeBackground() {
+  const int w = 2048, h = 1536;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
+  Canvas c(w, h, {0, 0, 0, 1});
+  PaintNightSky(c, f, kMoonX, kMoonY, kMoonR, 360, 321);
+  PaintGround(c, f);
+  PaintChapel(c, f, true);
+  // A dead tree on the far left against the sky.
+  paint::Random rng(322);
+  Tree tree;
+  Stroke trunk{Wander({60, 470}, {40, 250}, 6, 6, rng), 12, 5};
+  tree.strokes.push_back(trunk);
+  Branch(tree, trunk, 4, 90, 3, rng);
+  Mask treeMask = tree.Draw(w, h, f);
+  PaintSolid(c, f, treeMask, kBark, 20, 323, kLightX, kLightY, 0.25f, 1.2f);
+  paint::Vignette(c, 0.35f, 0.55f);
+  paint::Grain(c, 0.012f, 324);
+  return EncodeJpeg(c, 90);
+}
+
+Bytes MakeCloudMask() {
+  const int w = 512, h = 256;
+  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
+  Canvas c(w, h, {1, 1, 1, 0});
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float open = Smooth(Horizon(x) - 4, Horizon(x) - 70, y);
+    open *= Clamp01(SdChapel(x, y) / 4);
+    open *= Clamp01(SdCrypt(x, y) / 4);
+    p = {1, 1, 1, open};
+  });
+  return EncodeDds(c);
+}
+
+Bytes MakeCrypt() {
+  const int w = 1024, h = 2048;
+  Frame f = Frame::Of(w, h, 694, 200, 1024, 712);
+  Canvas c(w, h);
+  Mask body = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdCrypt(x, y), f.Pixel()); });
+  PaintSolid(c, f, body, Hex(0x3b4262), 14, 341, -0.5f, -0.85f, 0.45f, 3);
+  Mask columns = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdColumns(x, y), f.Pixel()); });
+  PaintSolid(c, f, columns, Hex(0x4a5274), 10, 342, -0.9f, -0.3f, 0.6f, 5);
+  // Fluting on the columns, moss at the foot, stains running down.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    if (p.a <= 0) return;
+    float flute = paint::Coverage(SdColumns(x, y), 1) * Smooth(0.6f, 1.0f, std::fabs(std::sin((x - 743) / 5.0f * 3.14159f)));
+    p = Scale(p, 1 - 0.25f * flute);
+    float stain = Smooth(0.55f, 0.8f, Fbm(x / 10, y / 90, 3, 343)) * Smooth(330, 600, y);
+    p = Mix(p, Hex(0x1a1c2c), stain * 0.45f);
+    float moss = Smooth(0.5f, 0.75f, Fbm(x / 12, y / 12, 4, 344)) * Smooth(560, 700, y);
+    p = Mix(p, Hex(0x24382f), moss * 0.6f);
+    // Shadow under the entablature and on the steps' risers.
+    p = Scale(p, 1 - 0.4f * Smooth(332, 345, y) * Smooth(360, 345, y));
+  });
+  Mask door = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdDoor(x, y), f.Pixel()); });
+  c.PaintFn(door, f, [&](float x, float y) {
+    // A dark interior with a faint green breath of something inside.
+    float glow = std::exp(-std::pow((x - 870) / 40, 2.0f) - std::pow((y - 560) / 50, 2.0f));
+    return Add(Hex(0x07070e), Hex(0x2a6a4a), 0.5f * glow * (0.6f + 0.4f * Fbm(x / 10, y / 10, 3, 345)));
+  });
+  // The iron gate: bars with spear tips and a cross rail.
+  Mask gate(w, h);
+  for (int k = 0; k < 7; ++k) {
+    float bx = 836 + k * 11.3f;
+    paint::FillShape(gate, f, bx - 3, 400, bx + 3, 600, [&](float x, float y) {
+      float bar = paint::SdBox(x, y, bx, 510, 1.4f, 90);
+      return std::max(bar, SdDoor(x, y) + 1.5f);
+    });
+  }
+  paint::FillShape(gate, f, 820, 470, 920, 480, [](float x, float y) { return std::max(paint::SdBox(x, y, 870, 475, 46, 1.6f), SdDoor(x, y)); });
+  c.Paint(gate, Hex(0x1e2030));
+  Mask gateRim = RimLight(gate, -0.7f, -0.7f, 2);
+  c.AddLight(gateRim, Hex(0x6a78a8), 0.5f);
+  // The frieze's inscription plate and the keystone.
+  Mask plate(w, h);
+  paint::FillShape(plate, f, 820, 306, 920, 326, [](float x, float y) { return paint::SdBox(x, y, 870, 316, 44, 7, 1.5f); });
+  c.Paint(plate, Hex(0x2a2f48), 0.8f);
+  // A lantern hanging by the door, warm.
+  Mask lamp(w, h);
+  paint::FillShape(lamp, f, 938, 440, 956, 490, [](float x, float y) {
+    return std::min(paint::SdBox(x, y, 947, 472, 6, 10, 2), paint::SdBox(x, y, 947, 452, 1, 12));
+  });
+  c.Paint(lamp, Hex(0x15131c));
+  Mask flame(w, h);
+  paint::FillShape(flame, f, 940, 462, 954, 482, [](float x, float y) { return paint::SdEllipse(x, y, 947, 473, 3.5f, 6); });
+  c.Paint(flame, Hex(0xffd27a));
+  // Its light on the stone around (only where there is stone).
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    if (p.a <= 0) return;
+    float d = std::hypot(x - 947, y - 473);
+    float k = std::exp(-d / 28) * 0.8f;
+    p = Add(p, kWarm, k * 0.45f);
+  });
+  // Weather the silhouette's foot into the grass.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float grass = Smooth(0.45f, 0.55f, Fbm(x / 3, y / 30, 3, 346)) * Smooth(700, 712, y);
+    p.a *= 1 - grass;
+  });
+  return EncodeDds(c, DdsFormat::Dxt5);
+}
+
+Bytes MakeSmallWindow() {
+  const int w = 128, h = 128;
+  Frame f = Frame::Of(w, h, 366, 170, 430, 234);
+  Canvas c(w, h);
+  Mask glass = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdSmallWindow(x, y), f.Pixel()); });
+  Mask halo = glass;
+  paint::Blur(halo, 14);
+  c.PaintFn(halo, f, [](float, float) { return Hex(0xff9a3a); }, 0.7f);
+  c.PaintFn(glass, f, [](float x, float y) {
+    float flicker = Fbm(x / 6, y / 6, 3, 351);
+    return Mix(Hex(0xffb84a), Hex(0xfff0b0), Smooth(228, 190, y) * 0.6f + 0.3f * flicker);
+  });
+  Mask bars(w, h);
+  paint::FillShape(bars, f, 384, 180, 412, 230, [](float x, float y) {
+    return std::max(std::min(paint::SdBox(x, y, 398, 206, 1.3f, 24), paint::SdBox(x, y, 398, 208, 14, 1.3f)), SdSmallWindow(x, y));
+  });
+  c.Paint(bars, Hex(0x3a2414));
+  return EncodeDds(c);
+}
+
+Bytes MakeBigWindow() {
+  // Light and nearly white: the program tints it from white to blood red.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, 135, 228, 335, 398);
+  Canvas c(w, h);
+  Mask glass = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdBigWindow(x, y), f.Pixel()); });
+  Mask halo = glass;
+  paint::Blur(halo, 22);
+  c.PaintFn(halo, f, [](float, float) { return Hex(0xfff4e0); }, 0.55f);
+  c.PaintFn(glass, f, [](float x, float y) {
+    // Leaded panes of slightly different whites.
+    float pane = paint::Hash2(static_cast<int>(std::floor(x / 9)), static_cast<int>(std::floor(y / 11)), 361);
+    float cloud = Fbm(x / 25, y / 25, 3, 362);
+    return Mix(Hex(0xf4ecdc), Hex(0xffffff), 0.5f * pane + 0.5f * cloud);
+  });
+  Mask lead(w, h);
+  paint::FillShape(lead, f, 150, 225, 320, 400, [](float x, float y) {
+    float grid = std::min(std::fabs(std::fmod(x - 135, 9.0f) - 4.5f) - 3.9f, std::fabs(std::fmod(y - 228, 11.0f) - 5.5f) - 4.9f);
+    return std::max(grid, SdBigWindow(x, y));
+  });
+  c.Paint(lead, Hex(0x8c8070), 0.5f);
+  Mask tracery(w, h);
+  paint::FillShape(tracery, f, 150, 225, 320, 400, [](float x, float y) { return std::max(SdTracery(x, y), SdBigWindow(x, y) - 3); });
+  c.Paint(tracery, Hex(0x3c3a44));
+  return EncodeDds(c);
+}
+
+Bytes MakePumpkin() {
+  // The lit pumpkin with its glow; it pulses in and out over its dim twin.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, 832, 475, 1002, 615);
+  Canvas c(w, h);
+  Mask body = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkin(x, y), f.Pixel()); });
+  Mask halo = body;
+  paint::Blur(halo, 40);
+  c.PaintFn(halo, f, [](float, float) { return Hex(0xff8a20); }, 0.85f);
+  c.PaintFn(body, f, [](float x, float y) {
+    float inner = std::exp(-std::pow(std::hypot(x - kPumpkinX, y - kPumpkinY) / 40, 2.0f));
+    return PumpkinSkin(x, y, 0.55f + 0.45f * inner);
+  });
+  Mask face = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkinFace(x, y), f.Pixel()); });
+  c.PaintFn(face, f, [](float x, float y) { return Mix(Hex(0xffe27a), Hex(0xffffe0), std::exp(-std::hypot(x - kPumpkinX, y - kPumpkinY - 10) / 20)); });
+  return EncodeDds(c);
+}
+
+Bytes MakeGraveRight() {
+  // A chest tomb in the right corner; the dim pumpkin sits on it.
+  const int w = 512, h = 512;
+  Frame f = Frame::Of(w, h, 768, 512, 1024, 768);
+  Canvas c(w, h);
+  Mask tomb(w, h);
+  paint::FillShape(tomb, f, 768, 595, 1024, 768, [](float x, float y) {
+    float slab = paint::SdBox(x, y, 912, 610, 126, 9, 2);
+    float chest = paint::SdBox(x, y, 918, 680, 112, 62);
+    float plinth = paint::SdBox(x, y, 914, 745, 124, 10);
+    return std::min({slab, chest, plinth});
+  });
+  PaintSolid(c, f, tomb, Hex(0x3a4060), 12, 371, -0.6f, -0.8f, 0.55f, 3);
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    if (p.a <= 0) return;
+    float panel = std::fabs(paint::SdBox(x, y, 918, 680, 80, 38, 3)) < 1.5f ? 1.0f : 0.0f;
+    p = Mix(p, Hex(0x1b1e30), panel * 0.7f);
+    p = Scale(p, 1 - 0.35f * Smooth(619, 630, y) * Smooth(650, 630, y));  // shadow under the slab
+  });
+  Mask pumpkin = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkin(x, y), f.Pixel()); });
+  Mask pumpkinRim = RimLight(pumpkin, -0.6f, -0.8f, 5);
+  c.PaintFn(pumpkin, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    return Add(PumpkinSkin(x, y, 0.08f), kRim, 0.35f * pumpkinRim.At(i, j));
+  });
+  Mask face = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkinFace(x, y), f.Pixel()); });
+  c.Paint(face, Hex(0x3a1a08));
+  // Grass along the foot.
+  paint::Random rng(372);
+  Mask blades(w, h);
+  for (int k = 0; k < 90; ++k) {
+    float x = rng.Range(770, 1024), y = rng.Range(748, 770), len = rng.Range(8, 22), a = -1.57f + rng.Range(-0.5f, 0.5f);
+    paint::StrokePath(blades, f, {{x, y}, {x + std::cos(a) * len, y + std::sin(a) * len}}, 1.3f, 0.2f);
+  }
+  c.Paint(blades, Hex(0x0d1422));
+  return EncodeDds(c);
+}
+
+float SdHeadstone(float x, float y, float cx, float base, float hw, float hh, float lean, int kind) {
+  float lx = x - cx + (y - base) * lean, ly = y - base;
+  if (kind == 0) return std::min(paint::SdBox(lx, ly, 0, -hh, hw * 0.28f, hh), paint::SdBox(lx, ly, 0, -hh * 1.45f, hw * 0.95f, hw * 0.26f));
+  if (kind == 1) return std::min(paint::SdBox(lx, ly, 0, -hh * 0.7f, hw, hh * 0.7f, 2), paint::SdCircle(lx, ly, 0, -hh * 1.4f, hw));
+  return paint::SdBox(lx, ly, 0, -hh * 0.8f, hw, hh * 0.8f, hw * 0.6f);
+}
+
+struct Stone {
+  float cx, base, hw, hh, lean;
+  int kind;
+};
+
+Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stones, std::uint32_t seed, float rimGain,
+                   Rgba base) {
+  Canvas c(w, h);
+  for (const Stone& s : stones) {
+    Mask m(w, h);
+    paint::FillShape(m, f, s.cx - s.hw * 2.5f, s.base - s.hh * 2.8f, s.cx + s.hw * 2.5f, s.base + 2, [&](float x, float y) {
+      return SdHeadstone(x, y, s.cx, s.base, s.hw, s.hh, s.lean, s.kind);
+    });
+    PaintSolid(c, f, m, base, 10, seed++, -0.5f, -0.85f, rimGain, 3);
+  }
+  return c;
+}
+
+Bytes MakeGraveRow() {
+  const int w = 1024, h = 512;
+  Frame f = Frame::Of(w, h, 43, 340, 563, 610);
+  std::vector<Stone> stones = {{90, 590, 20, 34, -0.05f, 1},  {150, 576, 14, 30, 0.08f, 0}, {212, 600, 24, 30, 0.02f, 2},
+                               {296, 584, 18, 38, -0.07f, 1}, {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
+                               {505, 598, 19, 36, 0.06f, 1}};
+  Canvas c = PaintStones(w, h, f, stones, 381, 0.5f, Hex(0x39405e));
+  // A mound of grass under the row.
+  Canvas under(w, h);
+  Mask mound(w, h);
+  paint::FillShape(mound, f, 43, 560, 563, 610, [](float x, float y) {
+    return std::max(590 - 8 * Fbm(x / 20, 0, 3, 382) - y, paint::SdEllipse(x, y, 303, 604, 262, 14));
+  });
+  paint::Blur(mound, 3);
+  under.PaintFn(mound, f, [](float x, float y) { return Textured(Hex(0x172238), x, y, 5, 383, 0.35f); });
+  under.Over(c);
+  return EncodeDds(under);
+}
+
+Bytes MakeGraveLeft() {
+  const int w = 1024, h = 512;
+  Frame f = Frame::Of(w, h, 0, 468, 512, 768);
+  std::vector<Stone> stones = {{118, 748, 68, 112, 0.07f, 1}, {300, 745, 44, 120, -0.04f, 0}, {440, 760, 36, 40, 0.12f, 2}};
+  Canvas c = PaintStones(w, h, f, stones, 391, 0.6f, Hex(0x2f3550));
+  // Carved names as grooves on the big stone, moss, grass at the foot.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    if (p.a <= 0) return;
+    float lx = x - 118 + (y - 748) * 0.07f;
+    float grooves = 0;
+    for (int k = 0; k < 3; ++k) grooves += paint::Coverage(paint::SdBox(lx, y, 0, 610 + k * 22.0f, 40 - k * 8.0f, 1.5f), 1.2f);
+    p = Mix(p, Hex(0x14172a), Clamp01(grooves) * 0.7f);
+    float moss = Smooth(0.5f, 0.75f, Fbm(x / 14, y / 14, 4, 392)) * Smooth(640, 750, y);
+    p = Mix(p, Hex(0x22362c), moss * 0.7f);
+  });
+  paint::Random rng(393);
+  Mask blades(w, h);
+  for (int k = 0; k < 220; ++k) {
+    float x = rng.Range(0, 512), y = rng.Range(735, 772), len = rng.Range(10, 34), a = -1.57f + rng.Range(-0.6f, 0.6f);
+    Vec2 e{x + std::cos(a) * len, y + std::sin(a) * len};
+    paint::StrokePath(blades, f, {{x, y}, {(x + e.x) / 2 + rng.Range(-3, 3), (y + e.y) / 2}, e}, 1.6f, 0.2f);
+  }
+  Mask bladeRim = RimLight(blades, -0.5f, -0.85f, 3);
+  c.Paint(blades, Hex(0x0a101c));
+  c.AddLight(bladeRim, Hex(0x4a5a8a), 0.4f);
+  return EncodeDds(c);
+}
+
+}  // namespace
+
+ARTGEN_ASSET("Scene03/bg.jpg", MakeBackground);
+ARTGEN_ASSET("Scene03/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene03/crypt.dds", MakeCrypt);
+ARTGEN_ASSET("Scene03/window01.dds", MakeSmallWindow);
+ARTGEN_ASSET("Scene03/window02.dds", MakeBigWindow);
+ARTGEN_ASSET("Scene03/pumpkin.dds", MakePumpkin);
+ARTGEN_ASSET("Scene03/grave01.dds", MakeGraveRight);
+ARTGEN_ASSET("Scene03/grave02.dds", MakeGraveLeft);
+ARTGEN_ASSET("Scene03/grave03.dds", MakeGraveRow);
+
+}  // namespace artgen
