@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "dxfile/XFixtures.h"
+#include "platform/dxfile/ObjectTree.h"
 #include "platform/dxfile/XFile.h"
 
 using namespace dm::dxfile;
@@ -74,6 +75,11 @@ std::vector<BadCase> Cases() {
   std::string close = "}";
   for (int i = 0; i < 200; ++i) deep += " Frame {", close += "}";
   cases.push_back({"nesting too deep", Text(deep + close), "nested deeper"});
+
+  // Cheap to write, costly to hold: more objects than any real file has.
+  std::string many;
+  for (std::size_t i = 0; i <= kMaxObjects; ++i) many += "A{}";
+  cases.push_back({"too many objects", Text(many), "more than 262144 objects"});
 
   // Binary.
   cases.push_back({"binary list longer than the file", BinaryWriter().Name("Mesh").Open().Word(6).Dword(0x40000000).bytes(),

@@ -15,9 +15,9 @@
 
 namespace dm::dxfile {
 
-// The program's meshes inflate to a few hundred kilobytes; anything near this
-// is a hostile or broken file, not a mesh.
-constexpr std::size_t kMaxInflatedBytes = 64u << 20;
+// The program's meshes inflate to a few hundred kilobytes and large real
+// files to a few megabytes; anything beyond this is a hostile or broken file.
+constexpr std::size_t kMaxInflatedBytes = 16u << 20;
 
 // `data` points just past the 16-byte header. On success `out` holds the
 // uncompressed body (what follows the header in the uncompressed file).

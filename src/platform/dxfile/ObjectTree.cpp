@@ -60,6 +60,10 @@ class Parser {
       error_ = "objects nested deeper than " + std::to_string(kMaxNesting) + " levels";
       return false;
     }
+    if (++objectCount_ > kMaxObjects) {
+      error_ = "more than " + std::to_string(kMaxObjects) + " objects";
+      return false;
+    }
     Token token;
     if (!lexer_.Next(token, error_)) return false;
     if (token.kind == Tok::Name) {
@@ -117,6 +121,7 @@ class Parser {
 
   Lexer& lexer_;
   std::string& error_;
+  std::size_t objectCount_ = 0;
 };
 
 }  // namespace

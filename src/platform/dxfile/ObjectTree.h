@@ -38,6 +38,10 @@ struct DataObject {
 // keeps the recursive reader's stack small.
 constexpr int kMaxNesting = 64;
 
+// Objects in one file, counted at every depth. Far beyond any real file; it
+// bounds what a small compressed file can make the reader hold.
+constexpr std::size_t kMaxObjects = 1u << 18;
+
 // Reads every top-level object. On failure returns false with a message and
 // leaves `objects` empty.
 bool ParseObjects(Lexer& lexer, std::vector<std::unique_ptr<DataObject>>& objects, std::string& error);
