@@ -13,6 +13,8 @@
 #include "tools/artgen/synth/Random.h"
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Signal.h"
+#include "tools/artgen/synth/Speech.h"
+#include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Voice.h"
 #include "tools/artgen/synth/VorbisDecoder.h"
 #include "tools/artgen/synth/VorbisEncoder.h"
@@ -158,6 +160,36 @@ TEST(Voice, SoundsAtTheRequestedPitch) {
     ASSERT_GT(period, 0);
     while (period < 22050 / 50 && score[period + 1] > score[period]) ++period;  // to the top of that peak
     EXPECT_NEAR(22050.0 / period, pitch, pitch * 0.02) << "asked for " << pitch;
+  }
+}
+
+TEST(Envelope, CurvePassesThroughItsPointsAndHoldsBeyondThem) {
+  const Curve c({{0.5, 100.0}, {1.0, 200.0}, {2.0, 50.0}});
+  EXPECT_DOUBLE_EQ(c(0.0), 100.0);
+  EXPECT_DOUBLE_EQ(c(0.5), 100.0);
+  EXPECT_NEAR(c(1.0), 200.0, 1e-9);
+  EXPECT_NEAR(c(0.75), 150.0, 1e-9);  // halfway in time is halfway in value
+  EXPECT_DOUBLE_EQ(c(5.0), 50.0);
+  for (double t = 0.5; t < 1.0; t += 0.01) EXPECT_LE(c(t), c(t + 0.01) + 1e-9);  // no overshoot between points
+}
+
+TEST(Speech, SyllablesSoundAndTheGapsBetweenThemAreQuiet) {
+  std::vector<Syllable> laugh;
+  for (int i = 0; i < 3; ++i) laugh.push_back(Syllable{"h", 'a', 0.2, 1.0, 1.0, 0.15});
+  Speaker speaker;
+  const Signal s = Speak(22050, laugh, speaker);
+  EXPECT_NEAR(s.Duration(), 3 * 0.35 + 0.1, 0.01);
+  auto rms = [&](double from, double to) {
+    double sum = 0.0;
+    const std::size_t a = s.At(from), b = s.At(to);
+    for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(s.data[i]) * s.data[i];
+    return std::sqrt(sum / (b - a));
+  };
+  for (int i = 0; i < 3; ++i) {
+    const double vowel = rms(i * 0.35 + 0.08, i * 0.35 + 0.16);
+    const double gap = rms(i * 0.35 + 0.23, i * 0.35 + 0.33);
+    EXPECT_GT(vowel, 0.002) << "syllable " << i;
+    EXPECT_LT(gap, vowel * 0.05) << "gap after syllable " << i;
   }
 }
 
