@@ -1,5 +1,7 @@
 #include "platform/raster/Blending.h"
 
+#include "platform/raster/SimdKernels.h"
+
 namespace dm::raster {
 namespace {
 
@@ -236,6 +238,11 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
 void BlendSpanX8(BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::uint32_t* dst,
                  const std::uint8_t* mask, int n) {
   using F = BlendFactor;
+  if (simd::Available()) {
+    if (sf == F::SrcAlpha && df == F::InvSrcAlpha) return simd::BlendAlpha(src, dst, mask, n);
+    if (sf == F::One && df == F::One) return simd::BlendAdd(src, dst, mask, n);
+    if (sf == F::SrcAlpha && df == F::One) return simd::BlendAddByAlpha(src, dst, mask, n);
+  }
   if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
     for (int i = 0; i < n; ++i) {
       if (mask && !mask[i]) continue;

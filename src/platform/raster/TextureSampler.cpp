@@ -1,5 +1,7 @@
 #include "platform/raster/TextureSampler.h"
 
+#include "platform/raster/SimdKernels.h"
+
 namespace dm::raster {
 namespace {
 
@@ -70,22 +72,29 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
   const std::int64_t mx = t.width - 1, my = t.height - 1;
   auto column = [&](std::int64_t x) { return static_cast<std::size_t>(clampU ? Clamp(x, mx) : (x & mx)); };
   auto row = [&](std::int64_t y) { return texels + static_cast<std::size_t>(clampV ? Clamp(y, my) : (y & my)) * w; };
-  // Along a row of a screen-aligned quad every pixel reads the same two
-  // texture rows.
-  if (count > 0 && py[0] == py[count - 1]) {
-    bool sameRow = true;
-    for (int i = 1; i < count - 1 && sameRow; ++i) sameRow = py[i] == py[0];
-    if (sameRow) {
-      const std::uint32_t* ra = row(py[0] >> 8);
-      const std::uint32_t* rb = row((py[0] >> 8) + 1);
-      const std::uint32_t fy = static_cast<std::uint32_t>(py[0] & 255);
-      for (int i = 0; i < count; ++i) {
-        std::int64_t x0 = px[i] >> 8;
-        std::size_t xa = column(x0), xb = column(x0 + 1);
-        out[i] = Bilerp(ra[xa], ra[xb], rb[xa], rb[xb], static_cast<std::uint32_t>(px[i] & 255), fy);
+  if (simd::Available()) {
+    // Texel indices and weights first, then eight pixels at a time.
+    constexpr int kBlock = 64;
+    std::int32_t i00[kBlock], i10[kBlock], i01[kBlock], i11[kBlock], wx[kBlock], wy[kBlock];
+    const std::int32_t stride = t.width;
+    for (int start = 0; start < count; start += kBlock) {
+      int n = count - start < kBlock ? count - start : kBlock;
+      for (int i = 0; i < n; ++i) {
+        std::int64_t x = px[start + i], y = py[start + i];
+        std::int64_t x0 = x >> 8, y0 = y >> 8;
+        std::int32_t xa = static_cast<std::int32_t>(column(x0)), xb = static_cast<std::int32_t>(column(x0 + 1));
+        std::int32_t ya = static_cast<std::int32_t>(clampV ? Clamp(y0, my) : (y0 & my)) * stride;
+        std::int32_t yb = static_cast<std::int32_t>(clampV ? Clamp(y0 + 1, my) : ((y0 + 1) & my)) * stride;
+        i00[i] = ya + xa;
+        i10[i] = ya + xb;
+        i01[i] = yb + xa;
+        i11[i] = yb + xb;
+        wx[i] = static_cast<std::int32_t>(x & 255);
+        wy[i] = static_cast<std::int32_t>(y & 255);
       }
-      return;
+      simd::BilerpGather(texels, i00, i10, i01, i11, wx, wy, n, out + start);
     }
+    return;
   }
   for (int i = 0; i < count; ++i) {
     std::int64_t x0 = px[i] >> 8, y0 = py[i] >> 8;

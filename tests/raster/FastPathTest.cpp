@@ -1,0 +1,193 @@
+// The specialised paths (recognised stage programs, two-channel blends,
+// eight-pixel kernels, masked addressing) against the straightforward ones,
+// on random inputs with odd counts.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/raster/Blending.h"
+#include "platform/raster/SimdKernels.h"
+#include "platform/raster/TextureSampler.h"
+#include "tests/raster/Canvas.h"
+
+namespace dm::raster {
+namespace {
+
+using testing::Canvas;
+
+std::vector<std::uint32_t> RandomTexels(std::mt19937& rng, int count) {
+  std::vector<std::uint32_t> t(static_cast<std::size_t>(count));
+  for (auto& p : t) {
+    p = rng();
+    // Plenty of fully opaque and fully clear texels, as real pictures have.
+    int kind = static_cast<int>(rng() % 4);
+    if (kind == 0) p |= 0xFF000000u;
+    if (kind == 1) p &= 0x00FFFFFFu;
+  }
+  return t;
+}
+
+TEST(FastPaths, SamplingMatchesThePlainPath) {
+  std::mt19937 rng(1234);
+  const int sizes[][2] = {{64, 32}, {1, 1}, {3, 5}, {256, 1}, {16, 16}};
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  for (const auto& size : sizes) {
+    std::vector<std::uint32_t> texels = RandomTexels(rng, size[0] * size[1]);
+    Texture t{texels.data(), size[0], size[1]};
+    for (Address au : modes)
+      for (Address av : modes)
+        for (Filter f : {Filter::Point, Filter::Linear})
+          for (int round = 0; round < 4; ++round) {
+            const int n = 61;  // odd, not a multiple of eight
+            std::int64_t px[n], py[n];
+            std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
+            bool sameRow = round % 2 == 0;
+            float v = coord(rng);
+            for (int i = 0; i < n; ++i) {
+              px[i] = TexelPosition(coord(rng), t.width);
+              py[i] = TexelPosition(sameRow ? v : coord(rng), t.height);
+            }
+            std::uint32_t fast[n], plain[n];
+            SamplePositions(t, au, av, f, px, py, n, fast);
+            SamplePositionsPlain(t, au, av, f, px, py, n, plain);
+            for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " pixel " << i;
+          }
+  }
+}
+
+TEST(FastPaths, BlendsMatchThePlainPath) {
+  std::mt19937 rng(99);
+  const BlendFactor all[] = {BlendFactor::Zero,     BlendFactor::One,         BlendFactor::SrcColor,
+                             BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, BlendFactor::DestColor};
+  for (BlendFactor sf : all)
+    for (BlendFactor df : all) {
+      const int n = 77;
+      std::vector<std::uint32_t> src = RandomTexels(rng, n), dst = RandomTexels(rng, n);
+      std::vector<std::uint8_t> mask(n);
+      for (auto& m : mask) m = rng() % 3 != 0;
+      const std::uint8_t* masks[] = {nullptr, mask.data()};
+      for (const std::uint8_t* mk : masks) {
+        std::vector<std::uint32_t> fast = dst, plain = dst;
+        BlendSpanX8(sf, df, src.data(), fast.data(), mk, n);
+        for (int i = 0; i < n; ++i)
+          if (!mk || mk[i]) plain[i] = BlendPixel(sf, df, src[i], plain[i] | 0xFF000000u) | 0xFF000000u;
+        ASSERT_EQ(fast, plain) << static_cast<int>(sf) << "/" << static_cast<int>(df);
+      }
+    }
+}
+
+TEST(FastPaths, KernelsAreUsedHere) {
+  // Not a requirement of the renderer, but the comparisons above only check
+  // the eight-pixel kernels where the processor has them.
+  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  SUCCEED();
+}
+
+// Whole draws with random states, geometry and textures, fast against plain.
+TEST(FastPaths, RandomDrawsMatchThePlainPath) {
+  std::mt19937 rng(2024);
+  std::vector<std::uint32_t> tex0 = RandomTexels(rng, 32 * 16), tex1 = RandomTexels(rng, 8 * 8),
+                             tex2 = RandomTexels(rng, 5 * 3);
+  Texture t0{tex0.data(), 32, 16}, t1{tex1.data(), 8, 8}, t2{tex2.data(), 5, 3};
+  const Texture* textures[] = {&t0, &t1, &t2, nullptr};
+  const std::uint8_t args[] = {kArgTexture, kArgDiffuse, kArgCurrent, kArgFactor};
+  const TexOp ops[] = {TexOp::SelectArg1, TexOp::Modulate, TexOp::BlendFactorAlpha, TexOp::Disable};
+  const BlendFactor blends[] = {BlendFactor::Zero, BlendFactor::One, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha,
+                                BlendFactor::DestColor};
+  // The programs of the scenes, so the recognised ones are hit often.
+  const std::uint8_t T = kArgTexture, D = kArgDiffuse, C = kArgCurrent;
+  const TexOp S1 = TexOp::SelectArg1, M = TexOp::Modulate, Off = TexOp::Disable;
+  const Stage known[][2] = {
+      {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}}, {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},
+      {{M, M, T, D, T, D}, {Off, Off, T, C, T, C}},   {{S1, S1, D, C, D, C}, {Off, Off, T, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},
+  };
+  auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
+  std::uniform_real_distribution<float> pos(-6.0f, 38.0f), uv(-2.0f, 3.0f), z(0.0f, 1.0f), w(0.2f, 2.0f);
+  for (int round = 0; round < 300; ++round) {
+    PipelineState s;
+    if (rng() % 2) {
+      const auto& k = known[rng() % 6];
+      s.stages[0] = k[0];
+      s.stages[1] = k[1];
+    } else {
+      for (Stage& st : s.stages) {
+        st.colorOp = pick(ops);
+        st.alphaOp = pick(ops);
+        st.colorArg1 = pick(args);
+        st.colorArg2 = pick(args);
+        st.alphaArg1 = pick(args);
+        st.alphaArg2 = pick(args);
+      }
+    }
+    for (Stage& st : s.stages) {
+      st.texture = pick(textures);
+      st.addressU = rng() % 2 ? Address::Wrap : Address::Clamp;
+      st.addressV = rng() % 3 ? st.addressU : Address::Mirror;
+      st.magFilter = st.minFilter = rng() % 4 ? Filter::Linear : Filter::Point;
+      st.texCoordIndex = static_cast<int>(rng() % 2);
+    }
+    s.alphaBlend = rng() % 4 != 0;
+    s.srcBlend = pick(blends);
+    s.destBlend = pick(blends);
+    s.zEnable = rng() % 2;
+    s.zWrite = rng() % 2;
+    s.cull = CullMode::None;
+    s.textureFactor = rng();
+    s.perspective = rng() % 2;
+    // Screen-aligned quads (row-constant texture rows) and free triangles.
+    std::vector<Vertex> tris;
+    for (int k = 0; k < 3; ++k) {
+      Vertex v[3];
+      for (Vertex& p : v) {
+        p = testing::V(pos(rng), pos(rng), z(rng), static_cast<std::uint32_t>(rng()), uv(rng), uv(rng), w(rng));
+        p.u[1] = uv(rng);
+        p.v[1] = uv(rng);
+      }
+      if (k == 0) {  // an axis-aligned quad with constant rhw
+        float l = pos(rng), t = pos(rng);
+        std::vector<Vertex> q = testing::Quad(l, t, l + 20.5f, t + 9.25f, static_cast<std::uint32_t>(rng()), z(rng));
+        tris.insert(tris.end(), q.begin(), q.end());
+      } else {
+        tris.insert(tris.end(), v, v + 3);
+      }
+    }
+    std::uint32_t background = static_cast<std::uint32_t>(rng()) | 0xFF000000u;  // X8 targets hold opaque pixels
+    Canvas fast(33, 27, TargetFormat::X8R8G8B8, background), plain(33, 27, TargetFormat::X8R8G8B8, background);
+    for (auto* c : {&fast, &plain})
+      for (std::size_t i = 0; i < c->depth.size(); ++i) c->depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
+    Renderer r(1);
+    fast.Draw(r, s, tris);
+    r.SetFastPaths(false);
+    plain.Draw(r, s, tris);
+    ASSERT_EQ(fast.color, plain.color) << "round " << round;
+    ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
+  }
+}
+
+TEST(FastPaths, TwoThreadsGiveTheSameFrame) {
+  std::mt19937 rng(5);
+  std::vector<std::uint32_t> texels = RandomTexels(rng, 64 * 64);
+  Texture t{texels.data(), 64, 64};
+  PipelineState s;
+  s.stages[0] = {TexOp::Modulate, TexOp::Modulate, kArgTexture, kArgDiffuse, kArgTexture, kArgDiffuse};
+  s.stages[0].texture = &t;
+  s.stages[0].magFilter = s.stages[0].minFilter = Filter::Linear;
+  s.alphaBlend = true;
+  s.srcBlend = BlendFactor::SrcAlpha;
+  s.destBlend = BlendFactor::InvSrcAlpha;
+  s.cull = CullMode::None;
+  std::vector<Vertex> tris;
+  std::uniform_real_distribution<float> pos(-50.0f, 350.0f), uv(-1.0f, 2.0f);
+  for (int i = 0; i < 60; ++i)
+    tris.push_back(testing::V(pos(rng), pos(rng), 0, static_cast<std::uint32_t>(rng()), uv(rng), uv(rng)));
+  Canvas one(300, 300), two(300, 300);
+  Renderer single(1), dual(2);
+  one.Draw(single, s, tris);
+  two.Draw(dual, s, tris);
+  EXPECT_EQ(one.color, two.color);
+  EXPECT_GT(one.Covered(), 1000);
+}
+
+}  // namespace
+}  // namespace dm::raster
