@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "data/Settings.h"
@@ -19,13 +18,7 @@ bool Same(const SaverSettings& a, const SaverSettings& b) {
 }
 
 const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/dm-fuzz-settings-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    std::atexit([] { std::remove(ScratchPath().c_str()); });
-    return std::string(pattern);
-  }();
+  static const std::string path = "/tmp/dm-fuzz-settings-" + std::to_string(getpid()) + ".xml";
   return path;
 }
 
@@ -46,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SaverSettings second;
   LoadSettings(path.c_str(), &second);
   if (!Same(first, second)) __builtin_trap();
+  // Removed every time: the fuzzer ends the process without running exit handlers.
+  std::remove(path.c_str());
   return 0;
 }
