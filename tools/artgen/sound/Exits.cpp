@@ -128,7 +128,7 @@ artgen::Bytes MakeVampireLaugh() {
   Signal clip = Silence(rate, 2.8);
   MixAt(clip, hiss, 0.0, 0.04);
   MixAt(clip, Speak(rate, laugh, count), 0.6, 1.0);
-  ReverbParams castle = Room(0.45, 0.9);
+  ReverbParams castle = Room(0.28, 0.8);
   castle.tailSeconds = 1.2;
   return Encode(MasterOneShot(Reverb(clip, castle)));
 }

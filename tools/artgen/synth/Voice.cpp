@@ -46,6 +46,11 @@ double Envelope(const Formants& fs, double f, double floor) {
     const double d = (f - k.freq) / (0.5 * k.width);
     e += k.gain / (1.0 + d * d);
   }
+  // A resonance passes what lies below it at about 1/Q of its peak: without
+  // this the partials under the first formant (the fundamental of a low voice)
+  // would all but vanish and voices would sound thin.
+  const Formant& first = fs[0];
+  if (f < first.freq) e = std::max(e, floor + first.gain * first.width / first.freq);
   return e;
 }
 
