@@ -2,6 +2,7 @@
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/TextureSampler.h"
+#include "platform/raster/TriangleSetup.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -83,6 +84,81 @@ DM_AVX2 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, 
 }
 
 namespace {
+DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+  std::uint32_t g = 256 - f;
+  std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+}  // namespace
+
+DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count,
+                      std::uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(static_cast<short>(f));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i lo = Lerp16(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), w);
+    __m256i hi = Lerp16(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < count; ++i) out[i] = LerpScalar(a[i], b[i], f);
+}
+
+DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
+                        std::uint32_t* out) {
+  const int* base = reinterpret_cast<const int*>(row);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i ia = Load8(x0 + i);
+    __m256i ca = _mm256_i32gather_epi32(base, ia, 4);
+    __m256i cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(ia, one), 4);
+    __m256i wLo, wHi;
+    Spread(Load8(fx + i), &wLo, &wHi);
+    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
+    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < count; ++i) out[i] = LerpScalar(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
+}
+
+DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count,
+                             std::uint8_t* mask) {
+  int passed = 0, i = 0;
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 zeroF = _mm256_setzero_ps(), oneF = _mm256_set1_ps(1.0f);
+  for (; i + 8 <= count; i += 8) {
+    // z0 + dz × i exactly as the scalar loop computes it (multiply, then add).
+    __m256 idx = _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)));
+    __m256 z = _mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), idx));
+    // Clamp to 0..1 with NaN reading as 0, as QuantizeDepth does.
+    __m256 inside = _mm256_cmp_ps(z, zeroF, _CMP_GT_OQ);
+    z = _mm256_and_ps(_mm256_min_ps(z, oneF), inside);
+    __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+    __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i)));
+    __m256i fail = _mm256_cmpgt_epi32(q, stored);
+    int failBits = _mm256_movemask_ps(_mm256_castsi256_ps(fail));
+    for (int k = 0; k < 8; ++k) mask[i + k] = !((failBits >> k) & 1);
+    passed += 8 - __builtin_popcount(static_cast<unsigned>(failBits));
+    if (write && failBits != 0xFF) {
+      __m256i keep = _mm256_blendv_epi8(q, stored, fail);
+      __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), packed);
+    }
+  }
+  for (; i < count; ++i) {
+    std::uint32_t z = QuantizeDepth(z0 + dz * static_cast<float>(i), DepthFormat::Z16);
+    bool ok = z <= depth[i];
+    mask[i] = ok;
+    passed += ok;
+    if (ok && write) depth[i] = static_cast<std::uint16_t>(z);
+  }
+  return passed;
+}
+
+namespace {
 
 enum class Kind { Alpha, Add, AddByAlpha };
 
@@ -139,6 +215,9 @@ void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::u
 bool Available() { return false; }
 void BilerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
                   const std::int32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
+void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
+void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
+int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }
 void BlendAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}

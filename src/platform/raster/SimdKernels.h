@@ -15,6 +15,17 @@ void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, const st
                   const std::int32_t* i01, const std::int32_t* i11, const std::int32_t* fx, const std::int32_t* fy,
                   int count, std::uint32_t* out);
 
+// out[i] = lerp(a[i], b[i], f) per channel ((a × (256 − f) + b × f) >> 8), f 0..255.
+void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
+// out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel.
+void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
+                std::uint32_t* out);
+
+// Depth test LESSEQUAL against a 16-bit buffer for z0 + dz × i, i < count:
+// mask[i] = passed; passing depths are written when `write`. Returns the
+// number that passed. Same quantisation as QuantizeDepth.
+int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask);
+
 // The X8R8G8B8 blends of BlendSpanX8 for SRCALPHA/INVSRCALPHA, ONE/ONE and
 // SRCALPHA/ONE; mask null means every pixel.
 void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/SimdKernels.h"
 #include "platform/raster/TextureSampler.h"
 #include "platform/raster/TriangleSetup.h"
 
@@ -150,8 +151,14 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     if (depthTest) {
       float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
       int passed;
+      const bool simdDepth = job.fastPaths && simd::Available() && st.zFunc == CompareFunc::LessEqual;
       switch (job.depth.format) {
         case DepthFormat::Z16:
+          if (simdDepth) {
+            auto* row = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
+            passed = simd::DepthLessEqual16(z0, dz, row + cx, depthWrite, n, mask);
+            break;
+          }
           passed = DepthChunk<DepthFormat::Z16>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
           break;
         case DepthFormat::Z24S8:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/raster/Renderer.h"
+#include "platform/raster/SimdKernels.h"
 
 namespace dm::raster {
 namespace {
@@ -57,6 +58,15 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
     std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
   };
+  // Source column and weight of each destination column, relative to the rectangle.
+  const bool useSimd = simd::Available();
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(dw)), weights(static_cast<std::size_t>(dw));
+  if (!sameSize)
+    for (int x = 0; x < dw; ++x) {
+      std::int32_t px = xs[static_cast<std::size_t>(x)] - (sr.left << 16);
+      columns[static_cast<std::size_t>(x)] = px >> 16;
+      weights[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
+    }
   auto band = [&](int rowBegin, int rowEnd) {
     std::vector<std::uint32_t> line(static_cast<std::size_t>(dw));
     std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1);
@@ -72,15 +82,20 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
         const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride + sr.left;
         if (fy == 0) {
           std::copy(r0, r0 + sw, mixed.begin());
+        } else if (useSimd) {
+          simd::LerpRows(r0, r1, fy, sw, mixed.data());
         } else {
           for (int x = 0; x < sw; ++x) mixed[static_cast<std::size_t>(x)] = lerp(r0[x], r1[x], fy);
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
-        for (int x = 0; x < dw; ++x) {
-          std::int32_t px = xs[static_cast<std::size_t>(x)] - (sr.left << 16);
-          std::size_t x0 = static_cast<std::size_t>(px >> 16);
-          std::uint32_t fx = (static_cast<std::uint32_t>(px) >> 8) & 0xFF;
-          line[static_cast<std::size_t>(x)] = lerp(mixed[x0], mixed[x0 + 1], fx);
+        if (useSimd) {
+          simd::LerpGather(mixed.data(), columns.data(), weights.data(), dw, line.data());
+        } else {
+          for (int x = 0; x < dw; ++x) {
+            std::size_t x0 = static_cast<std::size_t>(columns[static_cast<std::size_t>(x)]);
+            line[static_cast<std::size_t>(x)] =
+                lerp(mixed[x0], mixed[x0 + 1], static_cast<std::uint32_t>(weights[static_cast<std::size_t>(x)]));
+          }
         }
       }
       if (!src.format.alpha)
