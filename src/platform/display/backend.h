@@ -38,6 +38,18 @@ class Backend {
 
   virtual void Present(const FrameView& frame) = 0;
 
+  // Windows of other programs that ours are placed into, named by handle (the
+  // preview area of "/p N"). True, with the host's size, when `host` names
+  // one; by default there are none.
+  virtual bool HostWindowSize(HWND host, int* width, int* height) {
+    (void)host, (void)width, (void)height;
+    return false;
+  }
+  // What a child window painted, to show at (x, y) inside its host window.
+  virtual void PresentChild(HWND host, int x, int y, const FrameView& pixels) {
+    (void)host, (void)x, (void)y, (void)pixels;
+  }
+
   // Turns pending input into window messages (PostMessage). With `wait`,
   // blocks until at least one event has arrived or `timeoutMs` passed.
   virtual void PumpEvents(bool wait, DWORD timeoutMs) = 0;

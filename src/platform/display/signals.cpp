@@ -29,6 +29,7 @@ void DeliverTerminationRequest() {
   if (!TakeTerminationRequest()) return;
   for (int i = 0; i < dm::win32::TopLevelWindowCount(); ++i)
     PostMessageA(dm::win32::TopLevelWindow(i), WM_CLOSE, 0, 0);
+  dm::win32::CloseHostedWindows();
 }
 
 }  // namespace dm::display

@@ -7,7 +7,8 @@ namespace dm::display {
 void InstallTerminationHandlers();
 // True once per received signal; the backends then post WM_CLOSE.
 bool TakeTerminationRequest();
-// Posts WM_CLOSE to every top-level window if a signal arrived.
+// Posts WM_CLOSE to every top-level window, and to every window placed in
+// another program's window, if a signal arrived.
 void DeliverTerminationRequest();
 
 }  // namespace dm::display

@@ -36,6 +36,11 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
   h.recordDir = o.recordDir;
   double seconds = o.seconds >= 0 ? o.seconds : kDefaultHeadlessSeconds;
   h.keyPressAfterFirstFrameMicroseconds = static_cast<std::int64_t>(seconds * 1e6);
+  // "/p N" paints into a stand-in for the control panel's preview area, which
+  // closes after the same time.
+  h.hostWidth = 152;
+  h.hostHeight = 112;
+  h.hostLifetimeMicroseconds = h.keyPressAfterFirstFrameMicroseconds;
   if (!o.recordDir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(o.recordDir, ignored);

@@ -10,6 +10,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/gdi.h"
 
 namespace {
 
@@ -18,10 +19,21 @@ struct ClassRecord {
   HINSTANCE instance;
   WNDPROC proc;
   HBRUSH background;
+  UINT style;
+};
+
+// A window of another program that ours are placed into (a preview area
+// handed over by its handle); the display backend vouches for it.
+struct HostRecord {
+  HWND handle;
+  int width;
+  int height;
 };
 
 struct WindowObject {
   std::string className;
+  UINT classStyle = 0;
+  HBRUSH background = nullptr;
   WNDPROC proc = nullptr;
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -36,6 +48,7 @@ struct WindowObject {
 struct State {
   std::vector<ClassRecord> classes;
   std::vector<std::unique_ptr<WindowObject>> windows;  // live windows, creation order
+  std::vector<HostRecord> hosts;
   std::deque<MSG> queue;
   bool quitPosted = false;
   int quitCode = 0;
@@ -58,6 +71,25 @@ WindowObject* Find(HWND window) {
   for (auto& w : S().windows)
     if (reinterpret_cast<HWND>(w.get()) == window) return w.get();
   return nullptr;
+}
+
+// A host window we know of, or one the backend recognises now.
+const HostRecord* FindHost(HWND window) {
+  if (!window || Find(window)) return nullptr;
+  for (auto& h : S().hosts)
+    if (h.handle == window) return &h;
+  int width = 0, height = 0;
+  if (!dm::display::Current().HostWindowSize(window, &width, &height)) return nullptr;
+  S().hosts.push_back(HostRecord{window, width, height});
+  return &S().hosts.back();
+}
+
+// Only hosts already adopted: asking the backend about any stale handle
+// would make it one.
+bool IsKnownHost(HWND window) {
+  for (auto& h : S().hosts)
+    if (h.handle == window) return true;
+  return false;
 }
 
 bool Matches(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
@@ -96,7 +128,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   std::string name = Lower(wc->lpszClassName);
   for (auto& c : classes)
     if (c.name == name && c.instance == wc->hInstance) return 0;  // already registered
-  classes.push_back({name, wc->hInstance, wc->lpfnWndProc, wc->hbrBackground});
+  classes.push_back({name, wc->hInstance, wc->lpfnWndProc, wc->hbrBackground, wc->style});
   return static_cast<ATOM>(0xC000 + classes.size());
 }
 
@@ -117,8 +149,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   for (auto& c : S().classes)
     if (c.name == name) cls = &c;
   if (!cls) return nullptr;
+  // A parent that is neither ours nor a host window does not exist.
+  if (parent && !Find(parent) && !FindHost(parent)) return nullptr;
   auto object = std::make_unique<WindowObject>();
   object->className = name;
+  object->classStyle = cls->style;
+  object->background = cls->background;
   object->proc = cls->proc;
   object->style = style;
   object->exStyle = exStyle;
@@ -152,6 +188,7 @@ BOOL DestroyWindow(HWND window) {
     if (c->parent == window) children.push_back(reinterpret_cast<HWND>(c.get()));
   for (HWND c : children) DestroyWindow(c);
   Call(w, window, WM_DESTROY, 0, 0);
+  dm::win32::ForgetWindowPixels(window);
   if (w->onScreen) dm::display::Current().CloseWindow(window);
   auto& q = S().queue;
   q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == window; }), q.end());
@@ -161,15 +198,21 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Find(window) != nullptr; }
+BOOL IsWindow(HWND window) { return Find(window) != nullptr || IsKnownHost(window); }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      // The class brush paints the background when a paint context is given.
+      WindowObject* w = Find(window);
+      RECT client{};
+      if (w && wParam && w->background && GetClientRect(window, &client))
+        FillRect(reinterpret_cast<HDC>(wParam), &client, w->background);
       return 1;
+    }
     default:
       return 0;
   }
@@ -248,15 +291,25 @@ BOOL IsIconic(HWND window) {
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (const HostRecord* h = FindHost(window)) {
+    *rect = RECT{0, 0, h->width, h->height};
+    return TRUE;
+  }
   WindowObject* w = Find(window);
-  if (!w || !rect) return FALSE;
+  if (!w) return FALSE;
   *rect = w->rect;
   return TRUE;
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (const HostRecord* h = FindHost(window)) {
+    *rect = RECT{0, 0, h->width, h->height};
+    return TRUE;
+  }
   WindowObject* w = Find(window);
-  if (!w || !rect) return FALSE;
+  if (!w) return FALSE;
   *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   return TRUE;
 }
@@ -277,6 +330,37 @@ BOOL UpdateWindow(HWND window) {
     SendMessageA(window, WM_PAINT, 0, 0);
   }
   return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+  WindowObject* w = Find(window);
+  if (!w) return FALSE;
+  BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+  if (command == SW_HIDE) {
+    w->style &= ~WS_VISIBLE;
+  } else {
+    w->style |= WS_VISIBLE;
+    if (!wasVisible) InvalidateRect(window, nullptr, TRUE);
+  }
+  return wasVisible;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+  WindowObject* w = Find(window);
+  if (!w) return FALSE;
+  int oldWidth = w->rect.right - w->rect.left, oldHeight = w->rect.bottom - w->rect.top;
+  w->rect = RECT{x, y, x + width, y + height};
+  SendMessageA(window, WM_SIZE, 0, MAKELPARAM(width, height));
+  // CS_HREDRAW / CS_VREDRAW: a change of width / height repaints everything.
+  bool redraw = ((w->classStyle & CS_HREDRAW) && width != oldWidth) || ((w->classStyle & CS_VREDRAW) && height != oldHeight);
+  if (repaint && redraw && (w->style & WS_VISIBLE)) InvalidateRect(window, nullptr, TRUE);
+  return TRUE;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  // Only the system's own cursors exist; the handle names the cursor.
+  if (reinterpret_cast<std::uintptr_t>(name) != reinterpret_cast<std::uintptr_t>(IDC_ARROW)) return nullptr;
+  return reinterpret_cast<HCURSOR>(reinterpret_cast<std::uintptr_t>(name));
 }
 
 int ShowCursor(BOOL show) {
@@ -309,6 +393,40 @@ bool GetWindowInfo(HWND window, WindowInfo* info) {
   return true;
 }
 
+HBRUSH ClassBackground(HWND window) {
+  WindowObject* w = Find(window);
+  return w ? w->background : nullptr;
+}
+
+HWND HostOf(HWND window, POINT* offset) {
+  POINT at{0, 0};
+  for (WindowObject* w = Find(window); w; w = Find(w->parent)) {
+    if (!(w->style & WS_CHILD)) return nullptr;  // one of our top-level windows
+    at.x += w->rect.left;
+    at.y += w->rect.top;
+    if (IsKnownHost(w->parent)) {
+      if (offset) *offset = at;
+      return w->parent;
+    }
+  }
+  return nullptr;
+}
+
+void DestroyHostWindow(HWND host) {
+  std::vector<HWND> children;
+  for (auto& c : S().windows)
+    if (c->parent == host) children.push_back(reinterpret_cast<HWND>(c.get()));
+  for (HWND c : children) DestroyWindow(c);
+  auto& hosts = S().hosts;
+  hosts.erase(std::remove_if(hosts.begin(), hosts.end(), [&](const HostRecord& h) { return h.handle == host; }),
+              hosts.end());
+}
+
+void CloseHostedWindows() {
+  for (auto& w : S().windows)
+    if (w->parent && IsKnownHost(w->parent)) PostMessageA(reinterpret_cast<HWND>(w.get()), WM_CLOSE, 0, 0);
+}
+
 void SetActiveWindowState(HWND window) { S().active = Find(window) ? window : nullptr; }
 
 void SetIconicState(HWND window, bool iconic) {
@@ -331,6 +449,8 @@ HWND TopLevelWindow(int index) {
 void ResetWindowState() {
   State& s = S();
   s.windows.clear();
+  s.hosts.clear();
+  dm::win32::ForgetAllWindowPixels();
   s.classes.clear();
   s.queue.clear();
   s.quitPosted = false;

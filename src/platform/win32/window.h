@@ -72,6 +72,18 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 
+// Class styles.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+
+// ShowWindow commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+// System cursors: the name is a small number.
+#define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(32512)))
+
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -112,6 +124,12 @@ BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL GetClientRect(HWND window, LPRECT rect);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
+// Visibility only: showing a window asks it to paint; top-level windows get
+// their place on screen at creation, not here.
+BOOL ShowWindow(HWND window, int command);
+// Sends WM_SIZE; the class styles CS_HREDRAW / CS_VREDRAW repaint the window.
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 int ShowCursor(BOOL show);
 BOOL GetCursorPos(LPPOINT point);
 HBRUSH CreateSolidBrush(COLORREF color);
@@ -126,6 +144,21 @@ struct WindowInfo {
   RECT rect{};  // screen coordinates
 };
 bool GetWindowInfo(HWND window, WindowInfo* info);
+
+HBRUSH ClassBackground(HWND window);
+
+// Host windows: windows of other programs that ours are placed into (the
+// preview area of "/p N"). A handle that is not ours becomes a host when the
+// display backend recognises it (Backend::HostWindowSize) as a parent or in
+// GetWindowRect / GetClientRect. Child positions are relative to the parent.
+// The host our child window sits in (through its chain of parents) and its
+// position there; null when it is not inside a host.
+HWND HostOf(HWND window, POINT* offset);
+// The host went away: its children are destroyed (WM_DESTROY) and it is forgotten.
+void DestroyHostWindow(HWND host);
+// Posts WM_CLOSE to every window placed directly in a host (a termination
+// request: hosted windows are top-level as far as this process goes).
+void CloseHostedWindows();
 
 // Backends report activation and minimising through these (they also post
 // WM_ACTIVATEAPP themselves).

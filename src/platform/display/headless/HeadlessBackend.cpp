@@ -36,16 +36,84 @@ void HeadlessBackend::Present(const FrameView& frame) {
   lastHeight_ = frame.height;
   if (framesPresented_ == 0 && options_.keyPressAfterFirstFrameMicroseconds >= 0)
     ScheduleKeyPress(now_ + static_cast<std::uint64_t>(options_.keyPressAfterFirstFrameMicroseconds));
-  if (!options_.recordDir.empty() && !recordingFailed_) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", framesPresented_);
-    if (!WritePng(options_.recordDir + name, lastFrame_.data(), lastWidth_, lastHeight_)) {
-      std::fprintf(stderr, "duskmoor: cannot write frames into %s; recording stops\n", options_.recordDir.c_str());
-      recordingFailed_ = true;
-    }
-  }
+  WriteRecording(lastFrame_, lastWidth_, lastHeight_);
   ++framesPresented_;
   Advance(options_.frameStepMicroseconds);
+}
+
+void HeadlessBackend::WriteRecording(const std::vector<std::uint32_t>& pixels, int width, int height) {
+  if (options_.recordDir.empty() || recordingFailed_) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%05d.png", framesPresented_);
+  if (!WritePng(options_.recordDir + name, pixels.data(), width, height)) {
+    std::fprintf(stderr, "duskmoor: cannot write frames into %s; recording stops\n", options_.recordDir.c_str());
+    recordingFailed_ = true;
+  }
+}
+
+bool HeadlessBackend::HostWindowSize(HWND host, int* width, int* height) {
+  if (!host || options_.hostWidth <= 0 || options_.hostHeight <= 0) return false;
+  auto it = std::find_if(hosts_.begin(), hosts_.end(), [&](const Host& h) { return h.handle == host; });
+  if (it != hosts_.end() && it->gone) return false;  // a window that went does not come back
+  if (it == hosts_.end()) {
+    std::size_t count = static_cast<std::size_t>(options_.hostWidth) * static_cast<std::size_t>(options_.hostHeight);
+    hosts_.push_back(Host{host, std::vector<std::uint32_t>(count, 0), false});
+  }
+  *width = options_.hostWidth;
+  *height = options_.hostHeight;
+  return true;
+}
+
+void HeadlessBackend::PresentChild(HWND host, int x, int y, const FrameView& pixels) {
+  auto it = std::find_if(hosts_.begin(), hosts_.end(), [&](const Host& h) { return h.handle == host && !h.gone; });
+  if (it == hosts_.end()) return;
+  std::vector<std::uint32_t> child;
+  ConvertToXrgb(pixels, &child);
+  // The child's pixels land in the host's picture, clipped to it.
+  for (int row = 0; row < pixels.height; ++row) {
+    int hy = y + row;
+    if (hy < 0 || hy >= options_.hostHeight) continue;
+    for (int col = 0; col < pixels.width; ++col) {
+      int hx = x + col;
+      if (hx < 0 || hx >= options_.hostWidth) continue;
+      it->pixels[static_cast<std::size_t>(hy) * static_cast<std::size_t>(options_.hostWidth) + static_cast<std::size_t>(hx)] =
+          child[static_cast<std::size_t>(row) * static_cast<std::size_t>(pixels.width) + static_cast<std::size_t>(col)];
+    }
+  }
+  if (childPaints_ == 0 && options_.hostLifetimeMicroseconds >= 0) {
+    hostsGoAt_ = now_ + static_cast<std::uint64_t>(options_.hostLifetimeMicroseconds);
+    hostsGoScheduled_ = true;
+  }
+  ++childPaints_;
+  WriteRecording(it->pixels, options_.hostWidth, options_.hostHeight);
+  ++framesPresented_;
+}
+
+std::vector<std::uint32_t> HeadlessBackend::HostPixels(HWND host) const {
+  for (const Host& h : hosts_)
+    if (h.handle == host) return h.pixels;
+  return {};
+}
+
+bool HeadlessBackend::AnyLiveHost() const {
+  return std::any_of(hosts_.begin(), hosts_.end(), [](const Host& h) { return !h.gone; });
+}
+
+// The hosts go, taking their children with them; their last picture stays
+// readable.
+void HeadlessBackend::RemoveHosts() {
+  for (Host& h : hosts_) {
+    if (h.gone) continue;
+    h.gone = true;
+    dm::win32::DestroyHostWindow(h.handle);
+  }
+}
+
+bool HeadlessBackend::RemoveDueHosts() {
+  if (!hostsGoScheduled_ || hostsGoAt_ > now_ || !AnyLiveHost()) return false;
+  hostsGoScheduled_ = false;
+  RemoveHosts();
+  return true;
 }
 
 HWND HeadlessBackend::TargetWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
@@ -66,10 +134,17 @@ bool HeadlessBackend::DeliverDue() {
 
 void HeadlessBackend::PumpEvents(bool wait, DWORD) {
   DeliverTerminationRequest();
+  if (RemoveDueHosts()) return;
   if (DeliverDue() || !wait) return;
   // Waiting: nothing happens between scripted inputs, so jump to the next one.
   auto next = std::min_element(scripted_.begin(), scripted_.end(),
                                [](const Scripted& a, const Scripted& b) { return a.at < b.at; });
+  bool inputAhead = next != scripted_.end() && TargetWindow();
+  if (hostsGoScheduled_ && AnyLiveHost() && (!inputAhead || hostsGoAt_ <= next->at)) {
+    if (hostsGoAt_ > now_) Advance(hostsGoAt_ - now_);
+    RemoveDueHosts();
+    return;
+  }
   if (next != scripted_.end() && TargetWindow()) {
     if (next->at > now_) Advance(next->at - now_);
     DeliverDue();
@@ -79,6 +154,9 @@ void HeadlessBackend::PumpEvents(bool wait, DWORD) {
   if (HWND window = TargetWindow()) {
     std::fprintf(stderr, "duskmoor: headless run has no more input to wait for; closing\n");
     PostMessageA(window, WM_CLOSE, 0, 0);
+  } else if (AnyLiveHost()) {
+    std::fprintf(stderr, "duskmoor: headless run has no more input to wait for; the host window goes away\n");
+    RemoveHosts();
   }
 }
 

@@ -3,6 +3,10 @@
 // fixed frame step at each Present and by the argument of Sleep, so a run with
 // the same seed is repeatable bit for bit and never waits for real.
 // Top-level windows are active from the start; input is scripted.
+// With a host size set, any handle that is not one of our windows stands for
+// another program's window of that size (the preview area of "/p N"): what
+// its children paint is composed into it (and recorded), and it goes away on
+// its own after a set time, which destroys the children.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,12 @@ struct HeadlessOptions {
   // When set, a key press reaches the active window this long after the
   // first presented frame.
   std::int64_t keyPressAfterFirstFrameMicroseconds = -1;
+  // Host windows: their size (0 = there are none), and how long after the
+  // first paint of a child the host goes away (-1: when nothing else is left
+  // to wait for).
+  int hostWidth = 0;
+  int hostHeight = 0;
+  std::int64_t hostLifetimeMicroseconds = -1;
 };
 
 class HeadlessBackend final : public Backend {
@@ -34,6 +44,8 @@ class HeadlessBackend final : public Backend {
   void CloseWindow(HWND window) override;
   void WindowSize(HWND window, int* width, int* height) override;
   void Present(const FrameView& frame) override;
+  bool HostWindowSize(HWND host, int* width, int* height) override;
+  void PresentChild(HWND host, int x, int y, const FrameView& pixels) override;
   void PumpEvents(bool wait, DWORD timeoutMs) override;
   std::uint64_t NowMicroseconds() override { return now_; }
   void Sleep(DWORD milliseconds) override;
@@ -54,6 +66,10 @@ class HeadlessBackend final : public Backend {
   int LastFrameWidth() const { return lastWidth_; }
   int LastFrameHeight() const { return lastHeight_; }
   int FramesPresented() const { return framesPresented_; }
+  // A host window's picture as its children painted it (X8R8G8B8, host
+  // size), also after it went; empty for an unknown host.
+  std::vector<std::uint32_t> HostPixels(HWND host) const;
+  int ChildPaints() const { return childPaints_; }
   bool RecordingFailed() const { return recordingFailed_; }
 
  private:
@@ -63,8 +79,17 @@ class HeadlessBackend final : public Backend {
     WPARAM wParam;
     LPARAM lParam;
   };
+  struct Host {
+    HWND handle;
+    std::vector<std::uint32_t> pixels;
+    bool gone;
+  };
   void Advance(std::uint64_t microseconds);
   bool DeliverDue();
+  bool RemoveDueHosts();
+  void RemoveHosts();
+  bool AnyLiveHost() const;
+  void WriteRecording(const std::vector<std::uint32_t>& pixels, int width, int height);
   HWND TargetWindow() const;
 
   HeadlessOptions options_;
@@ -78,6 +103,10 @@ class HeadlessBackend final : public Backend {
   int lastHeight_ = 0;
   int framesPresented_ = 0;
   bool recordingFailed_ = false;
+  std::vector<Host> hosts_;
+  std::uint64_t hostsGoAt_ = 0;
+  bool hostsGoScheduled_ = false;
+  int childPaints_ = 0;
 };
 
 }  // namespace dm::display

@@ -26,6 +26,32 @@ struct SdlBackend::Impl {
   std::vector<std::uint32_t> converted;
   bool presentedOnce = false;
   std::uint64_t keyPressAt = 0;  // microseconds on our clock; 0 = none
+  // Another program's window we paint into ("/p N": N is its X window id),
+  // and the last child picture shown there, kept to repaint it on expose.
+  HWND hostHandle = nullptr;
+  SDL_Window* host = nullptr;
+  std::vector<std::uint32_t> childPixels;
+  SDL_Rect childRect{0, 0, 0, 0};
+
+  void ShowChild() {
+    if (!host || childPixels.empty()) return;
+    SDL_Surface* target = SDL_GetWindowSurface(host);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(childPixels.data(), childRect.w, childRect.h, 32,
+                                                             childRect.w * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    SDL_Rect at = childRect;
+    SDL_BlitSurface(source, nullptr, target, &at);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(host);
+  }
+
+  void DestroyHost() {
+    // A window made from another program's id stays; SDL only lets go of it.
+    if (host) SDL_DestroyWindow(host);
+    host = nullptr;
+    hostHandle = nullptr;
+  }
 
   void DestroyWindow() {
     if (texture) SDL_DestroyTexture(texture);
@@ -45,6 +71,15 @@ struct SdlBackend::Impl {
   }
 
   void Translate(const SDL_Event& e) {
+    if (host && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(host)) {
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ShowChild();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        HWND gone = hostHandle;
+        DestroyHost();
+        dm::win32::DestroyHostWindow(gone);
+      }
+      return;
+    }
     if (!hwnd) return;
     switch (e.type) {
       case SDL_QUIT:
@@ -114,6 +149,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::s
 }
 
 SdlBackend::~SdlBackend() {
+  impl_->DestroyHost();
   impl_->DestroyWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -181,6 +217,27 @@ void SdlBackend::Present(const FrameView& frame) {
   if (!s.presentedOnce && s.options.keyPressAfterFirstFrameMs >= 0)
     s.keyPressAt = NowMicroseconds() + static_cast<std::uint64_t>(s.options.keyPressAfterFirstFrameMs * 1000.0) + 1;
   s.presentedOnce = true;
+}
+
+bool SdlBackend::HostWindowSize(HWND host, int* width, int* height) {
+  Impl& s = *impl_;
+  if (!host) return false;
+  if (s.hostHandle != host) {
+    if (s.host) return false;  // one host window per process
+    s.host = SDL_CreateWindowFrom(reinterpret_cast<const void*>(host));
+    if (!s.host) return false;
+    s.hostHandle = host;
+  }
+  SDL_GetWindowSize(s.host, width, height);
+  return true;
+}
+
+void SdlBackend::PresentChild(HWND host, int x, int y, const FrameView& pixels) {
+  Impl& s = *impl_;
+  if (!s.host || host != s.hostHandle || pixels.width <= 0 || pixels.height <= 0) return;
+  ConvertToXrgb(pixels, &s.childPixels);
+  s.childRect = SDL_Rect{x, y, pixels.width, pixels.height};
+  s.ShowChild();
 }
 
 void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {

@@ -29,6 +29,11 @@ class SdlBackend final : public Backend {
   void CloseWindow(HWND window) override;
   void WindowSize(HWND window, int* width, int* height) override;
   void Present(const FrameView& frame) override;
+  // A host handle is an X window id: the child's pixels are drawn straight
+  // onto that window's surface (SDL_CreateWindowFrom), where an X screensaver
+  // daemon's preview area expects them.
+  bool HostWindowSize(HWND host, int* width, int* height) override;
+  void PresentChild(HWND host, int x, int y, const FrameView& pixels) override;
   void PumpEvents(bool wait, DWORD timeoutMs) override;
   std::uint64_t NowMicroseconds() override;
   void Sleep(DWORD milliseconds) override;
