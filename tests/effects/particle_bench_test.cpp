@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "effects/CParticleSystem.h"
+#include "effects/particle_render_target.h"
+#include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/interfaces.h"
 #include "platform/win32/crt.h"
 
@@ -105,6 +107,46 @@ TEST(ParticleBench, DISABLED_UpdateAndRenderSteadyFire) {
   std::printf("fire: Update %.3f ms/frame, Update+Render (calls only) %.3f ms/frame over %d frames\n",
               updateSeconds * 1000 / frames, total * 1000 / frames, frames);
   EXPECT_GT(attached, 0);  // the pot is really in the way
+}
+
+// The same fire through the software device at 800 × 600 with the scenes'
+// camera: what a frame of scene 3 pays for its particles.
+TEST(ParticleBench, DISABLED_UpdateAndRenderThroughTheDevice) {
+  particle_test::RenderTarget rt(800, 600);
+  ASSERT_TRUE(rt.ok);
+  dm::crt::srand(1);
+  CParticleSystem fire;
+  SetUpFire(&fire, rt.device);
+  fire.SetDevice(rt.device, rt.texture);
+  D3DXMATRIX projection, view;
+  float aspect = 1.0f / (600.0f / 800.0f);
+  D3DXMatrixPerspectiveFovLH(&projection, 3.141592f / (aspect * 3), aspect, 1.0f, 1000.0f);
+  D3DXVECTOR3 eye(0, 4, -10), target(0, 3, 0), up(0, 0, 1);
+  D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+  rt.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+  rt.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+  const float frame = 1.0f / 60.0f;
+  for (int i = 0; i < 120; ++i) fire.Update(frame);
+
+  const int frames = 120;
+  size_t live = 0;
+  double updateSeconds = 0, renderSeconds = 0;
+  for (int i = 0; i < frames; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    fire.Update(frame);
+    auto t1 = std::chrono::steady_clock::now();
+    rt.device->BeginScene();
+    fire.Render(frame);
+    rt.device->EndScene();
+    auto t2 = std::chrono::steady_clock::now();
+    updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+    renderSeconds += std::chrono::duration<double>(t2 - t1).count();
+    live += fire.Particles().size();
+  }
+  std::printf("fire through the device at 800x600: %.0f live, Update %.3f ms, Render %.3f ms, total %.3f ms/frame\n",
+              static_cast<double>(live) / frames, updateSeconds * 1000 / frames, renderSeconds * 1000 / frames,
+              (updateSeconds + renderSeconds) * 1000 / frames);
+  EXPECT_GT(live, 0u);
 }
 
 }  // namespace
