@@ -1,5 +1,7 @@
 #include "platform/raster/SimdKernels.h"
 
+#include <cstring>
+
 #include "platform/raster/Blending.h"
 #include "platform/raster/TextureSampler.h"
 #include "platform/raster/TriangleSetup.h"
@@ -83,6 +85,32 @@ DM_AVX2 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, 
                     static_cast<std::uint32_t>(fy[i]));
 }
 
+DM_AVX2 void BilerpRows(const std::uint32_t* a, const std::uint32_t* b, const std::int32_t* xa,
+                        const std::int32_t* xb, const std::int32_t* fx, std::uint32_t fy, int count,
+                        std::uint32_t* out) {
+  const int* baseA = reinterpret_cast<const int*>(a);
+  const int* baseB = reinterpret_cast<const int*>(b);
+  const __m256i zero = _mm256_setzero_si256(), wy = _mm256_set1_epi16(static_cast<short>(fy));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i ia = Load8(xa + i), ib = Load8(xb + i);
+    __m256i c00 = _mm256_i32gather_epi32(baseA, ia, 4);
+    __m256i c10 = _mm256_i32gather_epi32(baseA, ib, 4);
+    __m256i c01 = _mm256_i32gather_epi32(baseB, ia, 4);
+    __m256i c11 = _mm256_i32gather_epi32(baseB, ib, 4);
+    __m256i wxLo, wxHi;
+    Spread(Load8(fx + i), &wxLo, &wxHi);
+    __m256i topLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxLo);
+    __m256i topHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxHi);
+    __m256i botLo = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxLo);
+    __m256i botHi = Lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wxHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(Lerp16(topLo, botLo, wy), Lerp16(topHi, botHi, wy)));
+  }
+  for (; i < count; ++i)
+    out[i] = Bilerp(a[xa[i]], a[xb[i]], b[xa[i]], b[xb[i]], static_cast<std::uint32_t>(fx[i]), fy);
+}
+
 namespace {
 DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
   std::uint32_t g = 256 - f;
@@ -124,6 +152,19 @@ DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const 
   for (; i < count; ++i) out[i] = LerpScalar(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
 }
 
+// For each 8-bit pattern of failed lanes, the eight mask bytes (1 = passed).
+const struct PassTable {
+  std::uint64_t bytes[256];
+  PassTable() {
+    for (int bits = 0; bits < 256; ++bits) {
+      bytes[bits] = 0;
+      for (int k = 0; k < 8; ++k)
+        if (!((bits >> k) & 1)) bytes[bits] |= std::uint64_t{1} << (8 * k);
+    }
+  }
+  const std::uint64_t& operator[](int bits) const { return bytes[bits]; }
+} kPassBytes;
+
 DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count,
                              std::uint8_t* mask) {
   int passed = 0, i = 0;
@@ -140,7 +181,7 @@ DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool writ
     __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i)));
     __m256i fail = _mm256_cmpgt_epi32(q, stored);
     int failBits = _mm256_movemask_ps(_mm256_castsi256_ps(fail));
-    for (int k = 0; k < 8; ++k) mask[i + k] = !((failBits >> k) & 1);
+    std::memcpy(mask + i, &kPassBytes[failBits], 8);
     passed += 8 - __builtin_popcount(static_cast<unsigned>(failBits));
     if (write && failBits != 0xFF) {
       __m256i keep = _mm256_blendv_epi8(q, stored, fail);
@@ -215,6 +256,8 @@ void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::u
 bool Available() { return false; }
 void BilerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
                   const std::int32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
+void BilerpRows(const std::uint32_t*, const std::uint32_t*, const std::int32_t*, const std::int32_t*,
+                const std::int32_t*, std::uint32_t, int, std::uint32_t*) {}
 void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
 void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
 int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }

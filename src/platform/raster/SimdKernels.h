@@ -15,6 +15,11 @@ void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, const st
                   const std::int32_t* i01, const std::int32_t* i11, const std::int32_t* fx, const std::int32_t* fy,
                   int count, std::uint32_t* out);
 
+// The same for pixels that all read rows `a` and `b` of a texture:
+// out[i] = Bilerp(a[xa[i]], a[xb[i]], b[xa[i]], b[xb[i]], fx[i], fy).
+void BilerpRows(const std::uint32_t* a, const std::uint32_t* b, const std::int32_t* xa, const std::int32_t* xb,
+                const std::int32_t* fx, std::uint32_t fy, int count, std::uint32_t* out);
+
 // out[i] = lerp(a[i], b[i], f) per channel ((a × (256 − f) + b × f) >> 8), f 0..255.
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
 // out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel.

@@ -79,8 +79,35 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
     const std::int32_t stride = t.width;
     for (int start = 0; start < count; start += kBlock) {
       int n = count - start < kBlock ? count - start : kBlock;
+      const std::int64_t* bx = px + start;
+      const std::int64_t* by = py + start;
+      bool sameRow = true;
+      for (int i = 1; i < n && sameRow; ++i) sameRow = by[i] == by[0];
+      if (sameRow) {
+        // A row of a screen-aligned quad: every pixel reads the same two rows.
+        std::int64_t y0 = by[0] >> 8;
+        const std::uint32_t* ra = row(y0);
+        const std::uint32_t* rb = row(y0 + 1);
+        if (clampU) {
+          for (int i = 0; i < n; ++i) {
+            std::int64_t x0 = bx[i] >> 8;
+            i00[i] = static_cast<std::int32_t>(Clamp(x0, mx));
+            i10[i] = static_cast<std::int32_t>(Clamp(x0 + 1, mx));
+            wx[i] = static_cast<std::int32_t>(bx[i] & 255);
+          }
+        } else {
+          for (int i = 0; i < n; ++i) {
+            std::int64_t x0 = bx[i] >> 8;
+            i00[i] = static_cast<std::int32_t>(x0 & mx);
+            i10[i] = static_cast<std::int32_t>((x0 + 1) & mx);
+            wx[i] = static_cast<std::int32_t>(bx[i] & 255);
+          }
+        }
+        simd::BilerpRows(ra, rb, i00, i10, wx, static_cast<std::uint32_t>(by[0] & 255), n, out + start);
+        continue;
+      }
       for (int i = 0; i < n; ++i) {
-        std::int64_t x = px[start + i], y = py[start + i];
+        std::int64_t x = bx[i], y = by[i];
         std::int64_t x0 = x >> 8, y0 = y >> 8;
         std::int32_t xa = static_cast<std::int32_t>(column(x0)), xb = static_cast<std::int32_t>(column(x0 + 1));
         std::int32_t ya = static_cast<std::int32_t>(clampV ? Clamp(y0, my) : (y0 & my)) * stride;
