@@ -188,3 +188,15 @@ TEST(XFileMalformed, ReferencesCannotMultiplyAFile) {
   ASSERT_TRUE(ReadXFile(few.data(), few.size(), doc, error)) << error;
   EXPECT_EQ(FirstMesh(doc.root)->materials.size(), 3u);
 }
+
+TEST(XFileMalformed, RepeatedMeshPartsCountOnce) {
+  // A second set of coordinates is ignored rather than redone: repeats of
+  // per-vertex parts on a large mesh would otherwise cost time without end.
+  Bytes bytes = Text(Tri("MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; } MeshTextureCoords { 1; 9;9;; } "
+                         "MeshTextureCoords { 1; 8;8;; }"));
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), doc, error)) << error;
+  EXPECT_FLOAT_EQ(FirstMesh(doc.root)->texCoords[0].u, 0.0f);
+  EXPECT_FLOAT_EQ(FirstMesh(doc.root)->texCoords[1].u, 1.0f);
+}

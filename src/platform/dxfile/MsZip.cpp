@@ -13,17 +13,19 @@ constexpr std::size_t kWindowBytes = 32768;  // deflate's history window
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-// Inflates one block into `out` (appended), with the last 32 KB already in
-// `out` as the dictionary so back-references into the previous block resolve.
-bool InflateBlock(const std::uint8_t* in, std::size_t inSize, std::size_t expected, std::vector<std::uint8_t>& out,
-                  std::string& error) {
+// Inflates one block into `out` (appended), with the previous block's output
+// (its last 32 KB, deflate's reach) as the dictionary. Only the previous
+// block: that is what the format allows, and it keeps the cost of many tiny
+// blocks in proportion to the output.
+bool InflateBlock(const std::uint8_t* in, std::size_t inSize, std::size_t expected, std::size_t previousBlock,
+                  std::vector<std::uint8_t>& out, std::string& error) {
   z_stream stream{};
   if (inflateInit2(&stream, -15) != Z_OK) {
     error = "zlib could not start";
     return false;
   }
   bool ok = true;
-  std::size_t history = std::min(out.size(), kWindowBytes);
+  std::size_t history = std::min(previousBlock, kWindowBytes);
   if (history > 0 &&
       inflateSetDictionary(&stream, out.data() + out.size() - history, static_cast<uInt>(history)) != Z_OK) {
     error = "zlib refused the previous block as dictionary";
@@ -75,6 +77,7 @@ bool InflateMsZip(const std::uint8_t* data, std::size_t size, std::vector<std::u
     return false;
   }
   std::size_t pos = 4;
+  std::size_t previousBlock = 0;
   while (out.size() < wanted) {
     if (size - pos < 6) {
       error = "compressed data ends after " + std::to_string(out.size()) + " of " + std::to_string(wanted) + " bytes";
@@ -94,11 +97,12 @@ bool InflateMsZip(const std::uint8_t* data, std::size_t size, std::vector<std::u
       out.clear();
       return false;
     }
-    if (!InflateBlock(data + pos + 2, blockIn - 2, blockOut, out, error)) {
+    if (!InflateBlock(data + pos + 2, blockIn - 2, blockOut, previousBlock, out, error)) {
       out.clear();
       return false;
     }
     pos += blockIn;
+    previousBlock = blockOut;
   }
   return true;
 }

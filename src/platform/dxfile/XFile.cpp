@@ -196,18 +196,21 @@ class Interpreter {
     }
     if (!v.Finish()) return false;
 
+    // Only the first of each kind counts: each one costs work in proportion
+    // to the mesh, so repeats would let a small file cost a great deal.
+    bool normals = false, texCoords = false, colours = false, materials = false;
     for (const DataChild& child : object.children) {
       const DataObject* c = Target(child, object);
       if (!c) return false;
       bool ok = true;
-      if (SameName(c->type, "MeshNormals"))
-        ok = ReadNormals(*c, mesh);
-      else if (SameName(c->type, "MeshTextureCoords"))
-        ok = ReadTexCoords(*c, mesh);
-      else if (SameName(c->type, "MeshVertexColors"))
-        ok = ReadVertexColors(*c, mesh);
-      else if (SameName(c->type, "MeshMaterialList"))
-        ok = ReadMaterialList(*c, mesh);
+      if (SameName(c->type, "MeshNormals") && !normals)
+        ok = normals = ReadNormals(*c, mesh);
+      else if (SameName(c->type, "MeshTextureCoords") && !texCoords)
+        ok = texCoords = ReadTexCoords(*c, mesh);
+      else if (SameName(c->type, "MeshVertexColors") && !colours)
+        ok = colours = ReadVertexColors(*c, mesh);
+      else if (SameName(c->type, "MeshMaterialList") && !materials)
+        ok = materials = ReadMaterialList(*c, mesh);
       if (!ok) return false;
     }
     return true;

@@ -7,8 +7,10 @@
 // MeshTextureCoords, MeshMaterialList, Material (inline or by name),
 // TextureFilename (any letter case), MeshVertexColors. Polygons become
 // triangle fans. Unknown objects are skipped.
-// Leaves out: animation, skinning, and any object outside that list; mesh
-// references by GUID only.
+// Leaves out: animation, skinning, and any object outside that list;
+// references by GUID only; references inside frames (their objects are
+// top-level ones, kept under the root anyway); a second MeshNormals,
+// MeshTextureCoords, MeshVertexColors or MeshMaterialList in one mesh.
 //
 // Bad input never crashes and never allocates beyond a small multiple of the
 // file's size: every count is checked against the data actually present. A
