@@ -79,6 +79,8 @@ bool Particle::Update(const std::list<CollisionMesh>& meshes, float step) {
 }
 
 void Particle::Move(const std::list<CollisionMesh>& meshes, float step) {
+  // A mesh rebuilt smaller under a sliding particle no longer has its triangle.
+  if (attachedMesh != nullptr && attachedTriangle >= attachedMesh->TriangleCount()) attachedMesh = nullptr;
   float remaining = step;
   while (remaining > 0.0f) {
     float best = 2.0f * remaining;

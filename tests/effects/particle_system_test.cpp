@@ -295,6 +295,17 @@ TEST(Particle, AttachedParticleIsNotHitAgainAndLeavesPastTheEdge) {
   EXPECT_EQ(p.position.z, 1.0f);
 }
 
+TEST(Particle, AMeshRebuiltUnderASlidingParticleLetsItGo) {
+  std::list<CollisionMesh> ceiling = Ceiling();
+  Particle p = Still(V(0, 0.99f, 0), V(0, 1, 0));
+  ASSERT_TRUE(p.Update(ceiling, kStep));
+  ASSERT_EQ(p.attachedMesh, &ceiling.front());
+  ASSERT_TRUE(ceiling.front().Build(IdentityMatrix3(), V(0, 0, 0), nullptr, 0, nullptr, 0));
+  p.Update(ceiling, kStep);
+  EXPECT_EQ(p.attachedMesh, nullptr);
+  EXPECT_TRUE(Finite(p));
+}
+
 TEST(ParticleSystem, AnInfiniteFrameEnds) {
   dm::crt::srand(12);
   CParticleSystem fire;
