@@ -28,21 +28,21 @@ dm_program(duskmoor          src/platform/entry DEPS dm_shell dm_platform)
 dm_program(duskmoor-pack     tools/pack         DEPS dm_data)
 # The asset generator. Its asset functions form an object library so the tests
 # call the very same registered functions. It is built optimised and without
-# the sanitizers even in a sanitizer build: it only makes data, and painting
-# with instrumented code would make every build slow.
+# the sanitizers even in a sanitizer build (it compiles its own copy of the
+# archive writer for that): it only makes data, and painting with
+# instrumented code would make every build slow.
 file(GLOB_RECURSE artgen_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/artgen/*.cpp)
 list(FILTER artgen_sources EXCLUDE REGEX "/tools/artgen/main\\.cpp$")
 add_library(dm_artgen OBJECT ${artgen_sources})
 target_include_directories(dm_artgen PUBLIC ${DM_SRC} ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tools/artgen)
-target_link_libraries(dm_artgen PUBLIC dm_data PkgConfig::DEVIL PkgConfig::VORBISENC PkgConfig::VORBIS
+target_link_libraries(dm_artgen PUBLIC PkgConfig::DEVIL PkgConfig::VORBISENC PkgConfig::VORBIS
   PNG::PNG squish jpeg Threads::Threads)
-add_executable(duskmoor-artgen tools/artgen/main.cpp)
+add_executable(duskmoor-artgen tools/artgen/main.cpp ${DM_SRC}/data/ArchiveWriter.cpp)
 target_link_libraries(duskmoor-artgen PRIVATE dm_artgen)
-set_target_properties(dm_artgen duskmoor-artgen PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2")
+set_target_properties(dm_artgen duskmoor-artgen PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2" LINK_OPTIONS "")
 # Every build leaves a current pack: it is remade whenever the generator changes.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resource.dat
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:duskmoor-artgen> ${CMAKE_BINARY_DIR}/assets ${CMAKE_BINARY_DIR}/resource.dat
+  COMMAND duskmoor-artgen ${CMAKE_BINARY_DIR}/assets ${CMAKE_BINARY_DIR}/resource.dat
   DEPENDS duskmoor-artgen
   COMMENT "Painting the pictures, building the meshes and packing resource.dat"
   VERBATIM)

@@ -1,5 +1,6 @@
 #include "paint/Grade.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "paint/Filter.h"
@@ -59,31 +60,36 @@ void Grain(Canvas& c, float amplitude, std::uint32_t seed) {
 }
 
 std::vector<std::uint8_t> ToBgra8(const Canvas& c) {
-  // Bleed colour into the transparent area: a wide alpha-weighted blur.
-  Canvas bled = c;
-  bool any_clear = false;
+  // Bleed colour into the transparent area so filtering at the edges does not
+  // pull in black: a blurred small copy (alpha-weighted) supplies the colour.
+  bool anyClear = false;
   for (const auto& p : c.Data())
     if (p.a < 0.02f) {
-      any_clear = true;
+      anyClear = true;
       break;
     }
-  if (any_clear) Blur(bled, std::max(2.0f, c.Width() / 64.0f));
+  const int k = 8;
+  Canvas small;
+  if (anyClear) {
+    small = Resize(c, std::max(1, c.Width() / k), std::max(1, c.Height() / k));
+    Blur(small, 2.0f);
+  }
   std::vector<std::uint8_t> out(static_cast<size_t>(c.Width()) * c.Height() * 4);
-  size_t k = 0;
+  size_t n = 0;
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
       Rgba p = c.At(x, y);
       if (p.a < 0.02f) {
-        const Rgba& q = bled.At(x, y);
+        Rgba q = small.Sample((x + 0.5f) * small.Width() / c.Width() - 0.5f, (y + 0.5f) * small.Height() / c.Height() - 0.5f);
         p.r = q.r;
         p.g = q.g;
         p.b = q.b;
       }
       float d = Dither(x, y);
-      out[k++] = To8(p.b, d);
-      out[k++] = To8(p.g, d);
-      out[k++] = To8(p.r, d);
-      out[k++] = To8(p.a, d);
+      out[n++] = To8(p.b, d);
+      out[n++] = To8(p.g, d);
+      out[n++] = To8(p.r, d);
+      out[n++] = To8(p.a, d);
     }
   return out;
 }
