@@ -102,14 +102,15 @@ artgen::Bytes MakeHawk() {
     f[2] = {8500, 2500, 0.3};
     return f;
   };
-  v.breath = [](double t) { return 0.22 + 0.2 * t / 1.9; };
+  v.breath = [](double t) { return 0.15 + 0.15 * t / 1.9; };
   v.tiltDbPerOctave = -4.0;
-  v.roughness = 0.9;
+  v.roughness = 0.6;
   v.jitterSemitones = 0.5;
   v.floor = 0.1;
   v.seed = 21;
   Signal scream = Voice(rate, v);
   Filter(scream, FilterType::LowPass, 10000, 0.7);
+  Filter(scream, FilterType::HighPass, 1100, 0.7);  // a small bird: nothing low in it
   Signal call = Silence(rate, 2.0);
   MixAt(call, scream, 0.05);
   Signal echoed = Echo(call, 0.42, 0.3, 0.25, 1.0);  // off the far hillside
