@@ -39,13 +39,13 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
         for (Filter f : {Filter::Point, Filter::Linear})
           for (int round = 0; round < 4; ++round) {
             const int n = 61;  // odd, not a multiple of eight
-            std::int64_t px[n], py[n];
+            std::int32_t px[n], py[n];
             std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
             bool sameRow = round % 2 == 0;
             float v = coord(rng);
             for (int i = 0; i < n; ++i) {
-              px[i] = TexelPosition(coord(rng), t.width);
-              py[i] = TexelPosition(sameRow ? v : coord(rng), t.height);
+              px[i] = NormalizePosition(TexelPosition(coord(rng), t.width), t.width, au);
+              py[i] = NormalizePosition(TexelPosition(sameRow ? v : coord(rng), t.height), t.height, av);
             }
             std::uint32_t fast[n], plain[n];
             SamplePositions(t, au, av, f, px, py, n, fast);

@@ -85,6 +85,48 @@ DM_AVX2 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, 
                     static_cast<std::uint32_t>(fy[i]));
 }
 
+DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                          const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+  const int* base = reinterpret_cast<const int*>(texels);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
+  const __m256i lastX = _mm256_set1_epi32(width - 1), lastY = _mm256_set1_epi32(height - 1);
+  const __m256i stride = _mm256_set1_epi32(width);
+  auto address = [&](__m256i v, __m256i last, bool clamp) DM_AVX2 {
+    return clamp ? _mm256_max_epi32(zero, _mm256_min_epi32(v, last)) : _mm256_and_si256(v, last);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i x = Load8(px + i), y = Load8(py + i);
+    __m256i x0 = _mm256_srai_epi32(x, 8), y0 = _mm256_srai_epi32(y, 8);
+    __m256i xa = address(x0, lastX, clampU), xb = address(_mm256_add_epi32(x0, one), lastX, clampU);
+    __m256i ya = _mm256_mullo_epi32(address(y0, lastY, clampV), stride);
+    __m256i yb = _mm256_mullo_epi32(address(_mm256_add_epi32(y0, one), lastY, clampV), stride);
+    __m256i c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xa), 4);
+    __m256i c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xb), 4);
+    __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xa), 4);
+    __m256i c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xb), 4);
+    __m256i wxLo, wxHi, wyLo, wyHi;
+    Spread(_mm256_and_si256(x, low), &wxLo, &wxHi);
+    Spread(_mm256_and_si256(y, low), &wyLo, &wyHi);
+    __m256i topLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxLo);
+    __m256i topHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxHi);
+    __m256i botLo = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxLo);
+    __m256i botHi = Lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wxHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(Lerp16(topLo, botLo, wyLo), Lerp16(topHi, botHi, wyHi)));
+  }
+  auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
+    return clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last);
+  };
+  for (; i < count; ++i) {
+    std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
+    std::int32_t xa = index(x0, width - 1, clampU), xb = index(x0 + 1, width - 1, clampU);
+    std::int32_t ya = index(y0, height - 1, clampV) * width, yb = index(y0 + 1, height - 1, clampV) * width;
+    out[i] = Bilerp(texels[ya + xa], texels[ya + xb], texels[yb + xa], texels[yb + xb],
+                    static_cast<std::uint32_t>(px[i] & 255), static_cast<std::uint32_t>(py[i] & 255));
+  }
+}
+
 DM_AVX2 void BilerpRows(const std::uint32_t* a, const std::uint32_t* b, const std::int32_t* xa,
                         const std::int32_t* xb, const std::int32_t* fx, std::uint32_t fy, int count,
                         std::uint32_t* out) {
@@ -258,6 +300,8 @@ void BilerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*
                   const std::int32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
 void BilerpRows(const std::uint32_t*, const std::uint32_t*, const std::int32_t*, const std::int32_t*,
                 const std::int32_t*, std::uint32_t, int, std::uint32_t*) {}
+void SampleLinear(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
+                  std::uint32_t*) {}
 void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
 void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
 int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }

@@ -10,6 +10,12 @@ namespace dm::raster::simd {
 // Whether the kernels below may be called on this processor.
 bool Available();
 
+// Bilinear samples at normalised positions (see NormalizePosition) of a
+// texture whose sides are powers of two where they wrap; each axis either
+// clamps or wraps. Same results as SamplePositionsPlain.
+void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                  const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+
 // out[i] = Bilerp(t[i00[i]], t[i10[i]], t[i01[i]], t[i11[i]], fx[i], fy[i]).
 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, const std::int32_t* i10,
                   const std::int32_t* i01, const std::int32_t* i11, const std::int32_t* fx, const std::int32_t* fy,

@@ -37,6 +37,20 @@ inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
   return true;
 }
 
+// Normalised positions (start + i × step) >> 16 of an affine span. For a
+// power-of-two WRAP the reduction is a mask, and the start can be reduced
+// first since only the position modulo the period matters.
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
+  if (mode == Address::Wrap && (size & (size - 1)) == 0) {
+    const std::int64_t period = static_cast<std::int64_t>(size) << 24;
+    std::int64_t q = start & (period - 1);
+    const std::int32_t mask = size * 256 - 1;
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::int32_t>((q + step * i) >> 16) & mask;
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
+}
+
 // Depth test (and write) of one chunk; returns how many pixels passed.
 template <DepthFormat F>
 int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float dz, int x, int y, int n,
@@ -137,7 +151,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
 
   std::uint8_t mask[kChunk];
   float q[kChunk];
-  std::int64_t px[kChunk], py[kChunk];
+  std::int32_t px[kChunk], py[kChunk];
   std::uint32_t tex[kMaxStages][kChunk];
   std::uint32_t diffuse[kChunk];
   std::uint32_t src[kChunk];
@@ -193,17 +207,15 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
         for (int i = 0; i < n; ++i) {
           float fi = static_cast<float>(i);
-          px[i] = TexelPosition((u0 + du * fi) * q[i], t.width);
-          py[i] = TexelPosition((v0 + dv * fi) * q[i], t.height);
+          px[i] = NormalizePosition(TexelPosition((u0 + du * fi) * q[i], t.width), t.width, stage.addressU);
+          py[i] = NormalizePosition(TexelPosition((v0 + dv * fi) * q[i], t.height), t.height, stage.addressV);
         }
       } else {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
         std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
-        for (int i = 0; i < n; ++i) {
-          px[i] = (u0 + du * i) >> 16;
-          py[i] = (v0 + dv * i) >> 16;
-        }
+        AffinePositions(u0, du, t.width, stage.addressU, n, px);
+        AffinePositions(v0, dv, t.height, stage.addressV, n, py);
       }
       if (job.fastPaths) {
         SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);

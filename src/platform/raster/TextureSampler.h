@@ -33,20 +33,41 @@ inline std::int64_t FineTexelStep(double du, int size) {
   return FloorToInt(d * 16777216.0 + 0.5);
 }
 
-// The texel holding a coordinate for point sampling: floor(u × size).
-inline std::int64_t PointIndex(std::int64_t position) { return (position + 128) >> 8; }
+// A position brought into 32 bits without changing what it samples: WRAP
+// and MIRROR positions reduced modulo their period, CLAMP and BORDER ones
+// limited to one texel beyond either edge.
+inline std::int32_t NormalizePosition(std::int64_t p, int size, Address mode) {
+  const std::int64_t span = static_cast<std::int64_t>(size) * 256;
+  switch (mode) {
+    case Address::Wrap: {
+      std::int64_t m = p % span;
+      return static_cast<std::int32_t>(m < 0 ? m + span : m);
+    }
+    case Address::Mirror: {
+      std::int64_t m = p % (2 * span);
+      return static_cast<std::int32_t>(m < 0 ? m + 2 * span : m);
+    }
+    case Address::Clamp:
+    case Address::Border:
+      break;
+  }
+  return static_cast<std::int32_t>(p < -256 ? -256 : (p > span ? span : p));
+}
+
+// The texel holding a position for point sampling: floor(u × size).
+inline std::int32_t PointIndex(std::int32_t position) { return (position + 128) >> 8; }
 
 // One texel, the plain way: used by the reference path and by tests.
 std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addressV, Filter filter, float u,
                           float v);
 
-// `count` texels at positions (px[i], py[i]) (TexelPosition units) into
-// out[i]. The plain version addresses each texel the general way; the other
-// specialises the common cases and gives the same results.
+// `count` texels at normalised positions (px[i], py[i]) into out[i]. The
+// plain version addresses each texel the general way; the other specialises
+// the common cases and gives the same results.
 void SamplePositionsPlain(const Texture& texture, Address addressU, Address addressV, Filter filter,
-                          const std::int64_t* px, const std::int64_t* py, int count, std::uint32_t* out);
+                          const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
 void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
-                     const std::int64_t* px, const std::int64_t* py, int count, std::uint32_t* out);
+                     const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
 
 // The bilinear mix of four A8R8G8B8 texels with 8-bit weights fx, fy (0..255):
 // two channels per multiply, truncating.
