@@ -99,10 +99,14 @@ void Limit(Signal& s, double ceilingDb, bool loop) {
 }
 
 void Normalise(Signal& s, double targetDb, double ceilingDb, bool loop) {
-  const double level = GatedRmsDb(s);
-  if (level <= -199.0) return;
-  Scale(s, std::pow(10.0, (targetDb - level) / 20.0));
-  Limit(s, ceilingDb, loop);
+  // Limiting a peaky sound (creaks, clicks) takes some of its loudness with
+  // the peaks; a few more rounds of gain and limiting bring it back to target.
+  for (int round = 0; round < 4; ++round) {
+    const double level = GatedRmsDb(s);
+    if (level <= -199.0 || std::fabs(level - targetDb) < 0.2) return;
+    Scale(s, std::pow(10.0, (targetDb - level) / 20.0));
+    Limit(s, ceilingDb, loop);
+  }
 }
 
 void TrimTail(Signal& s, double belowPeakDb, double keepSeconds) {
