@@ -38,7 +38,7 @@ void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float t
   c.PaintFn(shape, f, [&](float x, float y) {
     int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1);
     int j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, c.Height() - 1);
-    Rgba col = Textured(base, x, y, texScale, seed, 0.35f);
+    Rgba col = Textured(base, x, y, texScale, seed, 0.22f);
     float broken = 0.4f + 0.6f * Smooth(0.3f, 0.6f, paint::Fbm(x / 12, y / 12, 3, seed + 5));
     return Add(col, palette::kRim, rimGain * rim.At(i, j) * broken);
   });

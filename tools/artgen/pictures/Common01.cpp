@@ -254,7 +254,8 @@ Bytes MakeWitch() {
   for (float tx : {-0.12f, 0.04f, 0.16f}) paint::FillShape(teeth, f, tx - 0.04f, 0.42f, tx + 0.04f, 0.52f, [tx](float x, float y) { return paint::SdBox(x, y, tx, 0.47f, 0.025f, 0.04f, 0.01f); });
   c.Paint(teeth, Hex(0xe8e0b0));
   c.PaintFn(hat, f, [](float x, float y) {
-    float band = paint::Coverage(paint::SdBox(x, y, 0, -0.38f, 0.43f, 0.05f), 0.01f);
+    float cone = paint::SdPolygon(x, y, {{-0.45f, -0.3f}, {-0.1f, -0.85f}, {0.25f, -0.98f}, {0.1f, -0.8f}, {0.42f, -0.3f}});
+    float band = paint::Coverage(std::max(paint::SdBox(x, y, 0, -0.38f, 0.5f, 0.05f), cone), 0.01f);
     return Mix(Textured(Hex(0x1e1630), x * 200, y * 200, 20, 636, 0.3f), Hex(0x8a3a8a), band);
   });
   FadeEdges(c);

@@ -129,7 +129,7 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     Rgba col = Mix(Hex(0x1c2547), Hex(0x14233a), Smooth(0, 0.5f, depth));
     col = Mix(col, Hex(0x0b121f), Smooth(0.5f, 1.0f, depth));
     // Moonlit patches, violet hollows, grass texture a little flattened by perspective.
-    float sy = 1 + 2.5f * (1 - depth);
+    float sy = 1 + 1.0f * (1 - depth);
     float patch = Fbm(x / 70, y * sy / 70, 4, 71);
     col = Add(col, Hex(0x2f4a6a), 0.3f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
     col = Mix(col, Hex(0x1d1836), 0.5f * Smooth(0.55f, 0.3f, patch));

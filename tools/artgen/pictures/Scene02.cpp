@@ -302,7 +302,7 @@ Bytes MakeWitchHead() {
     float head = paint::SdEllipse(x, y, 540, 414, 27, 32);
     float nose = paint::SdPolygon(x, y, {{516, 404}, {490, 428}, {500, 430}, {518, 424}});
     float chin = paint::SdEllipse(x, y, 522, 440, 12, 9);
-    float neck = paint::SdBox(x, y, 556, 446, 12, 16);
+    float neck = paint::SdTaper(x, y, {548, 436}, {560, 458}, 8, 10);
     return std::min({head, nose, chin, neck});
   });
   paint::FillShape(hat, f, 470, 341, 598, 400, [](float x, float y) {

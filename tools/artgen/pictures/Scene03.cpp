@@ -19,8 +19,8 @@ constexpr float kLightX = 0.45f, kLightY = -0.9f;
 float Horizon(float x) { return 352 - 22 * Fbm(x / 150, 0.5f, 4, 301) - 10 * Smooth(0.5f, 0.8f, Fbm(x / 18, 1.5f, 2, 302)); }
 
 float SdChapel(float x, float y) {
-  float facade = paint::SdPolygon(x, y, {{110, 440}, {110, 252}, {235, 132}, {360, 252}, {360, 440}});
-  float tower = paint::SdBox(x, y, 400, 280, 50, 170);
+  float facade = paint::SdPolygon(x, y, {{110, 470}, {110, 252}, {235, 132}, {360, 252}, {360, 470}});
+  float tower = paint::SdBox(x, y, 400, 295, 50, 185);
   float roof = paint::SdPolygon(x, y, {{340, 114}, {400, 34}, {460, 114}});
   float cross = std::min(paint::SdBox(x, y, 235, 118, 2.5f, 16), paint::SdBox(x, y, 235, 112, 9, 2.5f));
   float spireCross = std::min(paint::SdBox(x, y, 400, 24, 2, 12), paint::SdBox(x, y, 400, 20, 7, 2));
@@ -45,12 +45,8 @@ float SdTracery(float x, float y) {
   float mullion = paint::SdBox(x, y, 235, 330, 3.5f, 62);
   float transom = paint::SdBox(x, y, 235, 346, 80, 3);
   float oculus = std::fabs(paint::SdCircle(x, y, 235, 276, 20)) - 3;
-  float lancetL = std::fabs(std::max(paint::SdCircle(x, y, 222, 318, 30), paint::SdCircle(x, y, 170, 318, 30))) - 2.5f;
-  float lancetR = std::fabs(std::max(paint::SdCircle(x, y, 300, 318, 30), paint::SdCircle(x, y, 248, 318, 30))) - 2.5f;
-  lancetL = std::max(lancetL, y - 320);
-  lancetR = std::max(lancetR, y - 320);
   float frame = std::fabs(SdBigWindow(x, y)) - 3;
-  return std::min({mullion, transom, oculus, lancetL, lancetR, frame});
+  return std::min({mullion, transom, oculus, frame});
 }
 
 // The crypt: steps, base, columns, entablature, pediment and door.
@@ -121,10 +117,10 @@ void PaintGround(Canvas& c, const Frame& f) {
   c.PaintFn(ground, f, [&](float x, float y) {
     float depth = Smooth(372, 768, y);
     Rgba col = Mix(Hex(0x1e2848), Hex(0x101a2c), depth);
-    float patch = Fbm(x / 70, y * 2 / 70, 4, 305);
+    float patch = Fbm(x / 70, y * 1.2f / 70, 4, 305);
     col = Add(col, Hex(0x2f4a6a), 0.25f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
     col = Mix(col, Hex(0x1d1836), 0.45f * Smooth(0.55f, 0.3f, patch));
-    return Textured(col, x, y * 1.8f, 4 + 14 * depth, 306, 0.35f);
+    return Textured(col, x, y * 1.15f, 4 + 14 * depth, 306, 0.3f);
   });
   // A band of mist where the ground meets the woods.
   c.Shade(f, [&](float x, float y, Rgba& p) {
@@ -158,6 +154,16 @@ Bytes MakeBackground() {
   PaintNightSky(c, f, kMoonX, kMoonY, kMoonR, 360, 321);
   PaintGround(c, f);
   PaintChapel(c, f, true);
+  // Bushes and mist at the chapel's foot.
+  Mask bushes = MaskOf(w, h, f, [&](float x, float y) {
+    float top = 432 - 26 * Fbm(x / 16, 0.5f, 4, 325) * Smooth(60, 110, x) * Smooth(520, 470, x);
+    return paint::Coverage(top - y, f.Pixel()) * Smooth(40, 90, x) * Smooth(560, 500, x) * Smooth(520, 470, y);
+  });
+  PaintSolid(c, f, bushes, Hex(0x141c30), 8, 326, kLightX, kLightY, 0.3f, 1.5f);
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float band = std::exp(-std::pow((y - 455) / 22, 2.0f)) * Smooth(40, 120, x) * Smooth(600, 480, x);
+    p = Mix(p, Hex(0x5a6898), band * Smooth(0.3f, 0.7f, Fbm(x / 60, y / 15, 3, 327)) * 0.55f);
+  });
   // A dead tree on the far left against the sky.
   paint::Random rng(322);
   Tree tree;
@@ -282,13 +288,16 @@ Bytes MakeBigWindow() {
   c.PaintFn(halo, f, [](float, float) { return Hex(0xfff4e0); }, 0.55f);
   c.PaintFn(glass, f, [](float x, float y) {
     // Leaded panes of slightly different whites.
-    float pane = paint::Hash2(static_cast<int>(std::floor(x / 9)), static_cast<int>(std::floor(y / 11)), 361);
+    float pane = paint::Hash2(static_cast<int>(std::floor((x + y * 0.8f) / 16)), static_cast<int>(std::floor((x - y * 0.8f) / 16)), 361);
     float cloud = Fbm(x / 25, y / 25, 3, 362);
     return Mix(Hex(0xf4ecdc), Hex(0xffffff), 0.5f * pane + 0.5f * cloud);
   });
   Mask lead(w, h);
   paint::FillShape(lead, f, 150, 225, 320, 400, [](float x, float y) {
-    float grid = std::min(std::fabs(std::fmod(x - 135, 9.0f) - 4.5f) - 3.9f, std::fabs(std::fmod(y - 228, 11.0f) - 5.5f) - 4.9f);
+    // Diamond quarries: two sets of diagonal leads.
+    float d1 = std::fabs(std::fmod(x + y * 0.8f + 400, 16.0f) - 8) - 7.3f;
+    float d2 = std::fabs(std::fmod(x - y * 0.8f + 400, 16.0f) - 8) - 7.3f;
+    float grid = std::min(d1, d2);
     return std::max(grid, SdBigWindow(x, y));
   });
   c.Paint(lead, Hex(0x8c8070), 0.5f);

@@ -236,6 +236,38 @@ void WriteScenePreviews(const std::string& assetDir, const std::string& dir) {
       c.Save((fs::path(dir) / (std::string("scene3") + suffix)).string());
     }
   }
+  // A contact sheet of every sprite over a checker, 256 pixels a cell.
+  {
+    const char* sprites[] = {"Scene01/grave.dds", "Scene01/oldtree.dds", "Scene01/monster01.dds", "Scene01/monster02_1.dds",
+                             "Scene01/monster02_2.dds", "Scene01/bulb.dds", "Scene01/spark.dds", "Scene01/bg_new.dds",
+                             "Scene01/clouds.dds", "Scene03/grave01.dds", "Scene03/grave02.dds", "Scene03/grave03.dds",
+                             "Scene03/crypt.dds", "Scene03/phantom01.dds", "Scene03/phantom02.dds", "Scene03/window01.dds",
+                             "Scene03/window02.dds", "Scene03/pumpkin.dds", "Scene02/witch_head.dds", "Scene02/eye.dds",
+                             "Scene02/cell.dds", "Scene02/pumpkin_a.dds", "Scene02/pumpkin_flash.dds", "Scene02/fireplace.dds",
+                             "Scene02/steam.dds", "Scene02/fire.dds", "Scene02/pumpkin_light.jpg", "Scene02/bg_light.jpg",
+                             "bat.dds", "bat_full.dds", "flash.dds", "witch.dds", "skull.dds", "vampire.dds", "mask.dds",
+                             "Scene01/clouds_bg.dds", "Scene03/clouds_bg.dds", "Scene02/clouds_bg.dds"};
+    const int cell = 256, cols = 8, n = static_cast<int>(sizeof sprites / sizeof sprites[0]);
+    Canvas sheet(cols * cell, (n + cols - 1) / cols * cell, {0.1f, 0.1f, 0.12f, 1});
+    Composer c(assetDir);
+    for (int k = 0; k < n; ++k) {
+      const Canvas* t = c.Tex(sprites[k]);
+      if (!t) continue;
+      float scale = std::min(static_cast<float>(cell - 8) / t->Width(), static_cast<float>(cell - 8) / t->Height());
+      int w = static_cast<int>(t->Width() * scale), h = static_cast<int>(t->Height() * scale);
+      int ox = (k % cols) * cell + (cell - w) / 2, oy = (k / cols) * cell + (cell - h) / 2;
+      bool mask = std::string(sprites[k]).find("clouds_bg") != std::string::npos || std::string(sprites[k]).find("pumpkin_a") != std::string::npos ||
+                  std::string(sprites[k]).find("steam") != std::string::npos;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          Rgba p = t->Sample((x + 0.5f) / scale - 0.5f, (y + 0.5f) / scale - 0.5f);
+          if (mask) p = {p.a, p.a, p.a, 1};
+          float check = (((x + ox) / 16 + (y + oy) / 16) & 1) ? 0.16f : 0.24f;
+          sheet.At(ox + x, oy + y) = paint::Over(p, Rgba{check, check, check * 1.2f, 1});
+        }
+    }
+    WritePng((fs::path(dir) / "sheet.png").string(), sheet);
+  }
   const char* creatures[] = {"witch.dds", "skull.dds", "vampire.dds", "mask.dds", "bat_full.dds"};
   for (const char* name : creatures) {
     Composer c(assetDir);
