@@ -55,6 +55,26 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
   }
 }
 
+TEST(FastPaths, AffinePositionsMatchThePlainPath) {
+  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937_64 rng(77);
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  for (int round = 0; round < 2000; ++round) {
+    int size = (round % 3 == 0) ? 3 + static_cast<int>(rng() % 100) : 1 << (rng() % 12);
+    Address mode = modes[rng() % 4];
+    // Starts and steps from tiny to far beyond the texture, either sign.
+    int shift = static_cast<int>(rng() % 48);
+    std::int64_t start = static_cast<std::int64_t>(rng() >> (16 + shift)) * (rng() % 2 ? 1 : -1);
+    std::int64_t step = static_cast<std::int64_t>(rng() >> (20 + rng() % 40)) * (rng() % 2 ? 1 : -1);
+    const int n = 1 + static_cast<int>(rng() % 64);
+    std::int32_t fast[64], plain[64];
+    simd::AffinePositions(start, step, size, mode, n, fast);
+    AffinePositions(start, step, size, mode, n, plain);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
+}
+
 TEST(FastPaths, BlendsMatchThePlainPath) {
   std::mt19937 rng(99);
   const BlendFactor all[] = {BlendFactor::Zero,     BlendFactor::One,         BlendFactor::SrcColor,

@@ -85,6 +85,42 @@ DM_AVX2 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, 
                     static_cast<std::uint32_t>(fy[i]));
 }
 
+DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n,
+                             std::int32_t* out) {
+  const bool pow2 = (size & (size - 1)) == 0;
+  const bool wrap = mode == Address::Wrap && pow2;
+  const bool clamp = mode == Address::Clamp || mode == Address::Border;
+  // Far-out spans (beyond ±2^40 fine units) keep to the scalar loop, so the
+  // biased shifts below stay exact.
+  const std::int64_t limit = std::int64_t{1} << 40;
+  const std::int64_t end = start + step * n;
+  if ((!wrap && !clamp) || (clamp && (start > limit || start < -limit || end > limit || end < -limit))) {
+    raster::AffinePositions(start, step, size, mode, n, out);
+    return;
+  }
+  if (wrap) start &= (static_cast<std::int64_t>(size) << 24) - 1;
+  // Floor division by 2^16 of signed values: add 2^62, shift, take 2^46 off.
+  const __m256i bias = _mm256_set1_epi64x(std::int64_t{1} << 62), unbias = _mm256_set1_epi64x(std::int64_t{1} << 46);
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i lo = _mm256_set1_epi32(-256), hi = _mm256_set1_epi32(size * 256), mask = _mm256_set1_epi32(size * 256 - 1);
+  __m256i a = _mm256_add_epi64(_mm256_setr_epi64x(start, start + step, start + 2 * step, start + 3 * step), bias);
+  __m256i b = _mm256_add_epi64(a, _mm256_set1_epi64x(4 * step));
+  const __m256i stride = _mm256_set1_epi64x(8 * step);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i qa = _mm256_sub_epi64(_mm256_srli_epi64(a, 16), unbias);
+    __m256i qb = _mm256_sub_epi64(_mm256_srli_epi64(b, 16), unbias);
+    // The low halves of the eight 64-bit values, in order.
+    __m256i la = _mm256_permutevar8x32_epi32(qa, pick), lb = _mm256_permutevar8x32_epi32(qb, pick);
+    __m256i p = _mm256_permute2x128_si256(la, lb, 0x20);
+    p = wrap ? _mm256_and_si256(p, mask) : _mm256_max_epi32(lo, _mm256_min_epi32(p, hi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
+    a = _mm256_add_epi64(a, stride);
+    b = _mm256_add_epi64(b, stride);
+  }
+  for (; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
+}
+
 DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
                           const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
   const int* base = reinterpret_cast<const int*>(texels);
@@ -302,6 +338,7 @@ void BilerpRows(const std::uint32_t*, const std::uint32_t*, const std::int32_t*,
                 const std::int32_t*, std::uint32_t, int, std::uint32_t*) {}
 void SampleLinear(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
                   std::uint32_t*) {}
+void AffinePositions(std::int64_t, std::int64_t, int, Address, int, std::int32_t*) {}
 void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
 void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
 int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }

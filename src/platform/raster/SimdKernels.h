@@ -5,10 +5,16 @@
 
 #include <cstdint>
 
+#include "platform/raster/RasterTypes.h"
+
 namespace dm::raster::simd {
 
 // Whether the kernels below may be called on this processor.
 bool Available();
+
+// AffinePositions for power-of-two WRAP and for CLAMP/BORDER (other modes
+// go the scalar way inside). Same results.
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
 
 // Bilinear samples at normalised positions (see NormalizePosition) of a
 // texture whose sides are powers of two where they wrap; each axis either

@@ -37,20 +37,6 @@ inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
   return true;
 }
 
-// Normalised positions (start + i × step) >> 16 of an affine span. For a
-// power-of-two WRAP the reduction is a mask, and the start can be reduced
-// first since only the position modulo the period matters.
-void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
-  if (mode == Address::Wrap && (size & (size - 1)) == 0) {
-    const std::int64_t period = static_cast<std::int64_t>(size) << 24;
-    std::int64_t q = start & (period - 1);
-    const std::int32_t mask = size * 256 - 1;
-    for (int i = 0; i < n; ++i) out[i] = static_cast<std::int32_t>((q + step * i) >> 16) & mask;
-    return;
-  }
-  for (int i = 0; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
-}
-
 // Depth test (and write) of one chunk; returns how many pixels passed.
 template <DepthFormat F>
 int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float dz, int x, int y, int n,
@@ -214,8 +200,13 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
         std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
-        AffinePositions(u0, du, t.width, stage.addressU, n, px);
-        AffinePositions(v0, dv, t.height, stage.addressV, n, py);
+        if (job.fastPaths && simd::Available()) {
+          simd::AffinePositions(u0, du, t.width, stage.addressU, n, px);
+          simd::AffinePositions(v0, dv, t.height, stage.addressV, n, py);
+        } else {
+          AffinePositions(u0, du, t.width, stage.addressU, n, px);
+          AffinePositions(v0, dv, t.height, stage.addressV, n, py);
+        }
       }
       if (job.fastPaths) {
         SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);

@@ -49,6 +49,10 @@ std::uint32_t SampleTexel(const Texture& t, Address au, Address av, Filter filte
                   NormalizePosition(TexelPosition(v, t.height), t.height, av));
 }
 
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
+}
+
 void SamplePositionsPlain(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
                           const std::int32_t* py, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = SampleAt(t, au, av, filter, px[i], py[i]);

@@ -54,6 +54,10 @@ inline std::int32_t NormalizePosition(std::int64_t p, int size, Address mode) {
   return static_cast<std::int32_t>(p < -256 ? -256 : (p > span ? span : p));
 }
 
+// Normalised positions (start + i × step) >> 16, i < n, of an affine span
+// (start and step from FineTexelPosition and FineTexelStep).
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
+
 // The texel holding a position for point sampling: floor(u × size).
 inline std::int32_t PointIndex(std::int32_t position) { return (position + 128) >> 8; }
 
