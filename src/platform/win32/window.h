@@ -1,9 +1,11 @@
 // Windows, window classes, window properties and the thread's message queue.
 // Emulated: class registration, top-level and child windows, window procedures
 // (WM_CREATE carries CREATESTRUCTA), posted messages with GetMessageA /
-// PeekMessageA filters, properties, activation, iconic state. Input comes from
-// the display backend, which posts WM_* messages. Not emulated: sent messages
-// across threads, hooks, menus, non-client areas, Z-order, timers.
+// PeekMessageA filters, properties, activation, iconic state, visibility and
+// resizing with the class redraw styles, child windows inside another
+// program's window (host windows). Input comes from the display backend, which
+// posts WM_* messages. Not emulated: sent messages across threads, hooks,
+// menus, non-client areas, Z-order, timers, update regions.
 #pragma once
 
 #include "platform/win32/types.h"

@@ -9,6 +9,7 @@
 
 #include "platform/display/frame_convert.h"
 #include "platform/display/signals.h"
+#include "platform/display/sdl/X11HostCheck.h"
 #include "platform/win32/window.h"
 
 namespace dm::display {
@@ -32,6 +33,22 @@ struct SdlBackend::Impl {
   SDL_Window* host = nullptr;
   std::vector<std::uint32_t> childPixels;
   SDL_Rect childRect{0, 0, 0, 0};
+  Uint32 hostCheckedAt = 0;  // SDL ticks
+
+  // SDL 2 reports no events of a window it did not make: every quarter second
+  // the host is checked and the picture shown again (it may have been covered
+  // or cleared meanwhile). A host that has gone takes our child window along.
+  void WatchHost() {
+    if (!host || SDL_TICKS_PASSED(SDL_GetTicks(), hostCheckedAt + 250) == SDL_FALSE) return;
+    hostCheckedAt = SDL_GetTicks();
+    if (X11WindowStillExists(host)) {
+      ShowChild();
+      return;
+    }
+    HWND gone = hostHandle;
+    DestroyHost();
+    dm::win32::DestroyHostWindow(gone);
+  }
 
   void ShowChild() {
     if (!host || childPixels.empty()) return;
@@ -48,7 +65,7 @@ struct SdlBackend::Impl {
 
   void DestroyHost() {
     // A window made from another program's id stays; SDL only lets go of it.
-    if (host) SDL_DestroyWindow(host);
+    if (host) X11ReleaseWindow(host);
     host = nullptr;
     hostHandle = nullptr;
   }
@@ -224,7 +241,11 @@ bool SdlBackend::HostWindowSize(HWND host, int* width, int* height) {
   if (!host) return false;
   if (s.hostHandle != host) {
     if (s.host) return false;  // one host window per process
-    s.host = SDL_CreateWindowFrom(reinterpret_cast<const void*>(host));
+    // Paint the host with plain X image transfers: an accelerated window
+    // surface would first bring up OpenGL on a window that is not ours, which
+    // takes seconds and does not show.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    s.host = X11AdoptWindow(reinterpret_cast<const void*>(host));
     if (!s.host) return false;
     s.hostHandle = host;
   }
@@ -242,6 +263,7 @@ void SdlBackend::PresentChild(HWND host, int x, int y, const FrameView& pixels) 
 
 void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
   DeliverTerminationRequest();
+  impl_->WatchHost();
   if (impl_->keyPressAt && NowMicroseconds() >= impl_->keyPressAt && impl_->hwnd) {
     impl_->keyPressAt = 0;
     PostMessageA(impl_->hwnd, WM_KEYDOWN, VK_SPACE, 0);

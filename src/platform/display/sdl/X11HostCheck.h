@@ -1,0 +1,19 @@
+// Another program's X window that we paint into. SDL 2 tells nothing about
+// windows it did not create, and a request on a window that does not exist
+// (a wrong id, or one closed meanwhile) would end the process through Xlib's
+// default error handler; these calls note such errors instead.
+#pragma once
+
+struct SDL_Window;
+
+namespace dm::display {
+
+// SDL_CreateWindowFrom on the X window `id`; null when there is no such window.
+SDL_Window* X11AdoptWindow(const void* id);
+// False only when the X server says the window is gone; true when it exists
+// or when this cannot be asked (not on X11).
+bool X11WindowStillExists(SDL_Window* window);
+// SDL_DestroyWindow for an adopted window, which may be gone already.
+void X11ReleaseWindow(SDL_Window* window);
+
+}  // namespace dm::display
