@@ -59,31 +59,6 @@ DM_AVX2 inline __m256i AlphaSplat(__m256i s) {
 
 }  // namespace
 
-DM_AVX2 void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, const std::int32_t* i10,
-                          const std::int32_t* i01, const std::int32_t* i11, const std::int32_t* fx,
-                          const std::int32_t* fy, int count, std::uint32_t* out) {
-  const int* base = reinterpret_cast<const int*>(texels);
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i c00 = _mm256_i32gather_epi32(base, Load8(i00 + i), 4);
-    __m256i c10 = _mm256_i32gather_epi32(base, Load8(i10 + i), 4);
-    __m256i c01 = _mm256_i32gather_epi32(base, Load8(i01 + i), 4);
-    __m256i c11 = _mm256_i32gather_epi32(base, Load8(i11 + i), 4);
-    __m256i wxLo, wxHi, wyLo, wyHi;
-    Spread(Load8(fx + i), &wxLo, &wxHi);
-    Spread(Load8(fy + i), &wyLo, &wyHi);
-    __m256i topLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxLo);
-    __m256i topHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxHi);
-    __m256i botLo = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxLo);
-    __m256i botHi = Lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wxHi);
-    __m256i lo = Lerp16(topLo, botLo, wyLo), hi = Lerp16(topHi, botHi, wyHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-  }
-  for (; i < count; ++i)
-    out[i] = Bilerp(texels[i00[i]], texels[i10[i]], texels[i01[i]], texels[i11[i]], static_cast<std::uint32_t>(fx[i]),
-                    static_cast<std::uint32_t>(fy[i]));
-}
 
 DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n,
                              std::int32_t* out) {
@@ -144,12 +119,13 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
     __m256i wxLo, wxHi, wyLo, wyHi;
     Spread(_mm256_and_si256(x, low), &wxLo, &wxHi);
     Spread(_mm256_and_si256(y, low), &wyLo, &wyHi);
-    __m256i topLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxLo);
-    __m256i topHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxHi);
-    __m256i botLo = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxLo);
-    __m256i botHi = Lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wxHi);
+    // Down each column first, then across: the order Bilerp defines.
+    __m256i leftLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c01, zero), wyLo);
+    __m256i leftHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c01, zero), wyHi);
+    __m256i rightLo = Lerp16(_mm256_unpacklo_epi8(c10, zero), _mm256_unpacklo_epi8(c11, zero), wyLo);
+    __m256i rightHi = Lerp16(_mm256_unpackhi_epi8(c10, zero), _mm256_unpackhi_epi8(c11, zero), wyHi);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_packus_epi16(Lerp16(topLo, botLo, wyLo), Lerp16(topHi, botHi, wyHi)));
+                        _mm256_packus_epi16(Lerp16(leftLo, rightLo, wxLo), Lerp16(leftHi, rightHi, wxHi)));
   }
   auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
     return clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last);
@@ -163,31 +139,6 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
   }
 }
 
-DM_AVX2 void BilerpRows(const std::uint32_t* a, const std::uint32_t* b, const std::int32_t* xa,
-                        const std::int32_t* xb, const std::int32_t* fx, std::uint32_t fy, int count,
-                        std::uint32_t* out) {
-  const int* baseA = reinterpret_cast<const int*>(a);
-  const int* baseB = reinterpret_cast<const int*>(b);
-  const __m256i zero = _mm256_setzero_si256(), wy = _mm256_set1_epi16(static_cast<short>(fy));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i ia = Load8(xa + i), ib = Load8(xb + i);
-    __m256i c00 = _mm256_i32gather_epi32(baseA, ia, 4);
-    __m256i c10 = _mm256_i32gather_epi32(baseA, ib, 4);
-    __m256i c01 = _mm256_i32gather_epi32(baseB, ia, 4);
-    __m256i c11 = _mm256_i32gather_epi32(baseB, ib, 4);
-    __m256i wxLo, wxHi;
-    Spread(Load8(fx + i), &wxLo, &wxHi);
-    __m256i topLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wxLo);
-    __m256i topHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wxHi);
-    __m256i botLo = Lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wxLo);
-    __m256i botHi = Lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wxHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_packus_epi16(Lerp16(topLo, botLo, wy), Lerp16(topHi, botHi, wy)));
-  }
-  for (; i < count; ++i)
-    out[i] = Bilerp(a[xa[i]], a[xb[i]], b[xa[i]], b[xb[i]], static_cast<std::uint32_t>(fx[i]), fy);
-}
 
 namespace {
 DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
@@ -242,6 +193,63 @@ const struct PassTable {
   }
   const std::uint64_t& operator[](int bits) const { return bytes[bits]; }
 } kPassBytes;
+
+DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
+                           std::uint32_t* out) {
+  const int* base = reinterpret_cast<const int*>(row);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
+  const __m256i origin = _mm256_set1_epi32(first);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i p = Load8(px + i);
+    __m256i ia = _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin);
+    __m256i ca = _mm256_i32gather_epi32(base, ia, 4);
+    __m256i cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(ia, one), 4);
+    __m256i wLo, wHi;
+    Spread(_mm256_and_si256(p, low), &wLo, &wHi);
+    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
+    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < count; ++i) {
+    std::int32_t x = (px[i] >> 8) - first;
+    out[i] = LerpScalar(row[x], row[x + 1], static_cast<std::uint32_t>(px[i] & 255));
+  }
+}
+
+DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo,
+                      std::int32_t* hi) {
+  if (count <= 0) return false;
+  const std::int32_t y = py[0];
+  std::int32_t mn = px[0] >> 8, mx = mn;
+  int i = 0;
+  if (count >= 8) {
+    __m256i vy = _mm256_set1_epi32(y), vmin = _mm256_set1_epi32(mn), vmax = vmin, differ = _mm256_setzero_si256();
+    for (; i + 8 <= count; i += 8) {
+      __m256i x0 = _mm256_srai_epi32(Load8(px + i), 8);
+      vmin = _mm256_min_epi32(vmin, x0);
+      vmax = _mm256_max_epi32(vmax, x0);
+      differ = _mm256_or_si256(differ, _mm256_xor_si256(Load8(py + i), vy));
+    }
+    if (!_mm256_testz_si256(differ, differ)) return false;
+    alignas(32) std::int32_t a[8], b[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(a), vmin);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), vmax);
+    for (int k = 0; k < 8; ++k) {
+      mn = a[k] < mn ? a[k] : mn;
+      mx = b[k] > mx ? b[k] : mx;
+    }
+  }
+  for (; i < count; ++i) {
+    if (py[i] != y) return false;
+    std::int32_t x0 = px[i] >> 8;
+    mn = x0 < mn ? x0 : mn;
+    mx = x0 > mx ? x0 : mx;
+  }
+  *lo = mn;
+  *hi = mx;
+  return true;
+}
 
 DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count,
                              std::uint8_t* mask) {
@@ -332,15 +340,13 @@ void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::u
 #else  // no AVX2 kernels on this target: callers keep to the scalar loops
 
 bool Available() { return false; }
-void BilerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
-                  const std::int32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
-void BilerpRows(const std::uint32_t*, const std::uint32_t*, const std::int32_t*, const std::int32_t*,
-                const std::int32_t*, std::uint32_t, int, std::uint32_t*) {}
 void SampleLinear(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
                   std::uint32_t*) {}
 void AffinePositions(std::int64_t, std::int64_t, int, Address, int, std::int32_t*) {}
 void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
 void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
+void LerpPositions(const std::uint32_t*, const std::int32_t*, std::int32_t, int, std::uint32_t*) {}
+bool RowRange(const std::int32_t*, const std::int32_t*, int, std::int32_t*, std::int32_t*) { return false; }
 int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }
 void BlendAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}

@@ -22,21 +22,17 @@ void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mo
 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
                   const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
 
-// out[i] = Bilerp(t[i00[i]], t[i10[i]], t[i01[i]], t[i11[i]], fx[i], fy[i]).
-void BilerpGather(const std::uint32_t* texels, const std::int32_t* i00, const std::int32_t* i10,
-                  const std::int32_t* i01, const std::int32_t* i11, const std::int32_t* fx, const std::int32_t* fy,
-                  int count, std::uint32_t* out);
-
-// The same for pixels that all read rows `a` and `b` of a texture:
-// out[i] = Bilerp(a[xa[i]], a[xb[i]], b[xa[i]], b[xb[i]], fx[i], fy).
-void BilerpRows(const std::uint32_t* a, const std::uint32_t* b, const std::int32_t* xa, const std::int32_t* xb,
-                const std::int32_t* fx, std::uint32_t fy, int count, std::uint32_t* out);
-
 // out[i] = lerp(a[i], b[i], f) per channel ((a × (256 − f) + b × f) >> 8), f 0..255.
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
 // out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel.
 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
                 std::uint32_t* out);
+// The same with x0 and fx taken from positions: x0 = (px[i] >> 8) − first,
+// fx = px[i] & 255.
+void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
+                   std::uint32_t* out);
+// Whether all py[i] are equal; if so, the smallest and largest px[i] >> 8.
+bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);
 
 // Depth test LESSEQUAL against a 16-bit buffer for z0 + dz × i, i < count:
 // mask[i] = passed; passing depths are written when `write`. Returns the

@@ -68,16 +68,37 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
     SamplePositionsPlain(t, au, av, filter, px, py, count, out);
     return;
   }
-  if (simd::Available()) {
-    simd::SampleLinear(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
-    return;
-  }
   // Masks replace the modulo; clamping saturates at the edge texels.
   const std::int32_t mx = t.width - 1, my = t.height - 1;
   const std::size_t w = static_cast<std::size_t>(t.width);
   auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
     return static_cast<std::size_t>(clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last));
   };
+  if (simd::Available()) {
+    constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
+    std::int32_t lo = 0, hi = 0;
+    if (count >= 8 && count <= kMaxSpan && simd::RowRange(px, py, count, &lo, &hi)) {
+      // A row of a screen-aligned quad: mix the two texture rows once over
+      // the columns the span touches, then each pixel mixes two columns.
+      const int columns = hi - lo + 2;
+      if (columns <= kMaxRow && columns <= 2 * count) {
+        const std::int32_t y0 = py[0] >> 8;
+        const std::uint32_t* ra = t.texels + index(y0, my, clampV) * w;
+        const std::uint32_t* rb = t.texels + index(y0 + 1, my, clampV) * w;
+        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow];
+        for (int k = 0; k < columns; ++k) {
+          std::size_t x = index(lo + k, mx, clampU);
+          a[k] = ra[x];
+          b[k] = rb[x];
+        }
+        simd::LerpRows(a, b, static_cast<std::uint32_t>(py[0] & 255), columns, mixed);
+        simd::LerpPositions(mixed, px, lo, count, out);
+        return;
+      }
+    }
+    simd::SampleLinear(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
     std::size_t xa = index(x0, mx, clampU), xb = index(x0 + 1, mx, clampU);

@@ -73,17 +73,22 @@ void SamplePositionsPlain(const Texture& texture, Address addressU, Address addr
 void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
                      const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
 
+// One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
+// 0..255, two channels per multiply.
+inline std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+  std::uint32_t g = 256 - f;
+  std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
 // The bilinear mix of four A8R8G8B8 texels with 8-bit weights fx, fy (0..255):
-// two channels per multiply, truncating.
+// down each column first (c00 to c01, c10 to c11), then across. Every
+// bilinear path keeps this order, so a row of texels mixed once serves a
+// whole span.
 inline std::uint32_t Bilerp(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
                             std::uint32_t fx, std::uint32_t fy) {
-  auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-    std::uint32_t g = 256 - f;
-    std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-    return rb | ag;
-  };
-  return lerp(lerp(c00, c10, fx), lerp(c01, c11, fx), fy);
+  return LerpTexel(LerpTexel(c00, c01, fy), LerpTexel(c10, c11, fy), fx);
 }
 
 }  // namespace dm::raster
