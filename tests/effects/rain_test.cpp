@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "effects/CRain.h"
+#include "platform/win32/crt.h"
+
+namespace {
+
+TEST(Rain, DropsStartInsideTheBox) {
+  dm::crt::srand(7);
+  CRain rain(200, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
+  ASSERT_EQ(rain.drops.size(), 200u);
+  for (const D3DVECTOR& d : rain.drops) {
+    EXPECT_GE(d.x, -10.0f);
+    EXPECT_LT(d.x, 10.0f);
+    EXPECT_GE(d.z, 0.0f);
+    EXPECT_LT(d.z, 20.0f);
+    EXPECT_GE(d.y, -10.0f);
+    EXPECT_LT(d.y, 10.0f);
+  }
+}
+
+TEST(Rain, FallingAndRecycling) {
+  CRain rain(1, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
+  D3DVECTOR& drop = rain.drops[0];
+  drop = D3DVECTOR{};
+  drop.y = -9.0f;
+  rain.Update(0);  // no time, no movement
+  EXPECT_FLOAT_EQ(drop.y, -9.0f);
+  rain.Update(50);  // exactly at the bottom: kept
+  EXPECT_FLOAT_EQ(drop.y, -10.0f);
+  const float x = drop.x;
+  rain.Update(25);  // half a unit below: re-enters half a unit under the top
+  EXPECT_FLOAT_EQ(drop.y, 9.5f);
+  EXPECT_NE(drop.x, x);
+  drop.y = 0.0f;
+  rain.Update(2000);  // 40 units in one frame: recycled once, still below
+  EXPECT_FLOAT_EQ(drop.y, -20.0f);
+  rain.Update(0.0001);
+  EXPECT_NEAR(drop.y, 0.0f, 1e-3);
+}
+
+}  // namespace
