@@ -193,8 +193,8 @@ TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
   const double peakDb = synth::PeakDb(d.signal);
   EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
   EXPECT_GT(peakDb, -12.0) << "peak " << peakDb << " dBFS";
-  const double loudness = synth::GatedRmsDb(d.signal);
-  EXPECT_NEAR(loudness, -18.0, 2.5) << "loudness " << loudness << " dBFS";
+  const double loudness = synth::LoudnessDb(d.signal);
+  EXPECT_NEAR(loudness, -18.0, 1.0) << "loudness " << loudness << " dBFS";
   std::size_t clipped = 0;
   for (float v : d.signal.data) clipped += std::fabs(v) >= 32767.0f / 32768.0f;
   EXPECT_EQ(clipped, 0u);
@@ -217,18 +217,30 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
             round.data.begin() + static_cast<std::ptrdiff_t>(s.size() - half));
   synth::Filter(round, synth::FilterType::LowPass, 1000, 0.707);
   const std::size_t seam = s.size() - half;
-  double atSeam = 0.0;
-  for (std::size_t i = seam - 8; i < seam + 8; ++i) atSeam = std::max(atSeam, double(std::fabs(round.data[i + 1] - round.data[i])));
+  double lowStep = 0.0;
+  for (std::size_t i = seam - 8; i < seam + 8; ++i) lowStep = std::max(lowStep, double(std::fabs(round.data[i + 1] - round.data[i])));
   synth::Signal settled(s.rate, 0);
   settled.data.assign(round.data.begin() + 2000, round.data.end());  // past the filter's start-up
-  EXPECT_LE(atSeam, synth::StepPercentile(settled, 99.9));
-  // And the sound is as loud just before the seam as just after it (a pause
-  // that runs across the seam counts as quiet on both sides).
+  EXPECT_LE(lowStep, synth::StepPercentile(settled, 99.9));
+  // And the level does not change across the seam more than it changes from
+  // one moment to the next anywhere else in the loop (a pause counts as quiet
+  // on both sides, whatever its exact depth).
   const std::size_t window = static_cast<std::size_t>(0.05 * s.rate);
   const double quiet = synth::Peak(s) * 1e-3;
-  const double before = std::max(quiet, Rms(s, s.size() - window, window));
-  const double after = std::max(quiet, Rms(s, 0, window));
-  EXPECT_LT(std::fabs(20.0 * std::log10(before / after)), 6.0) << before << " vs " << after;
+  auto level = [&](std::size_t from) {  // RMS of `window` samples from `from`, round the loop
+    double sum = 0.0;
+    for (std::size_t i = 0; i < window; ++i) {
+      const double v = s.data[(from + i) % s.size()];
+      sum += v * v;
+    }
+    return 20.0 * std::log10(std::max(quiet, std::sqrt(sum / window)));
+  };
+  std::vector<double> changes;
+  for (std::size_t p = window; p + window < s.size(); p += window / 5) changes.push_back(std::fabs(level(p - window) - level(p)));
+  std::sort(changes.begin(), changes.end());
+  const double usual = changes[changes.size() * 95 / 100];
+  const double levelChange = std::fabs(level(s.size() - window) - level(0));
+  EXPECT_LE(levelChange, usual) << "the level changes by " << levelChange << " dB at the seam";
 }
 
 TEST_P(OneShotTest, StartsAndEndsQuietly) {

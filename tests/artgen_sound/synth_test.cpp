@@ -64,13 +64,20 @@ TEST(Levels, GatedLoudnessIgnoresPausesAndSilence) {
   EXPECT_LE(GatedRmsDb(Silence(22050, 1.0)), -199.0);
 }
 
+TEST(Levels, LoudnessWeighsRumbleLessAndPresenceMore) {
+  const double rms = 20 * std::log10(0.5 / std::sqrt(2.0));
+  EXPECT_NEAR(LoudnessDb(Sine(22050, 2.0, 1000, 0.5)), rms, 0.3);
+  EXPECT_LT(LoudnessDb(Sine(22050, 2.0, 25, 0.5)), rms - 3.0);
+  EXPECT_GT(LoudnessDb(Sine(22050, 2.0, 6000, 0.5)), rms + 2.0);
+}
+
 TEST(Levels, NormaliseHitsTheTargetAndHoldsASpikeUnderTheCeiling) {
   Rng rng(1);
   Signal s = PinkNoise(22050, 3.0, rng);
   s.data[30000] = 5.0f;  // a spike far above everything else
   Normalise(s, -18.0, -2.0, false);
   EXPECT_LE(PeakDb(s), -2.0 + 1e-4);
-  EXPECT_NEAR(GatedRmsDb(s), -18.0, 0.5);
+  EXPECT_NEAR(LoudnessDb(s), -18.0, 0.5);
   // The limiter eases in and out: no step next to the spike is larger than the spike's own.
   EXPECT_LT(std::fabs(s.data[29990] - s.data[29989]), 0.2);
 }

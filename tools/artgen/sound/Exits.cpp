@@ -174,7 +174,7 @@ artgen::Bytes MakeMaskRush() {
   Filter(edge, FilterType::BandPass, 1800, 0.8);
   Shape(edge, [](double t) { return Strike(t, 0.001, 0.03); });
   MixAt(boom, edge, 0.0, 0.6);
-  MixAt(clip, boom, 0.95, 0.6);
+  MixAt(clip, boom, 0.95, 0.35);
   ReverbParams hall = Outdoors(0.45, 0.95);
   hall.tailSeconds = 1.0;
   return Encode(MasterOneShot(Reverb(clip, hall)));

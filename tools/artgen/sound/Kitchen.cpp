@@ -44,18 +44,19 @@ artgen::Bytes MakeBoilerLoop() {
   // The deep churn of the boil and the fire's roar beneath the cauldron.
   Signal churn = BrownNoise(rate, loop + 0.6, rng);
   Filter(churn, FilterType::LowPass, 220, 0.8);
+  Filter(churn, FilterType::HighPass, 40, 0.7);  // keep the boil audible, not subsonic
   SmoothRandom surge(2.5, 51);
-  Shape(churn, [&](double t) { return 3.0 * (0.8 + 0.25 * surge(t)); });
+  Shape(churn, [&](double t) { return 1.3 * (0.8 + 0.25 * surge(t)); });
   Signal roar = PinkNoise(rate, loop + 0.6, rng);
   Filter(roar, FilterType::BandPass, 700, 0.6);
   MixAt(churn, roar, 0.0, 0.25);
   LoopCrossfade(churn, 0.6);
   // Bubbles, in clusters as the boil surges; the fire's crackle now and then.
-  for (double t = 0.0; t < loop; t += -std::log(1.0 - 0.999 * rng.Uniform()) / 14.0) {
+  for (double t = 0.1; t < loop; t += -std::log(1.0 - 0.999 * rng.Uniform()) / 14.0) {
     const int burst = rng.Chance(0.3) ? rng.Int(2, 4) : 1;
     for (int k = 0; k < burst; ++k) MixWrapped(churn, Bubble(rate, rng), t + k * rng.Uniform(0.02, 0.06), rng.Uniform(0.3, 1.0));
   }
-  for (double t = 0.0; t < loop; t += rng.Uniform(0.05, 0.6)) {
+  for (double t = 0.05; t < loop; t += rng.Uniform(0.05, 0.6)) {
     Signal crack = WhiteNoise(rate, 0.006, rng);
     Filter(crack, FilterType::HighPass, 2500, 0.7);
     Shape(crack, [](double x) { return Strike(x, 0.0002, 0.0015); });

@@ -93,6 +93,9 @@ Signal Thunder(const ThunderShape& shape) {
   // The rumble: brown noise for weight, pink for the roll's grain.
   Signal rumble = BrownNoise(rate, n, rng);
   Filter(rumble, FilterType::LowPass, shape.lowpass, 0.7);
+  // Brown noise piles its energy below hearing; that would only eat headroom.
+  Filter(rumble, FilterType::HighPass, 35, 0.7);
+  Filter(rumble, FilterType::HighPass, 35, 0.7);
   Signal grain = PinkNoise(rate, n, rng);
   Filter(grain, FilterType::LowPass, shape.lowpass * 3.0, 0.6);
   Filter(grain, FilterType::HighPass, 60, 0.7);
@@ -112,12 +115,12 @@ Signal Thunder(const ThunderShape& shape) {
   Signal crackle = Silence(rate, n);  // the roll's rattle: air tearing along the channel
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double e = envelope(static_cast<double>(i) / rate);
-    out.data[i] = static_cast<float>(e * (rumble.data[i] * 7.0 + grain.data[i] * 1.6));
+    out.data[i] = static_cast<float>(e * (rumble.data[i] * 7.0 + grain.data[i] * 3.0));
     if (rng.Chance(0.004 * std::min(e, 1.5))) crackle.data[i] = static_cast<float>(rng.Bipolar() * e);
   }
   Filter(crackle, FilterType::BandPass, shape.lowpass * 4.0, 0.6);
   Filter(crackle, FilterType::LowPass, shape.lowpass * 8.0, 0.7);
-  MixAt(out, crackle, 0.0, 2.5);
+  MixAt(out, crackle, 0.0, 4.0);
   // The crack: a ripping burst of bright noise, then the first boom.
   if (shape.crackAt >= 0.0) {
     Signal crack = Silence(rate, 0.6);
@@ -132,6 +135,7 @@ Signal Thunder(const ThunderShape& shape) {
     Filter(crack, FilterType::LowPass, 7000, 0.7);
     Signal boom = BrownNoise(rate, 1.2, rng);
     Filter(boom, FilterType::LowPass, 90, 0.9);
+    Filter(boom, FilterType::HighPass, 35, 0.7);
     Shape(boom, [](double t) { return Strike(t, 0.01, 0.45) * 14.0; });
     MixAt(out, crack, shape.crackAt, shape.crackLevel * 3.5);
     MixAt(out, boom, shape.crackAt + 0.01, shape.crackLevel);

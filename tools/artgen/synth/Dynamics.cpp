@@ -49,6 +49,14 @@ double GatedRmsDb(const Signal& s) {
   return 10.0 * std::log10(gated / kept);
 }
 
+double LoudnessDb(const Signal& s) {
+  Signal weighted = s;
+  Filter(weighted, FilterType::HighShelf, 1681.97, 0.7071, 4.0);
+  Filter(weighted, FilterType::HighPass, 38.13, 0.5003);
+  const double level = GatedRmsDb(weighted);
+  return level <= -199.0 ? level : level - 0.691;  // the filter's own gain at 1 kHz
+}
+
 void Limit(Signal& s, double ceilingDb, bool loop) {
   const std::size_t n = s.size();
   if (n == 0) return;
@@ -102,7 +110,7 @@ void Normalise(Signal& s, double targetDb, double ceilingDb, bool loop) {
   // Limiting a peaky sound (creaks, clicks) takes some of its loudness with
   // the peaks; a few more rounds of gain and limiting bring it back to target.
   for (int round = 0; round < 4; ++round) {
-    const double level = GatedRmsDb(s);
+    const double level = LoudnessDb(s);
     if (level <= -199.0 || std::fabs(level - targetDb) < 0.2) return;
     Scale(s, std::pow(10.0, (targetDb - level) / 20.0));
     Limit(s, ceilingDb, loop);

@@ -13,7 +13,13 @@ double PeakDb(const Signal& s);
 // pauses between calls do not pull it down. -200 for silence.
 double GatedRmsDb(const Signal& s);
 
-// Scales to the target loudness, then holds peaks under the ceiling with a
+// Loudness as a listener weighs it: the same gating over a K-weighted copy
+// (the broadcast loudness filter: rumble below 40 Hz counts for little, the
+// presence range above 2 kHz for a little more), reading a 1 kHz tone at its
+// RMS. This is what clips are levelled to.
+double LoudnessDb(const Signal& s);
+
+// Scales to the target loudness (LoudnessDb), then holds peaks under the ceiling with a
 // look-ahead limiter (smooth gain, no clipping). `loop` treats the signal as
 // circular so the limiter's gain also joins at the seam.
 void Normalise(Signal& s, double targetDb, double ceilingDb, bool loop);
