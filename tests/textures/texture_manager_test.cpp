@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/display/backend.h"
+#include "platform/display/headless/HeadlessBackend.h"
+#include "platform/win32/window.h"
+#include "textures/CTexManager6.h"
+
+namespace {
+
+// An uncompressed A8R8G8B8 DDS picture, pixels given row by row as ARGB.
+std::vector<BYTE> Dds(int width, int height, const std::vector<std::uint32_t>& argb) {
+  std::vector<BYTE> file(128 + argb.size() * 4, 0);
+  auto put = [&](size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  std::memcpy(file.data(), "DDS ", 4);
+  put(4, 124);
+  put(8, 0x100F);
+  put(12, static_cast<std::uint32_t>(height));
+  put(16, static_cast<std::uint32_t>(width));
+  put(20, static_cast<std::uint32_t>(width * 4));
+  put(76, 32);
+  put(80, 0x41);
+  put(88, 32);
+  put(92, 0x00FF0000);
+  put(96, 0x0000FF00);
+  put(100, 0x000000FF);
+  put(104, 0xFF000000);
+  put(108, 0x1000);
+  std::memcpy(&file[128], argb.data(), argb.size() * 4);
+  return file;
+}
+
+// A device whose texture formats are the usual ones, on the headless display.
+class Textures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(dm::display::HeadlessOptions{}));
+    ilInit();
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), 0);
+    ASSERT_EQ(dd->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd4)), 0);
+    dm::win32::ResetWindowState();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TEXTEST";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, "TEXTEST", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), 0);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), 0);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    ASSERT_EQ(dd4->CreateSurface(&desc, &primary, nullptr), 0);
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), 0);
+    ASSERT_EQ(dd4->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d)), 0);
+    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &device, nullptr), 0);
+    manager = std::make_unique<CTexManager6>();
+    manager->Initialize(dd4, device);
+  }
+  void TearDown() override {
+    manager.reset();
+    for (IUnknown* p : std::initializer_list<IUnknown*>{device, d3d, back, primary, dd4, dd})
+      if (p) p->Release();
+    dm::win32::ResetWindowState();
+  }
+  // Reads back a surface's pixels as 32-bit words (2-byte formats zero-extended).
+  std::vector<std::uint32_t> ReadSurface(LPDIRECTDRAWSURFACE4 surface) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = 124;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
+    const int bytes = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+    std::vector<std::uint32_t> out;
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+      for (DWORD x = 0; x < desc.dwWidth; ++x) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * bytes, bytes);
+        out.push_back(v);
+      }
+    surface->Unlock(nullptr);
+    return out;
+  }
+
+  HWND window = nullptr;
+  LPDIRECTDRAW dd = nullptr;
+  LPDIRECTDRAW4 dd4 = nullptr;
+  LPDIRECTDRAWSURFACE4 primary = nullptr, back = nullptr;
+  LPDIRECT3D3 d3d = nullptr;
+  LPDIRECT3DDEVICE3 device = nullptr;
+  std::unique_ptr<CTexManager6> manager;
+};
+
+const std::vector<std::uint32_t> kPicture = {0xFFFF8000, 0x80102030, 0x00000000, 0xFFFFFFFF,
+                                             0xFF0000FF, 0x7F00FF00, 0xFFFF0000, 0x01020304};
+
+TEST_F(Textures, FillsThirtyTwoAndSixteenBitSurfaces) {
+  auto dds = Dds(4, 2, kPicture);
+  CTexture6* argb = manager->LoadTextureFromResource("argb", dds.data(), static_cast<DWORD>(dds.size()),
+                                                     PIXEL_A8R8G8B8, PLACE_MANAGED, 0);
+  ASSERT_NE(argb, nullptr);
+  EXPECT_EQ(argb->width, 4);
+  EXPECT_EQ(argb->height, 2);
+  EXPECT_EQ(ReadSurface(argb->surface), kPicture);
+
+  CTexture6* rgb565 = manager->LoadTextureFromResource("565", dds.data(), static_cast<DWORD>(dds.size()),
+                                                       PIXEL_R5G6B5, PLACE_MANAGED, TEX_PLAIN);
+  ASSERT_NE(rgb565, nullptr);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t p : kPicture) {
+    std::uint16_t out = 0;
+    ConvertPixel(&p, PIXEL_A8R8G8B8, &out, PIXEL_R5G6B5);
+    expected.push_back(out);
+  }
+  EXPECT_EQ(ReadSurface(rgb565->surface), expected);
+  EXPECT_EQ(expected[0], 0xFC00u);
+}
+
+TEST_F(Textures, AccessorsAnswerByExactNameAndPlainSurfacesHaveNoTexture) {
+  auto dds = Dds(4, 2, kPicture);
+  auto load = [&](const char* name, std::int32_t flags) {
+    return manager->LoadTextureFromResource(name, dds.data(), static_cast<DWORD>(dds.size()), REQ_LARGEST_ALPHA,
+                                            PLACE_MANAGED, flags);
+  };
+  CTexture6* bg = load("01_bg", TEX_PLAIN);
+  CTexture6* first = load("twice", 0);
+  CTexture6* second = load("twice", 0);
+  ASSERT_TRUE(bg && first && second);
+  EXPECT_EQ(manager->GetTexture("01_bg"), nullptr);
+  EXPECT_EQ(manager->GetSurface("01_bg"), bg->surface);
+  EXPECT_EQ(manager->GetWidth("01_bg"), 4);
+  EXPECT_EQ(manager->GetHeight("01_bg"), 2);
+  EXPECT_EQ(manager->GetWidth("01_BG"), 0);
+  EXPECT_EQ(manager->GetTexture("twice"), first->texture);
+  EXPECT_NE(first->texture, nullptr);
+  EXPECT_EQ(manager->GetSurface("nothing"), nullptr);
+
+  manager->ReleaseTextures();
+  EXPECT_EQ(manager->TextureCount(), 0u);
+  EXPECT_EQ(manager->GetSurface("01_bg"), nullptr);
+  EXPECT_EQ(manager->GetWidth("twice"), 0);
+}
+
+TEST_F(Textures, RefusedAndUndecodableLoadsLeaveNothingBehind) {
+  ILuint before = 0;
+  ilGenImages(1, &before);
+  ilDeleteImages(1, &before);
+
+  auto dds = Dds(4, 2, kPicture);
+  EXPECT_EQ(manager->LoadTextureFromResource("x", dds.data(), static_cast<DWORD>(dds.size()), 57, PLACE_MANAGED, 0),
+            nullptr);  // no such format
+  const BYTE junk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(manager->LoadTextureFromResource("y", junk, sizeof junk, REQ_LARGEST_ALPHA, PLACE_MANAGED, 0), nullptr);
+  EXPECT_EQ(manager->TextureCount(), 0u);
+
+  ILuint after = 0;
+  ilGenImages(1, &after);
+  ilDeleteImages(1, &after);
+  EXPECT_EQ(after, before);  // every image made on the way was deleted
+}
+
+TEST_F(Textures, ReleaseBeforeInitializeDoesNothing) {
+  CTexManager6 fresh;
+  EXPECT_EQ(fresh.ReleaseTextures(), 0);
+  EXPECT_EQ(fresh.Initialize(dd4, nullptr), 0);
+  EXPECT_TRUE(fresh.SupportedFormats().empty());
+}
+
+TEST_F(Textures, RealPicturesDecode) {
+  const std::filesystem::path dir = DUSKMOOR_REALDATA_DIR;
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures here";
+  struct Case {
+    const char* file;
+    int width, height;
+  } cases[] = {
+      {"dds/imagers_32-bit-uncompressed.dds", 64, 64},
+      {"dds/imagers_DX9_B8G8R8A8_UNORM.dds", 129, 66},
+      {"dds/imagers_DX9_BC3_UNORM.dds", 129, 66},
+      {"dds/pillow_dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", 256, 256},
+      {"jpeg/pillow_hopper.jpg", 128, 128},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(dir / c.file, std::ios::binary);
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    CTexture6* t = manager->LoadTextureFromResource(c.file, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                    REQ_LARGEST_ALPHA, PLACE_MANAGED, 0);
+    ASSERT_NE(t, nullptr) << c.file;
+    EXPECT_EQ(t->width, c.width) << c.file;
+    EXPECT_EQ(t->height, c.height) << c.file;
+  }
+}
+
+}  // namespace
