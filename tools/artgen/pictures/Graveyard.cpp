@@ -172,7 +172,7 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     float fade = Smooth(398, 520, py);
     Rgba col = Mix(Hex(0x3b4468), Hex(0x262b45), fade);
     col = Textured(col, px, py, 6, 82, 0.3f);
-    return Add(col, kRim, (0.55f - 0.2f * fade) * stoneRim.At(i, j));
+    return Add(Scale(col, 0.85f), kRim, (0.3f - 0.12f * fade) * stoneRim.At(i, j));
   });
 
   // Ground mist lying over the far field.

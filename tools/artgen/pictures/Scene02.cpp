@@ -21,7 +21,7 @@ float SdWindowA(float x, float y) { return std::min(paint::SdBox(x, y, 120, 220,
 float SdWindowB(float x, float y) { return std::min(paint::SdBox(x, y, 670, 205, 60, 65), paint::SdCircle(x, y, 670, 140, 60)); }
 float SdMullions(float x, float y) {
   float a = std::min(paint::SdBox(x, y, 120, 190, 3.5f, 120), paint::SdBox(x, y, 120, 205, 70, 3.5f));
-  float b = std::min(paint::SdBox(x, y, 670, 180, 3.5f, 110), paint::SdBox(x, y, 670, 195, 60, 3.5f));
+  float b = std::min(paint::SdBox(x, y, 670, 175, 3.5f, 95), paint::SdBox(x, y, 670, 195, 60, 3.5f));
   return std::min(a, b);
 }
 float WindowOpen(float x, float y, float soft) {
@@ -149,6 +149,15 @@ void PaintRoom(Canvas& c, const Frame& f) {
     float warm = std::exp(-std::hypot((x - 412) / 120, (y - 380) / 80));
     return Add(Mix(s, Hex(0x0d0a10), soot), Hex(0xff7a2a), 0.35f * warm);
   });
+  // A soot hole in the chimney breast (something lives in it).
+  Mask niche(c.Width(), c.Height());
+  paint::FillShape(niche, f, 380, 180, 436, 228, [](float x, float y) {
+    return std::min(paint::SdBox(x, y, 408, 214, 24, 10), paint::SdEllipse(x, y, 408, 204, 24, 16));
+  });
+  Mask nicheRim = niche;
+  paint::Blur(nicheRim, 3 / f.Pixel());
+  c.PaintFn(nicheRim, f, [](float, float) { return Hex(0x3a3048); }, 0.8f);
+  c.PaintFn(niche, f, [](float x, float y) { return Textured(Hex(0x07060a), x, y, 6, 514, 0.3f); });
   // Hearth arch behind the cauldron: a sooty opening glowing from the fire.
   Mask hearth(c.Width(), c.Height());
   paint::FillShape(hearth, f, 320, 360, 510, 600, [](float x, float y) {
@@ -189,8 +198,8 @@ void PaintRoom(Canvas& c, const Frame& f) {
   Mask furniture(c.Width(), c.Height());
   paint::FillShape(furniture, f, 20, 520, 330, 720, [](float x, float y) {
     float barrel = paint::SdBox(x, y, 270, 560, 40, 58, 14);
-    float top = paint::SdBox(x, y, 90, 600, 85, 7);
-    float legs = std::min(paint::SdBox(x, y, 18, 660, 6, 60), paint::SdBox(x, y, 162, 660, 6, 60));
+    float top = std::min(paint::SdBox(x, y, 90, 598, 88, 8, 2), paint::SdBox(x, y, 90, 614, 78, 8));
+    float legs = std::min(paint::SdTaper(x, y, {22, 618}, {18, 722}, 8, 6), paint::SdTaper(x, y, {158, 618}, {162, 722}, 8, 6));
     return std::min({barrel, top, legs});
   });
   c.PaintFn(furniture, f, [](float x, float y) {
@@ -203,7 +212,6 @@ void PaintRoom(Canvas& c, const Frame& f) {
     float k = 0;
     k = std::max(k, std::exp(-std::hypot((x - 284) / 26, (y - 572) / 16)));
     k = std::max(k, std::exp(-std::hypot((x - 115) / 60, (y - 705) / 40)));
-    k = std::max(k, std::exp(-std::hypot((x - 408) / 30, (y - 204) / 14)));
     k = std::max(k, std::exp(-std::hypot((x - 512) / 22, (y - 558) / 16)));
     p = Scale(p, 1 - 0.85f * k);
   });
@@ -225,7 +233,8 @@ void PaintWitchBody(Canvas& c, const Frame& f) {
   c.PaintFn(body, f, [&](float x, float y) {
     int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, c.Height() - 1);
     Rgba col = Textured(Hex(0x1a1430), x, y, 20, 521, 0.3f);
-    col = Scale(col, 0.8f + 0.4f * paint::Ridged(x / 20, y / 90, 2, 522));
+    col = Scale(col, 0.6f + 0.8f * paint::Ridged(x / 16, y / 140, 2, 522));
+    col = Scale(col, 1 - 0.4f * Smooth(520, 768, y));
     return Add(col, Hex(0xff8a3a), 0.6f * rim.At(i, j));
   });
   c.PaintFn(ladle, f, [](float x, float y) { return Textured(Hex(0x4a3a2a), x, y, 6, 523, 0.3f); });
