@@ -25,6 +25,8 @@ CPicture::~CPicture() {
 }
 
 bool CPicture::Load(const BYTE* data, DWORD size) {
+  if (picture) picture->Release();  // a new load replaces the old picture
+  picture = nullptr;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!block) return false;
   void* bytes = GlobalLock(block);

@@ -78,6 +78,10 @@ const HostRecord* FindHost(HWND window) {
   if (!window || Find(window)) return nullptr;
   for (auto& h : S().hosts)
     if (h.handle == window) return &h;
+  // Another program's handle reaches us as a 32-bit number (the command
+  // line's); anything wider is an address of ours, such as a window that is
+  // gone, and must not be taken for a host.
+  if (reinterpret_cast<std::uintptr_t>(window) > 0xFFFFFFFFu) return nullptr;
   int width = 0, height = 0;
   if (!dm::display::Current().HostWindowSize(window, &width, &height)) return nullptr;
   S().hosts.push_back(HostRecord{window, width, height});
