@@ -1,8 +1,10 @@
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "SceneFixture.h"
 #include "SceneLayers.h"
+#include "platform/d3dx/d3dx.h"
 
 namespace {
 
@@ -329,6 +331,93 @@ TEST_F(Scene3Frame, ScrollsGrowWithElapsedTime) {
   ASSERT_EQ(steam.size(), 1u);
   EXPECT_FLOAT_EQ(steam[0]->vertices[1].tv[0], 1.0f);
   EXPECT_FLOAT_EQ(steam[0]->vertices[0].tv[0], 2.0f);
+}
+
+// The fire behind the boiler, in pixels: every picture but the background and
+// the fire is transparent black, so a frame shows the particles on black and
+// nothing else. The same frame is drawn with and without the live particles.
+class Scene3Occluder : public Scene3Frame {
+ protected:
+  void SetUp() override {
+    StartApp(3, {});
+    app->rain = 0;  // drops and bats would draw different random pictures in the two frames
+    app->clouds = 0;
+    app->batFlock = std::make_unique<CBatFlock>(0, MakeVector(0, 0, 0));
+    for (const std::string& name : kScene3Pictures) {
+      const bool background = name == "03_bg";
+      std::vector<BYTE> dds = scenetest::MakeDds(8, 8, background ? 0xFF000000u : name == "03_fire" ? 0xFFFFFFFFu : 0u);
+      app->textures.LoadTextureFromResource(name.c_str(), dds.data(), static_cast<DWORD>(dds.size()),
+                                            REQ_LARGEST_ALPHA, 0, background ? TEX_PLAIN : 0);
+    }
+    // A wall 2 wide and 1.2 high, one unit in front of the rising fire.
+    const std::string wall =
+        "xof 0303txt 0032\nMesh boiler {\n 4;\n -1.0;-0.6;-1.0;,\n -1.0;0.6;-1.0;,\n 1.0;-0.6;-1.0;,\n "
+        "1.0;0.6;-1.0;;\n 2;\n 3;0,1,2;,\n 3;2,1,3;;\n}\n";
+    LoadMeshText(wall, &app->boilerMesh);
+    app->particleSystem.SetDevice(app->device, Texture("03_fire"));
+    ParticleEmitter emitter;
+    emitter.position = MakeVector(-2.2f, -1.5f, 10.0f);
+    emitter.rate = 1000.0f;
+    app->particleSystem.AddEmitter(emitter);
+  }
+  std::vector<std::uint32_t> BackBuffer() {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    std::vector<std::uint32_t> pixels;
+    if (FAILED(app->backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return pixels;
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch);
+      pixels.insert(pixels.end(), row, row + desc.dwWidth);
+    }
+    app->backBuffer->Unlock(nullptr);
+    return pixels;
+  }
+  // The pixel where a world point is seen.
+  POINT Seen(float x, float y, float z) const {
+    D3DMATRIX both;
+    D3DXMatrixMultiply(&both, &app->view, &app->projection);
+    const float cx = x * both._11 + y * both._21 + z * both._31 + both._41;
+    const float cy = x * both._12 + y * both._22 + z * both._32 + both._42;
+    const float cw = x * both._14 + y * both._24 + z * both._34 + both._44;
+    return {static_cast<LONG>((cx / cw + 1) * 0.5f * app->width), static_cast<LONG>((1 - cy / cw) * 0.5f * app->height)};
+  }
+  // Pixels in the wall's picture, and pixels of the fire below it, that differ
+  // between a frame with the particles and the same frame without them.
+  void CountChanges(int* behind, int* below) {
+    for (int i = 0; i < 20; ++i) Frame(25);  // half a second of fire
+    Frame(0);
+    const std::vector<std::uint32_t> withFire = BackBuffer();
+    app->particleSystem.Particles().clear();
+    Frame(0);
+    const std::vector<std::uint32_t> without = BackBuffer();
+    ASSERT_EQ(withFire.size(), static_cast<size_t>(app->width * app->height));
+    ASSERT_EQ(without.size(), withFire.size());
+    *behind = *below = 0;
+    auto differs = [&](POINT p) { return withFire[p.y * app->width + p.x] != without[p.y * app->width + p.x]; };
+    for (float x = -3.1f; x <= -1.3f; x += 0.05f) {
+      for (float y = -0.75f; y <= 0.35f; y += 0.05f) *behind += differs(Seen(x, y, 9.0f));
+      for (float y = -1.5f; y <= -0.9f; y += 0.05f) *below += differs(Seen(x, y, 10.0f));
+    }
+  }
+};
+
+TEST_F(Scene3Occluder, BoilerHidesTheFireBehindItAndLeavesThePictureAlone) {
+  int behind = 0, below = 0;
+  CountChanges(&behind, &below);
+  EXPECT_EQ(behind, 0);
+  EXPECT_GT(below, 50);
+  // The wall itself painted nothing: the picture is black where it stands.
+  const std::vector<std::uint32_t> picture = BackBuffer();
+  const POINT middle = Seen(-2.2f, -0.2f, 9.0f);
+  EXPECT_EQ(picture[middle.y * app->width + middle.x] & 0xFFFFFFu, 0u);
+}
+
+TEST_F(Scene3Occluder, WithoutTheBoilerTheFireShowsThere) {
+  app->boilerMesh.reset();
+  int behind = 0, below = 0;
+  CountChanges(&behind, &below);
+  EXPECT_GT(behind, 50);
+  EXPECT_GT(below, 50);
 }
 
 }  // namespace
