@@ -78,14 +78,23 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   std::vector<artgen::Bytes> made(assets.size());
   std::vector<double> seconds(assets.size());
-  // Biggest first would need to know sizes; the table order spreads the
-  // backgrounds well enough over the workers.
+  // The full-screen paintings take longest: start them first so the workers
+  // finish together. Results keep their table places, so order never shows.
+  std::vector<size_t> work(assets.size());
+  for (size_t i = 0; i < work.size(); ++i) work[i] = i;
+  auto heavy = [&](size_t i) {
+    const std::string& n = assets[i].name;
+    return n.find("bg.jpg") != std::string::npos || n.find("splash.jpg") != std::string::npos ||
+           n.find("crypt") != std::string::npos || n.find("oldtree") != std::string::npos;
+  };
+  std::stable_partition(work.begin(), work.end(), heavy);
   std::atomic<size_t> next{0};
   unsigned workers = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w)
     pool.emplace_back([&] {
-      for (size_t i; (i = next.fetch_add(1)) < assets.size();) {
+      for (size_t k; (k = next.fetch_add(1)) < work.size();) {
+        size_t i = work[k];
         auto t0 = std::chrono::steady_clock::now();
         made[i] = assets[i].make();
         seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
