@@ -151,6 +151,30 @@ TEST_F(WindowTest, HostWindowsComeFromTheBackendAndTakeTheirChildrenWhenTheyGo) 
   dm::win32::DestroyHostWindow(host);
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(IsWindow(child));
+
+  // An address is ours (a window that went, say), never another program's.
+  int local = 0;
+  EXPECT_FALSE(GetWindowRect(reinterpret_cast<HWND>(&local), &rect));
+}
+
+TEST_F(WindowTest, AHeadlessHostGoesAwayWhenNothingElseIsLeftToWaitFor) {
+  HWND host = reinterpret_cast<HWND>(static_cast<std::intptr_t>(77));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_DESTROY) PostQuitMessage(3);
+    return DefWindowProcA(w, m, wp, lp);
+  };
+  wc.lpszClassName = "WAITING";
+  RegisterClassA(&wc);
+  HWND child = CreateWindowExA(0, "WAITING", "", WS_CHILD, 0, 0, 152, 112, host, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  MSG msg;
+  int messages = 0;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) ASSERT_LT(++messages, 10);
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_FALSE(IsWindow(child));
+  RECT rect;
+  EXPECT_FALSE(GetWindowRect(host, &rect));  // gone for good
 }
 
 TEST_F(WindowTest, AChildOfAWindowThatDoesNotExistIsNotCreated) {
