@@ -207,6 +207,14 @@ Bytes MakeCrypt() {
     p = Mix(p, Hex(0x1a1c2c), stain * 0.45f);
     float moss = Smooth(0.5f, 0.75f, Fbm(x / 12, y / 12, 4, 344)) * Smooth(560, 700, y);
     p = Mix(p, Hex(0x24382f), moss * 0.6f);
+    // Courses of dressed stone on the walls (not on the columns or the door).
+    if (y > 334 && y < 600 && SdColumns(x, y) > 0 && SdDoor(x, y) > 2) {
+      float row = std::floor((y - 334) / 22);
+      float off = std::fmod(row, 2.0f) * 24;
+      float bx = std::fmod(x - 700 + off, 48.0f), by = std::fmod(y - 334, 22.0f);
+      float joint = 1 - std::min(Smooth(0, 1.6f, bx) * Smooth(48, 46.4f, bx), Smooth(0, 1.6f, by) * Smooth(22, 20.4f, by));
+      p = Mix(p, Hex(0x1c1f30), joint * 0.55f);
+    }
     // Shadow under the entablature and on the steps' risers.
     p = Scale(p, 1 - 0.4f * Smooth(332, 345, y) * Smooth(360, 345, y));
   });
