@@ -289,39 +289,50 @@ namespace {
 
 enum class Kind { Alpha, Add, AddByAlpha };
 
+// Eight pixels of a blend.
 template <Kind K>
-DM_AVX2 void BlendKernel(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask) {
   const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i full = _mm256_set1_epi16(255);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
-    __m256i d = _mm256_or_si256(d0, opaque);
-    __m256i r;
-    if constexpr (K == Kind::Add) {
-      r = _mm256_adds_epu8(s, d);
-    } else {
-      __m256i a = AlphaSplat(s);
-      __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
-      __m256i sLo = Mul255x16(_mm256_unpacklo_epi8(s, zero), aLo);
-      __m256i sHi = Mul255x16(_mm256_unpackhi_epi8(s, zero), aHi);
-      __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
-      if constexpr (K == Kind::Alpha) {
-        dLo = Mul255x16(dLo, _mm256_sub_epi16(full, aLo));
-        dHi = Mul255x16(dHi, _mm256_sub_epi16(full, aHi));
-      }
-      r = _mm256_packus_epi16(_mm256_add_epi16(sLo, dLo), _mm256_add_epi16(sHi, dHi));
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+  __m256i d = _mm256_or_si256(d0, opaque);
+  __m256i r;
+  if constexpr (K == Kind::Add) {
+    r = _mm256_adds_epu8(s, d);
+  } else {
+    __m256i a = AlphaSplat(s);
+    __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
+    __m256i sLo = Mul255x16(_mm256_unpacklo_epi8(s, zero), aLo);
+    __m256i sHi = Mul255x16(_mm256_unpackhi_epi8(s, zero), aHi);
+    __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+    if constexpr (K == Kind::Alpha) {
+      dLo = Mul255x16(dLo, _mm256_sub_epi16(full, aLo));
+      dHi = Mul255x16(dHi, _mm256_sub_epi16(full, aHi));
     }
-    r = _mm256_or_si256(r, opaque);
-    if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), r);
+    r = _mm256_packus_epi16(_mm256_add_epi16(sLo, dLo), _mm256_add_epi16(sHi, dHi));
   }
+  r = _mm256_or_si256(r, opaque);
+  if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
+}
+
+template <Kind K>
+DM_AVX2 void BlendKernel(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr);
   if (i < count) {
-    BlendFactor sf = K == Kind::Add ? BlendFactor::One : BlendFactor::SrcAlpha;
-    BlendFactor df = K == Kind::Alpha ? BlendFactor::InvSrcAlpha : BlendFactor::One;
-    for (; i < count; ++i)
-      if (!mask || mask[i]) dest[i] = BlendPixel(sf, df, src[i], dest[i] | 0xFF000000u) | 0xFF000000u;
+    // The last few pixels through a padded copy; padding is masked out.
+    int rest = count - i;
+    std::uint32_t s[8] = {}, d[8] = {};
+    std::uint8_t m[8] = {};
+    for (int k = 0; k < rest; ++k) {
+      s[k] = src[i + k];
+      d[k] = dest[i + k];
+      m[k] = mask ? mask[i + k] : 1;
+    }
+    BlendBlock<K>(s, d, m);
+    for (int k = 0; k < rest; ++k) dest[i + k] = d[k];
   }
 }
 

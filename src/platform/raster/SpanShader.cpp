@@ -231,8 +231,13 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         }
       }
     }
-    CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
-    WriteChunk(job, cx, y, n, src, maskPtr);
+    const std::uint32_t* result = src;
+    if (kind == Combiner::Texture) {
+      result = tex[0];  // the texture as it is: no copy
+    } else {
+      CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
+    }
+    WriteChunk(job, cx, y, n, result, maskPtr);
   }
 }
 
