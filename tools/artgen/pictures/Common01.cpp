@@ -300,8 +300,9 @@ Bytes MakeVampire() {
   Frame f = Frame::Of(w, h, -1, -1, 1, 1);
   Canvas c = Backdrop(w, h, Hex(0x4a0a14), Hex(0x0a0206), 651);
   Mask collar(w, h), face(w, h), hair(w, h);
-  paint::FillShape(collar, f, -1, -0.2f, 1, 1, [](float x, float y) {
-    return paint::SdPolygon(std::fabs(x), y, {{0.0f, 0.9f}, {0.25f, 0.55f}, {0.75f, -0.15f}, {0.95f, 0.95f}, {0.0f, 1.1f}});
+  // A high cape collar standing up behind the head on both sides.
+  paint::FillShape(collar, f, -1, -0.6f, 1, 1, [](float x, float y) {
+    return paint::SdPolygon(std::fabs(x), y, {{0.1f, 1.05f}, {0.32f, 0.62f}, {0.46f, 0.12f}, {0.9f, -0.45f}, {0.98f, 1.05f}});
   });
   paint::FillShape(face, f, -0.6f, -0.7f, 0.6f, 0.8f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.05f, 0.36f, 0.52f); });
   paint::FillShape(hair, f, -0.6f, -0.8f, 0.6f, 0.0f, [](float x, float y) {
@@ -310,8 +311,12 @@ Bytes MakeVampire() {
     return std::max(cap, peak);
   });
   c.PaintFn(collar, f, [](float x, float y) {
-    float lining = Smooth(0.4f, 0.0f, std::fabs(x) - (0.2f + 0.5f * (0.9f - y)) * 0.6f);
-    return Mix(Textured(Hex(0x0c0810), x * 200, y * 200, 20, 652, 0.3f), Hex(0x9a0a1a), lining * 0.8f);
+    float ax = std::fabs(x);
+    // Red satin lining inside, black cloth on the outer rim.
+    float lining = -paint::SdPolygon(ax, y, {{0.2f, 1.05f}, {0.38f, 0.62f}, {0.52f, 0.2f}, {0.84f, -0.3f}, {0.9f, 1.05f}});
+    float sheen = 0.6f + 0.4f * Smooth(0.9f, 0.3f, ax) * (0.7f + 0.3f * Fbm(x * 6, y * 2, 3, 655));
+    Rgba red = Scale(Hex(0xa0101e), sheen);
+    return Mix(Textured(Hex(0x0c0810), x * 200, y * 200, 20, 652, 0.3f), red, Smooth(0.0f, 0.04f, lining));
   });
   c.PaintFn(face, f, [](float x, float y) {
     Rgba skin = Textured(Hex(0xc8c8d8), x * 200, y * 200, 20, 653, 0.1f);
@@ -322,7 +327,7 @@ Bytes MakeVampire() {
   for (float ex : {-0.14f, 0.14f}) {
     paint::FillShape(eyes, f, ex - 0.09f, -0.04f, ex + 0.09f, 0.08f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 0.02f, 0.08f, 0.04f); });
     float s = ex < 0 ? -1.0f : 1.0f;
-    paint::StrokePath(brows, f, {{ex - 0.09f * s, -0.1f}, {ex + 0.1f * s, -0.05f}}, 0.02f, 0.012f);
+    paint::StrokePath(brows, f, {{ex - 0.09f * s, -0.03f}, {ex + 0.1f * s, -0.12f}}, 0.022f, 0.012f);
   }
   paint::FillShape(mouth, f, -0.2f, 0.3f, 0.2f, 0.4f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.34f, 0.14f, 0.03f); });
   for (float fx : {-0.07f, 0.07f}) paint::FillShape(fangs, f, fx - 0.03f, 0.33f, fx + 0.03f, 0.46f, [fx](float x, float y) {
