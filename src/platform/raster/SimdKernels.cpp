@@ -289,13 +289,17 @@ namespace {
 
 enum class Kind { Alpha, Add, AddByAlpha };
 
-// Eight pixels of a blend.
+// Eight pixels of a blend; `lanes` selects the pixels that exist (all for a
+// full block), so the last few pixels of a span need no copy.
 template <Kind K>
-DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask) {
+DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask,
+                               __m256i lanes, bool full) {
   const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i full = _mm256_set1_epi16(255);
-  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-  __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+  const __m256i fullAlpha = _mm256_set1_epi16(255);
+  const int* sp = reinterpret_cast<const int*>(src);
+  int* dp = reinterpret_cast<int*>(dest);
+  __m256i s = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)) : _mm256_maskload_epi32(sp, lanes);
+  __m256i d0 = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest)) : _mm256_maskload_epi32(dp, lanes);
   __m256i d = _mm256_or_si256(d0, opaque);
   __m256i r;
   if constexpr (K == Kind::Add) {
@@ -307,32 +311,33 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
     __m256i sHi = Mul255x16(_mm256_unpackhi_epi8(s, zero), aHi);
     __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
     if constexpr (K == Kind::Alpha) {
-      dLo = Mul255x16(dLo, _mm256_sub_epi16(full, aLo));
-      dHi = Mul255x16(dHi, _mm256_sub_epi16(full, aHi));
+      dLo = Mul255x16(dLo, _mm256_sub_epi16(fullAlpha, aLo));
+      dHi = Mul255x16(dHi, _mm256_sub_epi16(fullAlpha, aHi));
     }
     r = _mm256_packus_epi16(_mm256_add_epi16(sLo, dLo), _mm256_add_epi16(sHi, dHi));
   }
   r = _mm256_or_si256(r, opaque);
+  // Pixels that failed the depth test keep their value (partial blocks fold
+  // the depth mask into `lanes` instead).
   if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
+  if (full) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
+  } else {
+    _mm256_maskstore_epi32(dp, lanes, r);
+  }
 }
 
 template <Kind K>
 DM_AVX2 void BlendKernel(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  const __m256i all = _mm256_set1_epi32(-1);
   int i = 0;
-  for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr);
+  for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr, all, true);
   if (i < count) {
-    // The last few pixels through a padded copy; padding is masked out.
-    int rest = count - i;
-    std::uint32_t s[8] = {}, d[8] = {};
-    std::uint8_t m[8] = {};
-    for (int k = 0; k < rest; ++k) {
-      s[k] = src[i + k];
-      d[k] = dest[i + k];
-      m[k] = mask ? mask[i + k] : 1;
-    }
-    BlendBlock<K>(s, d, m);
-    for (int k = 0; k < rest; ++k) dest[i + k] = d[k];
+    const int rest = count - i;
+    // Lanes below `rest` exist; with a depth mask, only those that passed.
+    alignas(32) std::int32_t lane[8];
+    for (int k = 0; k < 8; ++k) lane[k] = (k < rest && (!mask || mask[i + k])) ? -1 : 0;
+    BlendBlock<K>(src + i, dest + i, nullptr, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane)), false);
   }
 }
 

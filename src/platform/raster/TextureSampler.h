@@ -40,6 +40,7 @@ inline std::int32_t NormalizePosition(std::int64_t p, int size, Address mode) {
   const std::int64_t span = static_cast<std::int64_t>(size) * 256;
   switch (mode) {
     case Address::Wrap: {
+      if ((size & (size - 1)) == 0) return static_cast<std::int32_t>(p & (span - 1));  // same, without a division
       std::int64_t m = p % span;
       return static_cast<std::int32_t>(m < 0 ? m + span : m);
     }
