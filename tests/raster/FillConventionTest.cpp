@@ -2,6 +2,7 @@
 // top-left rule, shared edges drawn once, culling, clipping.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "tests/raster/Canvas.h"
@@ -137,6 +138,11 @@ TEST(Clipping, HugeScreenCoordinatesAreClippedNotWrapped) {
   float bad = std::numeric_limits<float>::quiet_NaN();
   nan.Draw(r, Solid(), {V(bad, 0), V(5, 0), V(5, 5)});
   EXPECT_EQ(nan.Covered(), 0);
+  float inf = std::numeric_limits<float>::infinity();
+  Canvas infinite(8, 8);
+  infinite.Draw(r, Solid(), {V(-inf, 0), V(5, inf), V(5, 5)});
+  infinite.Draw(r, Solid(), {V(0, 0), V(5, 0), V(5, 5, 0, 0xFFFFFFFFu, 0, 0, bad)});  // NaN rhw: drawn, no crash
+  EXPECT_LE(infinite.Covered(), 15);
 }
 
 }  // namespace

@@ -132,6 +132,10 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
       ScreenVertex cut[kMaxClipVertices];
       n = ClipToRect(poly, n, gl, gt, gr, gb, cut);
       std::copy(cut, cut + n, poly);
+      // Infinite input clips to NaN: nothing sensible to draw.
+      bool usable = true;
+      for (int k = 0; k < n; ++k) usable = usable && InsideGuardBand(poly[k]);
+      if (!usable) continue;
     }
     for (int k = 1; k + 1 < n; ++k) {
       triangles_.push_back(poly[0]);
