@@ -37,11 +37,13 @@ std::vector<std::vector<Vec2>> Letter(char ch) {
 Mask Title(int w, int h, const Frame& f, float left, float top, float scale, float thickness) {
   Mask m(w, h);
   float x = left;
+  paint::Random rng(599);
   for (char ch : std::string("DUSKMOOR")) {
     for (const auto& stroke : Letter(ch)) {
+      // Lettered by hand: every point a little off, strokes swelling and thinning.
       std::vector<Vec2> pts;
-      for (const Vec2& p : stroke) pts.push_back({x + p.x * scale, top + p.y * scale});
-      paint::StrokePath(m, f, pts, thickness, thickness * 0.8f);
+      for (const Vec2& p : stroke) pts.push_back({x + p.x * scale + rng.Range(-1.6f, 1.6f), top + p.y * scale + rng.Range(-1.6f, 1.6f)});
+      paint::StrokePath(m, f, pts, thickness * rng.Range(0.85f, 1.2f), thickness * rng.Range(0.6f, 0.95f));
     }
     x += ((ch == 'M') ? 78 : 66) * scale;
   }
@@ -66,7 +68,7 @@ Canvas PaintSplash(int w, int h) {
   return c;
 }
 
-Bytes MakeSplash() { return EncodeJpeg(PaintSplash(1024, 768), 90); }
+Bytes MakeSplash() { return EncodeJpeg(PaintSplash(1024, 768), 95); }
 Bytes MakeSplashSmall() { return EncodeJpeg(paint::Resize(PaintSplash(640, 480), 320, 240), 90); }
 
 // --- bats ----------------------------------------------------------------
@@ -232,7 +234,12 @@ Bytes MakeWitch() {
   c.PaintFn(hair, f, [](float x, float y) { return Textured(Hex(0x7a7a8a), x * 100, y * 100, 4, 633, 0.3f); });
   c.PaintFn(face, f, [&](float x, float y) {
     Rgba skin = Textured(Hex(0x6a9a4a), x * 200, y * 200, 20, 634, 0.2f);
-    return Scale(skin, 1.1f - 0.5f * Smooth(0.1f, 0.7f, std::hypot(x - 0.1f, y - 0.1f)));
+    skin = Scale(skin, 1.1f - 0.5f * Smooth(0.1f, 0.7f, std::hypot(x - 0.1f, y - 0.1f)));
+    // Rosy-green cheeks, a shadow beside the nose, warts and wrinkles.
+    for (float cx : {-0.25f, 0.27f}) skin = Mix(skin, Hex(0x8aa048), 0.5f * std::exp(-std::pow(std::hypot(x - cx, y - 0.26f) / 0.1f, 2.0f)));
+    skin = Scale(skin, 1 - 0.35f * std::exp(-std::pow(std::hypot(x - 0.16f, y - 0.3f) / 0.08f, 2.0f)));
+    float wrinkle = Smooth(0.9f, 0.98f, paint::Ridged(x * 9, y * 3, 2, 637)) * Smooth(0.1f, 0.35f, std::fabs(x));
+    return Mix(skin, Hex(0x3a5a2a), wrinkle * 0.5f);
   });
   Mask nose(w, h), eyes(w, h), mouth(w, h), pupils(w, h);
   paint::FillShape(nose, f, -0.2f, -0.05f, 0.25f, 0.45f, [](float x, float y) {

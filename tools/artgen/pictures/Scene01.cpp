@@ -24,7 +24,7 @@ Bytes MakeBackground() {
   Canvas c(w, h, {0, 0, 0, 1});
   graveyard::PaintPlace(c, f, true);
   Finish(c, 5);
-  return EncodeJpeg(c, 90);
+  return EncodeJpeg(c, 95);
 }
 
 Bytes MakeCloudMask() {

@@ -285,7 +285,7 @@ Bytes MakeBackground() {
   PaintCauldron(c, f);
   paint::Vignette(c, 0.4f, 0.5f);
   paint::Grain(c, 0.012f, 540);
-  return EncodeJpeg(c, 90);
+  return EncodeJpeg(c, 95);
 }
 
 Bytes MakeCloudMask() {

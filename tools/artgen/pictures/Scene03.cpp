@@ -174,7 +174,7 @@ Bytes MakeBackground() {
   PaintSolid(c, f, treeMask, kBark, 20, 323, kLightX, kLightY, 0.25f, 1.2f);
   paint::Vignette(c, 0.35f, 0.55f);
   paint::Grain(c, 0.012f, 324);
-  return EncodeJpeg(c, 90);
+  return EncodeJpeg(c, 95);
 }
 
 Bytes MakeCloudMask() {
