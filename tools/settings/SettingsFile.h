@@ -1,0 +1,89 @@
+// The settings file as the configuration program sees it: the user's choices
+// read the way the screensaver reads them, changed one value at a time in the
+// loaded document (so everything else in the file stays), and written back
+// through a temporary file that replaces the original only when complete.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+
+namespace settingsapp {
+
+struct VideoMode {
+  int width = 800;
+  int height = 600;
+  int colorDepth = 32;
+  bool operator==(const VideoMode& o) const {
+    return width == o.width && height == o.height && colorDepth == o.colorDepth;
+  }
+};
+
+constexpr int kMinBats = 0;
+constexpr int kMaxBats = 100;
+
+// What the user chooses. modeIndex counts from 0 into modes; -1 means the file
+// picks no listed mode (the screensaver then runs at 800 x 600 x 32).
+struct Choices {
+  std::vector<VideoMode> modes;
+  int modeIndex = -1;
+  int scene = 3;  // 1 graveyard, 2 crypt, 3 witch's kitchen
+  bool clouds = true;
+  bool sound = true;
+  bool rain = true;
+  int bats = 20;
+
+  // The display mode the screensaver will use.
+  VideoMode Mode() const;
+};
+
+const char* SceneName(int scene);
+
+// The settings file shipped with the screensaver, used when the user has none.
+const char* DefaultSettingsText();
+
+class SettingsFile {
+ public:
+  enum class State {
+    Loaded,     // read from the file
+    Missing,    // no file yet: the defaults, created on the first save
+    Unusable,   // unreadable, not well-formed or not ours: never written
+  };
+
+  SettingsFile();
+  ~SettingsFile();
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+  // Reads path. Unusable when the file cannot be read or parsed or its root
+  // element is not "grimvale"; error() then says why.
+  State Load(const std::string& path);
+  State state() const { return state_; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+  // The choices as the file holds them (the screensaver's corrections applied).
+  const Choices& current() const { return current_; }
+
+  // Changes in the document exactly the values that differ from current().
+  // A mode list the file lacks is written in when a mode is chosen from it.
+  void Apply(const Choices& wanted);
+
+  // Writes the document back. False (with error()) when the file is
+  // unusable, read-only or cannot be written; the original is then as it was.
+  bool Save();
+
+ private:
+  void ReadChoices();
+
+  std::string path_;
+  std::string error_;
+  State state_ = State::Unusable;
+  std::unique_ptr<TiXmlDocument> document_;
+  Choices current_;
+  bool modesFromFile_ = false;
+};
+
+}  // namespace settingsapp
