@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include "tools/artgen/sound/Mastering.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -192,9 +194,11 @@ TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
   ASSERT_TRUE(d.ok);
   const double peakDb = synth::PeakDb(d.signal);
   EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
-  EXPECT_GT(peakDb, -12.0) << "peak " << peakDb << " dBFS";
+  const bool exitClip = std::string(spec.name).rfind("exit", 0) == 0;
+  const double target = exitClip ? sound::kExitLoudnessDb : sound::kLoudnessDb;
+  EXPECT_GT(peakDb, target + 4.0) << "peak " << peakDb << " dBFS";
   const double loudness = synth::LoudnessDb(d.signal);
-  EXPECT_NEAR(loudness, -18.0, 1.0) << "loudness " << loudness << " dBFS";
+  EXPECT_NEAR(loudness, target, 1.0) << "loudness " << loudness << " dBFS";
   std::size_t clipped = 0;
   for (float v : d.signal.data) clipped += std::fabs(v) >= 32767.0f / 32768.0f;
   EXPECT_EQ(clipped, 0u);

@@ -59,7 +59,7 @@ artgen::Bytes MakeWitchCackle() {
   witch.seed = 201;
   std::vector<Syllable> cackle = Laugh(9, 'e', 0.115, 1.25, 0.8, 1.5, 0.55);
   cackle.insert(cackle.begin(), Syllable{"", 'a', 0.2, 1.05, 0.8, 0.06});  // "a-"
-  return Encode(MasterOneShot(Reverb(Speak(rate, cackle, witch), Room(0.3, 0.7))));
+  return Encode(MasterOneShot(Reverb(Speak(rate, cackle, witch), Room(0.3, 0.7)), kExitLoudnessDb));
 }
 
 // One knock of bone on bone: a short click through hollow, woody resonances.
@@ -101,7 +101,7 @@ artgen::Bytes MakeSkullRattle() {
   // Hollow: a faint short comb, the cavity of the skull.
   laugh = Echo(laugh, 0.0045, 0.25, 0.4, 0.02);
   MixAt(clip, laugh, 0.55, 2.5);
-  return Encode(MasterOneShot(Reverb(clip, Room(0.2, 0.7))));
+  return Encode(MasterOneShot(Reverb(clip, Room(0.2, 0.7)), kExitLoudnessDb));
 }
 
 // The vampire: a hiss through bared fangs, then a deep theatrical "mwa-ha-ha-haaa".
@@ -130,7 +130,7 @@ artgen::Bytes MakeVampireLaugh() {
   MixAt(clip, Speak(rate, laugh, count), 0.6, 1.0);
   ReverbParams castle = Room(0.28, 0.8);
   castle.tailSeconds = 1.2;
-  return Encode(MasterOneShot(Reverb(clip, castle)));
+  return Encode(MasterOneShot(Reverb(clip, castle), kExitLoudnessDb));
 }
 
 // The mask: a rush of air that comes at the viewer and a low chord of voices
@@ -177,7 +177,7 @@ artgen::Bytes MakeMaskRush() {
   MixAt(clip, boom, 0.95, 0.35);
   ReverbParams hall = Outdoors(0.45, 0.95);
   hall.tailSeconds = 1.0;
-  return Encode(MasterOneShot(Reverb(clip, hall)));
+  return Encode(MasterOneShot(Reverb(clip, hall), kExitLoudnessDb));
 }
 
 // The swarm: a cloud of bats that bursts out, swells past and is gone.
@@ -197,7 +197,7 @@ artgen::Bytes MakeBatSwarm() {
   Signal passing = swarm;
   FilterSweep(passing, FilterType::LowPass, [](double t) { return t < 0.6 ? 16000.0 : 16000.0 * std::exp(-(t - 0.6) * 1.6); },
               0.7);
-  return Encode(MasterOneShot(Reverb(passing, Room(0.2, 0.5))));
+  return Encode(MasterOneShot(Reverb(passing, Room(0.2, 0.5)), kExitLoudnessDb));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace sound {
 
-synth::Signal MasterOneShot(synth::Signal s) {
+synth::Signal MasterOneShot(synth::Signal s, double loudnessDb) {
   synth::RemoveDc(s, false);
-  synth::Normalise(s, kLoudnessDb, kCeilingDb, false);
+  synth::Normalise(s, loudnessDb, kCeilingDb, false);
   synth::TrimTail(s, 54.0, 0.05);
   synth::Fade(s, 0.003, 0.05);
   return s;

@@ -10,13 +10,18 @@ namespace sound {
 constexpr int kRate = 22050;      // calls, voices, rumbles
 constexpr int kRateHigh = 44100;  // rain and bats, whose sparkle lives above 10 kHz
 constexpr float kQuality = 0.4f;
-constexpr double kLoudnessDb = -18.0;  // gated RMS of the sounding part
+// Gated RMS of the sounding part. The program plays every clip at a volume
+// factor of 0.8 (-20 dB) except the exit clip, which plays at full volume; so
+// the scene's clips are mastered hot and the exit clips low enough to land a
+// few dB above the scene rather than 20 dB over it.
+constexpr double kLoudnessDb = -17.0;
+constexpr double kExitLoudnessDb = -27.0;
 constexpr double kCeilingDb = -2.0;    // leaves room for the codec's overshoot under -1 dBFS
 constexpr double kDecodedCeilingDb = -1.2;
 
 // One-shots: DC removed, levelled, a few milliseconds of fade at each end so
 // they neither click on nor off.
-synth::Signal MasterOneShot(synth::Signal s);
+synth::Signal MasterOneShot(synth::Signal s, double loudnessDb = kLoudnessDb);
 // Loops must already join seamlessly; everything here keeps them circular.
 synth::Signal MasterLoop(synth::Signal s);
 
