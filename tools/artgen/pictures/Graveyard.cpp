@@ -133,7 +133,12 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     float patch = Fbm(x / 70, y * sy / 70, 4, 71);
     col = Add(col, Hex(0x2f4a6a), 0.3f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
     col = Mix(col, Hex(0x1d1836), 0.5f * Smooth(0.55f, 0.3f, patch));
-    col = Textured(col, x, y * sy, 4 + 14 * depth, 72, 0.35f);
+    // Grass: short upright strokes, bigger towards the viewer.
+    float bw = 1.2f + 4.5f * depth;
+    float blades = 0.6f * paint::ValueNoise(x / bw, y / (bw * 3.5f), 72) + 0.4f * paint::ValueNoise(x / (bw * 0.5f), y / (bw * 2), 73);
+    col = Mix(col, Hex(0x1a2a30), 0.35f);
+    col = Scale(col, 0.7f + 0.6f * blades);
+    col = Textured(col, x, y, 20 + 40 * depth, 76, 0.15f);
     // The path: winding towards the chapel, pale trodden earth.
     float cx = 430 - (y - 400) * 0.62f + 26 * std::sin((y - 400) / 55), half = 3 + (y - 392) * 0.2f;
     float path = Smooth(half, half * 0.6f, std::fabs(x - cx)) * Smooth(392, 410, y);
