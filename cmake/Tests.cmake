@@ -46,4 +46,5 @@ dm_test(settingsapp DEPS dm_settingsapp dm_data)
 # The command-line tests run the built program.
 if(TARGET test_settingsapp)
   add_dependencies(test_settingsapp duskmoor-settings)
+  target_compile_definitions(test_settingsapp PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()

@@ -231,8 +231,10 @@ bool SettingsFile::Save() {
   mode_t mode = 0644;
   struct stat info {};
   if (stat(targetName.c_str(), &info) == 0) {
-    if (access(targetName.c_str(), W_OK) != 0) {
-      error_ = Describe("cannot write", targetName);
+    // No write bit at all means "leave it", even for a user who could.
+    if (access(targetName.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0) {
+      if ((info.st_mode & 0222) == 0) errno = EACCES;
+      error_ = Describe("cannot write", targetName) + " (the file is read-only)";
       return false;
     }
     mode = info.st_mode & 07777;
