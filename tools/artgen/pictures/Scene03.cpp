@@ -120,7 +120,11 @@ void PaintGround(Canvas& c, const Frame& f) {
     float patch = Fbm(x / 70, y * 1.2f / 70, 4, 305);
     col = Add(col, Hex(0x2f4a6a), 0.25f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
     col = Mix(col, Hex(0x1d1836), 0.45f * Smooth(0.55f, 0.3f, patch));
-    return Textured(col, x, y * 1.15f, 4 + 14 * depth, 306, 0.3f);
+    // Grass: short upright strokes, bigger towards the viewer.
+    float bw = 1.2f + 4.5f * depth;
+    float blades = 0.6f * paint::ValueNoise(x / bw, y / (bw * 3.5f), 306) + 0.4f * paint::ValueNoise(x / (bw * 0.5f), y / (bw * 2), 308);
+    col = Scale(Mix(col, Hex(0x1a2a30), 0.3f), 0.7f + 0.6f * blades);
+    return Textured(col, x, y, 20 + 40 * depth, 309, 0.15f);
   });
   // A band of mist where the ground meets the woods.
   c.Shade(f, [&](float x, float y, Rgba& p) {
