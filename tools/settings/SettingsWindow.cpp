@@ -72,8 +72,8 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(const Choices& initial, std::string notice)
-    : choices_(initial), status_(std::move(notice)), statusIsError_(!status_.empty()) {}
+SettingsWindow::SettingsWindow(const Choices& initial, std::string notice, bool noticeIsError)
+    : choices_(initial), status_(std::move(notice)), statusIsError_(noticeIsError) {}
 
 SettingsWindow::~SettingsWindow() {
   if (window_) SDL_DestroyWindow(window_);
@@ -359,7 +359,7 @@ void SettingsWindow::Draw() {
   const std::string status = status_.empty() ? "Arrows choose, Enter saves, Escape cancels" : status_;
   int line = 0;
   for (const std::string& piece : Wrap(status, (kWidth - 32) / kGlyphAdvance))
-    text(16, kStatusTop + 10 * line++, piece, statusIsError_ ? kBlood : kDim, 1);
+    text(16, kStatusTop + 10 * line++, piece, statusIsError_ ? kBlood : status_.empty() ? kDim : kMoonlight, 1);
 
   SDL_UpdateWindowSurface(window_);
 }

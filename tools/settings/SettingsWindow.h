@@ -25,7 +25,8 @@ class SettingsWindow {
   static constexpr int kWidth = 560;
   static constexpr int kHeight = 420;
 
-  explicit SettingsWindow(const Choices& initial, std::string notice = std::string());
+  // notice, when given, takes the place of the key hints at the bottom.
+  explicit SettingsWindow(const Choices& initial, std::string notice = std::string(), bool noticeIsError = false);
   ~SettingsWindow();
   SettingsWindow(const SettingsWindow&) = delete;
   SettingsWindow& operator=(const SettingsWindow&) = delete;

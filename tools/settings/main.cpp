@@ -23,7 +23,7 @@ int RunWindow(SettingsFile& file, const std::string& program) {
     notice = file.error() + ". It is left as it is; repair or remove it to save settings.";
   else if (file.state() == SettingsFile::State::Missing)
     notice = "No settings file yet: OK creates " + file.path();
-  SettingsWindow window(file.current(), notice);
+  SettingsWindow window(file.current(), notice, file.state() == SettingsFile::State::Unusable);
   std::string error;
   if (!window.Open(&error)) {
     std::cerr << program << ": no display for the settings window (" << error << ")\n";
