@@ -256,6 +256,8 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
     call.text = line;
     trace->Record(std::move(call));
   }
+  // The primary surface is the screen: what is drawn onto it shows at once.
+  if (SUCCEEDED(hr) && kind_ == SurfaceKind::Primary) Show();
   return hr;
 }
 
@@ -265,20 +267,24 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 target, DWORD) {
   if (lost_ || backBuffer_->lost_) return DDERR_SURFACELOST;
   if (locked_ || backBuffer_->locked_) return DDERR_SURFACEBUSY;
   std::swap(memory_, backBuffer_->memory_);
-  display::FrameView frame;
-  frame.pixels = memory_.data();
-  frame.width = width_;
-  frame.height = height_;
-  frame.pitchBytes = pitch_;
-  frame.layout = bytesPerPixel_ == 2 ? display::PixelLayout::R5G6B5 : display::PixelLayout::X8R8G8B8;
   if (DeviceTrace* trace = CurrentTrace()) {
     TraceCall call;
     call.kind = TraceKind::Flip;
     call.text = "Flip()";
     trace->Record(std::move(call));
   }
-  display::Current().Present(frame);
+  Show();
   return DD_OK;
+}
+
+void Surface::Show() {
+  display::FrameView frame;
+  frame.pixels = memory_.data();
+  frame.width = width_;
+  frame.height = height_;
+  frame.pitchBytes = pitch_;
+  frame.layout = bytesPerPixel_ == 2 ? display::PixelLayout::R5G6B5 : display::PixelLayout::X8R8G8B8;
+  display::Current().Present(frame);
 }
 
 HRESULT Surface::GetHandle(LPDIRECT3DDEVICE3, DWORD*) { return DDERR_UNSUPPORTED; }

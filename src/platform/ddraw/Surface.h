@@ -85,6 +85,8 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   void SetFrontOf(Surface* primary) { frontOf_ = primary; }
 
  private:
+  // Hands the surface's pixels to the display.
+  void Show();
   bool HasColorFormat() const { return colorFormatValid_; }
 
   SurfaceKind kind_;
