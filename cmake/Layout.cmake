@@ -47,7 +47,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resource.dat
   COMMENT "Painting the pictures, building the meshes and packing resource.dat"
   VERBATIM)
 add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)
-dm_program(duskmoor-bench    tools/bench        DEPS dm_ddraw dm_d3dx dm_display)
+dm_program(duskmoor-bench    tools/bench        DEPS dm_scenes dm_ddraw dm_d3dx dm_display)
 # The configuration program. Everything but its entry point is a library, so
 # the tests drive the very same code; it shares the screensaver's way of
 # finding the installation directory. The build directory is an installation,

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/ddraw/SharedRenderer.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/backend.h"
+#include "tools/bench/SceneBench.h"
 #include "tools/bench/Workload.h"
 
 namespace {
@@ -99,6 +102,28 @@ int main(int argc, char** argv) {
     // threads together) shows the work itself.
     if (cpu) std::printf("  processor time %dx%d: %.1f ms/frame over all threads\n", w, h, cpuMs);
     std::fflush(stdout);
+  }
+
+  // The real scenes, with the asset pack the build put beside the benchmark.
+  char exe[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  const std::string pack = (n > 0 ? std::filesystem::path(exe).parent_path() : std::filesystem::path(".")) / "resource.dat";
+  if (!std::filesystem::exists(pack)) {
+    std::fprintf(stderr, "duskmoor-bench: no %s: scenes not timed\n", pack.c_str());
+    return 0;
+  }
+  for (int scene = 1; scene <= 3; ++scene) {
+    for (auto [w, h] : sizes) {
+      dm::bench::SceneTiming timing;
+      std::string error;
+      if (!dm::bench::TimeScene(pack, scene, w, h, frames, &timing, &error)) {
+        std::fprintf(stderr, "duskmoor-bench: scene%d %dx%d: %s\n", scene, w, h, error.c_str());
+        return 1;
+      }
+      std::printf("scene%d %dx%d: %.1f ms/frame, %.0f Mpx/s\n", scene, w, h, timing.medianMs,
+                  static_cast<double>(w) * h / (timing.medianMs * 1000.0));
+      std::fflush(stdout);
+    }
   }
   return 0;
 }
