@@ -28,10 +28,11 @@ TEST(Rain, FallingAndRecycling) {
   EXPECT_FLOAT_EQ(drop.y, -9.0f);
   rain.Update(50);  // exactly at the bottom: kept
   EXPECT_FLOAT_EQ(drop.y, -10.0f);
-  const float x = drop.x;
+  drop.x = 123.0f;  // outside the box: only a new draw brings it back in
   rain.Update(25);  // half a unit below: re-enters half a unit under the top
   EXPECT_FLOAT_EQ(drop.y, 9.5f);
-  EXPECT_NE(drop.x, x);
+  EXPECT_GE(drop.x, -10.0f);
+  EXPECT_LT(drop.x, 10.0f);
   drop.y = 0.0f;
   rain.Update(2000);  // 40 units in one frame: recycled once, still below
   EXPECT_FLOAT_EQ(drop.y, -20.0f);

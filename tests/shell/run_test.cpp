@@ -29,6 +29,16 @@ class WholeRun : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "runtime");
     fs::create_directories(dir / "registry");
+    // A private installation: the archive is opened for exclusive use, so
+    // runs side by side each need their own copy of the pack.
+    fs::create_directories(dir / "install");
+    const fs::path pack = fs::path(DUSKMOOR_BUILD_DIR) / "resource.dat";
+    if (fs::exists(pack)) fs::copy_file(pack, dir / "install" / "resource.dat");
+    std::ofstream(dir / "install" / "settings.xml")
+        << "<grimvale><videomode value=\"0\"><mode width=\"640\" height=\"480\" colordepth=\"32\" />"
+           "</videomode><scene><index value=\"1\" /></scene></grimvale>\n";
+    std::ofstream(dir / "registry" / "machine.ini")
+        << "[SOFTWARE\\VarnockDesign\\Duskmoor]\nInstallPath=" << (dir / "install").string() << "\n";
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -58,10 +68,11 @@ class WholeRun : public ::testing::Test {
 
 TEST_F(WholeRun, HeadlessRunRecordsFramesAndEndsByItself) {
   ASSERT_EQ(Run("--headless --seconds=2 --record=frames --log=run.log"), 0) << Read(dir / "stderr");
-  // 2 s of frames and the exit sequence's 2.8 s at 60 frames a second.
+  // 2 s of frames and the exit sequence's 2.8 s at 60 frames a second, with
+  // the splash before them when the pack is there.
   int frames = Frames(dir / "frames");
-  EXPECT_GT(frames, 250);
-  EXPECT_LT(frames, 330);
+  EXPECT_GT(frames, 280);
+  EXPECT_LT(frames, 300);
   std::string log = Read(dir / "run.log");
   size_t first = log.find("> Device initializing...\n");
   size_t last = log.find("> Device deleting... done\n");

@@ -257,7 +257,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
     trace->Record(std::move(call));
   }
   // The primary surface is the screen: what is drawn onto it shows at once.
-  if (SUCCEEDED(hr) && kind_ == SurfaceKind::Primary) Show();
+  if (SUCCEEDED(hr) && kind_ == SurfaceKind::Primary) Show(false);
   return hr;
 }
 
@@ -273,17 +273,18 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 target, DWORD) {
     call.text = "Flip()";
     trace->Record(std::move(call));
   }
-  Show();
+  Show(true);
   return DD_OK;
 }
 
-void Surface::Show() {
+void Surface::Show(bool flipped) {
   display::FrameView frame;
   frame.pixels = memory_.data();
   frame.width = width_;
   frame.height = height_;
   frame.pitchBytes = pitch_;
   frame.layout = bytesPerPixel_ == 2 ? display::PixelLayout::R5G6B5 : display::PixelLayout::X8R8G8B8;
+  frame.flipped = flipped;
   display::Current().Present(frame);
 }
 

@@ -86,7 +86,7 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
 
  private:
   // Hands the surface's pixels to the display.
-  void Show();
+  void Show(bool flipped);
   bool HasColorFormat() const { return colorFormatValid_; }
 
   SurfaceKind kind_;

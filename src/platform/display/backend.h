@@ -22,6 +22,9 @@ struct FrameView {
   int height = 0;
   int pitchBytes = 0;
   PixelLayout layout = PixelLayout::X8R8G8B8;
+  // False for a picture drawn straight onto the screen (the splash) rather
+  // than a flipped animation frame.
+  bool flipped = true;
 };
 
 class Backend {

@@ -34,8 +34,11 @@ void HeadlessBackend::Present(const FrameView& frame) {
   ConvertToXrgb(frame, &lastFrame_);
   lastWidth_ = frame.width;
   lastHeight_ = frame.height;
-  if (framesPresented_ == 0 && options_.keyPressAfterFirstFrameMicroseconds >= 0)
+  // The scripted key press counts from the first animation frame, not from
+  // the splash drawn before loading.
+  if (frame.flipped && !flippedOnce_ && options_.keyPressAfterFirstFrameMicroseconds >= 0)
     ScheduleKeyPress(now_ + static_cast<std::uint64_t>(options_.keyPressAfterFirstFrameMicroseconds));
+  flippedOnce_ = flippedOnce_ || frame.flipped;
   WriteRecording(lastFrame_, lastWidth_, lastHeight_);
   ++framesPresented_;
   Advance(options_.frameStepMicroseconds);

@@ -103,6 +103,7 @@ class HeadlessBackend final : public Backend {
   int lastHeight_ = 0;
   int framesPresented_ = 0;
   bool recordingFailed_ = false;
+  bool flippedOnce_ = false;
   std::vector<Host> hosts_;
   std::uint64_t hostsGoAt_ = 0;
   bool hostsGoScheduled_ = false;

@@ -231,9 +231,9 @@ void SdlBackend::Present(const FrameView& frame) {
   SDL_RenderClear(s.renderer);
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
-  if (!s.presentedOnce && s.options.keyPressAfterFirstFrameMs >= 0)
+  if (frame.flipped && !s.presentedOnce && s.options.keyPressAfterFirstFrameMs >= 0)
     s.keyPressAt = NowMicroseconds() + static_cast<std::uint64_t>(s.options.keyPressAfterFirstFrameMs * 1000.0) + 1;
-  s.presentedOnce = true;
+  s.presentedOnce = s.presentedOnce || frame.flipped;
 }
 
 bool SdlBackend::HostWindowSize(HWND host, int* width, int* height) {
