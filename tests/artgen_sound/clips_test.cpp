@@ -177,24 +177,24 @@ std::string ParamName(const ::testing::TestParamInfo<ClipSpec>& info) {
 }
 
 TEST_P(ClipTest, DecodesAsMonoAtItsRateWithASensibleLength) {
-  const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clip(spec.name));
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.channels, 1);
-  EXPECT_EQ(d.rate, spec.rate);
+  EXPECT_EQ(d.rate, clip.rate);
   EXPECT_EQ(static_cast<long long>(d.signal.size()), d.declaredFrames);  // the loader sizes its buffer from this
-  const double seconds = static_cast<double>(d.signal.size()) / spec.rate;
-  EXPECT_GE(seconds, spec.minSeconds);
-  EXPECT_LE(seconds, spec.maxSeconds);
+  const double seconds = static_cast<double>(d.signal.size()) / clip.rate;
+  EXPECT_GE(seconds, clip.minSeconds);
+  EXPECT_LE(seconds, clip.maxSeconds);
 }
 
 TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
-  const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clip(spec.name));
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
   const double peakDb = synth::PeakDb(d.signal);
   EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
-  const bool exitClip = std::string(spec.name).rfind("exit", 0) == 0;
+  const bool exitClip = std::string(clip.name).rfind("exit", 0) == 0;
   const double target = exitClip ? sound::kExitLoudnessDb : sound::kLoudnessDb;
   EXPECT_GT(peakDb, target + 4.0) << "peak " << peakDb << " dBFS";
   const double loudness = synth::LoudnessDb(d.signal);
@@ -205,8 +205,8 @@ TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
 }
 
 TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
-  const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clip(spec.name));
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
   const synth::Signal& s = d.signal;
   // The step from the last sample round to the first is an ordinary one.
@@ -248,8 +248,8 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
 }
 
 TEST_P(OneShotTest, StartsAndEndsQuietly) {
-  const ClipSpec& spec = GetParam();
-  const Decoded d = Decode(Clip(spec.name));
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
   const synth::Signal& s = d.signal;
   const double peak = synth::Peak(s);
