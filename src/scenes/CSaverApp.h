@@ -54,6 +54,13 @@ class CSaverApp : public CDX6App, public CEventTimer {
   HRESULT BeginSceneFrame(const char* backgroundName);
   void DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop);
   void DrawBatPass();
+  // The spark field of scenes 1 and 2 with its texture.
+  void DrawSparks(const char* texture);
+  // The gliding creature of scenes 1 and 2 (event 5): its two pictures
+  // cross-faded, gliding over the storm cycle; while it is away its next
+  // place, direction and speed are drawn anew. Sizes in layout units.
+  void DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second, float top,
+                  float breadth, float bottom);
   HRESULT EndSceneFrame(BoltState& bolt);
 
   CSaverShell shell;

@@ -104,6 +104,41 @@ void CSaverApp::DrawBatPass() {
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
 }
 
+void CSaverApp::DrawSparks(const char* texture) {
+  sprite::SetSetup(device, Setup::Glow);
+  sprite::SetBlend(device, Blend::Add);
+  sprite::SetAddressing(device, Addressing::Wrap);
+  device->SetTexture(0, textures.GetTexture(texture));
+  if (sparkField) {
+    sparkField->Update(elapsedTime);
+    sparkField->Render(device);
+  }
+}
+
+void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second,
+                           float top, float breadth, float bottom) {
+  using dm::crt::rand;
+  const float unit = static_cast<float>(width) / 1024.0f;
+  const double glide = GetProgress(5);
+  if (glide > 0) {
+    sprite::SetSetup(device, Setup::CrossFade);
+    sprite::SetAddressing(device, Addressing::Wrap, true);
+    sprite::SetBlend(device, Blend::Add);
+    DWORD t = GetTickCount() % 1000;
+    if (t > 500) t = 999 - t;
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, static_cast<DWORD>(t * 0.002f * 255) << 24);
+    device->SetTexture(0, textures.GetTexture(first));
+    device->SetTexture(1, textures.GetTexture(second));
+    const float left = static_cast<float>(x - speed * unit * direction * glide);
+    const sprite::TexRange facing{0, direction, 0, 1};
+    sprite::DrawDual(device, {left, top * unit, left + breadth * unit, bottom * unit}, facing, facing);
+  } else {
+    x = (200 + (rand() % 600)) * unit;
+    direction = (rand() % 2) ? 1.0f : -1.0f;
+    speed = static_cast<float>(50 + (rand() % 150));
+  }
+}
+
 HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
   const float w = static_cast<float>(width), h = static_cast<float>(height), unit = w / 1024.0f;
   // Rain.

@@ -19,14 +19,7 @@ HRESULT CSaverApp::RenderScene1() {
   DrawCloudLayer("01_clouds", "01_clouds_bg", static_cast<float>(sceneClock * -0.000002));
 
   // Sparks.
-  sprite::SetSetup(device, Setup::Glow);
-  sprite::SetBlend(device, Blend::Add);
-  sprite::SetAddressing(device, Addressing::Wrap);
-  device->SetTexture(0, textures.GetTexture("01_spark"));
-  if (sparkField) {
-    sparkField->Update(elapsedTime);
-    sparkField->Render(device);
-  }
+  DrawSparks("01_spark");
 
   // Mist band: the picture in place, its transparency multiplied by a copy of
   // its own alpha that creeps upwards and is shifted half a texture sideways.
@@ -41,24 +34,7 @@ HRESULT CSaverApp::RenderScene1() {
   sprite::DrawDual(device, {0, 426 * unit, w, 595 * unit}, {0.5f, 1.5f, mist, mist + 1});
 
   // The glider crosses the middle distance for the length of a storm cycle.
-  const double glide = GetProgress(5);
-  if (glide > 0) {
-    sprite::SetSetup(device, Setup::CrossFade);
-    sprite::SetAddressing(device, Addressing::Wrap, true);
-    sprite::SetBlend(device, Blend::Add);
-    DWORD t = GetTickCount() % 1000;
-    if (t > 500) t = 999 - t;
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, static_cast<DWORD>(t * 0.002f * 255) << 24);
-    device->SetTexture(0, textures.GetTexture("01_monster02_1"));
-    device->SetTexture(1, textures.GetTexture("01_monster02_2"));
-    const float left = static_cast<float>(s.gliderX - s.gliderSpeed * unit * s.gliderDirection * glide);
-    const sprite::TexRange facing{0, s.gliderDirection, 0, 1};
-    sprite::DrawDual(device, {left, 356 * unit, left + 50 * unit, 456 * unit}, facing, facing);
-  } else {
-    s.gliderX = (200 + (rand() % 600)) * unit;
-    s.gliderDirection = (rand() % 2) ? 1.0f : -1.0f;
-    s.gliderSpeed = static_cast<float>(50 + (rand() % 150));
-  }
+  DrawGlider(s.gliderX, s.gliderSpeed, s.gliderDirection, "01_monster02_1", "01_monster02_2", 356, 50, 456);
 
   // Grave.
   sprite::SetSetup(device, Setup::Textured);

@@ -45,34 +45,10 @@ HRESULT CSaverApp::RenderScene2() {
   DrawCloudLayer("02_clouds", "02_clouds_bg", 0.33f);
 
   // Sparks.
-  sprite::SetSetup(device, Setup::Glow);
-  sprite::SetBlend(device, Blend::Add);
-  sprite::SetAddressing(device, Addressing::Wrap);
-  device->SetTexture(0, textures.GetTexture("02_spark"));
-  if (sparkField) {
-    sparkField->Update(elapsedTime);
-    sparkField->Render(device);
-  }
+  DrawSparks("02_spark");
 
   // The glider of the graveyard, a little taller and higher up here.
-  const double glide = GetProgress(5);
-  if (glide > 0) {
-    sprite::SetSetup(device, Setup::CrossFade);
-    sprite::SetAddressing(device, Addressing::Wrap, true);
-    sprite::SetBlend(device, Blend::Add);
-    DWORD t = GetTickCount() % 1000;
-    if (t > 500) t = 999 - t;
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, static_cast<DWORD>(t * 0.002f * 255) << 24);
-    device->SetTexture(0, textures.GetTexture("02_monster02_1"));
-    device->SetTexture(1, textures.GetTexture("02_monster02_2"));
-    const float left = static_cast<float>(s.gliderX - s.gliderSpeed * unit * s.gliderDirection * glide);
-    const sprite::TexRange facing{0, s.gliderDirection, 0, 1};
-    sprite::DrawDual(device, {left, 300 * unit, left + 75 * unit, 456 * unit}, facing, facing);
-  } else {
-    s.gliderX = (200 + (rand() % 600)) * unit;
-    s.gliderDirection = (rand() % 2) ? 1.0f : -1.0f;
-    s.gliderSpeed = static_cast<float>(50 + (rand() % 150));
-  }
+  DrawGlider(s.gliderX, s.gliderSpeed, s.gliderDirection, "02_monster02_1", "02_monster02_2", 300, 75, 456);
 
   // Graves and crypt.
   for (const Piece& piece : kPieces) {

@@ -32,7 +32,9 @@ TEST(StormStep, SchedulesInTheOrderOfItsRandomDraws) {
     EXPECT_DOUBLE_EQ(app.GetRemaining(3), d) << seed;
     EXPECT_EQ(app.GetRemaining(4) >= 0, r2 % 10 > 4) << seed;
     EXPECT_EQ(app.GetRemaining(5) >= 0, r3 % 10 > 3) << seed;
-    if (r3 % 10 > 3) EXPECT_DOUBLE_EQ(app.GetRemaining(5), d);
+    if (r3 % 10 > 3) {
+      EXPECT_DOUBLE_EQ(app.GetRemaining(5), d);
+    }
     EXPECT_DOUBLE_EQ(app.GetRemaining(13), 1000);
   }
 }
