@@ -269,39 +269,6 @@ Bytes MakeWitch() {
   return EncodeDds(c);
 }
 
-Bytes MakeSkull() {
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Canvas c = Backdrop(w, h, Hex(0x1a2a3a), Hex(0x04060c), 641);
-  Mask bone(w, h);
-  paint::FillShape(bone, f, -1, -1, 1, 1, [](float x, float y) {
-    float cranium = paint::SdEllipse(x, y, 0, -0.15f, 0.55f, 0.55f);
-    float cheeks = paint::SdEllipse(x, y, 0, 0.22f, 0.42f, 0.28f);
-    float jaw = paint::SdBox(x, y, 0, 0.52f, 0.26f, 0.16f, 0.1f);
-    return std::min({cranium, cheeks, jaw});
-  });
-  Mask holes(w, h);
-  paint::FillShape(holes, f, -1, -1, 1, 1, [](float x, float y) {
-    float eyeL = paint::SdEllipse(x, y, -0.2f, 0.02f, 0.15f, 0.13f), eyeR = paint::SdEllipse(x, y, 0.2f, 0.02f, 0.15f, 0.13f);
-    float nose = paint::SdPolygon(x, y, {{0, 0.16f}, {0.07f, 0.32f}, {-0.07f, 0.32f}});
-    float teethGap = 1e9f;
-    for (int k = -3; k <= 3; ++k) teethGap = std::min(teethGap, paint::SdBox(x, y, k * 0.065f, 0.5f, 0.006f, 0.08f));
-    float mouthLine = paint::SdBox(x, y, 0, 0.5f, 0.22f, 0.008f);
-    return std::min({eyeL, eyeR, nose, teethGap, mouthLine});
-  });
-  c.PaintFn(bone, f, [](float x, float y) {
-    Rgba b = Textured(Hex(0xd8d0b8), x * 200, y * 200, 30, 642, 0.2f);
-    return Scale(b, 1.05f - 0.45f * Smooth(0.2f, 0.75f, std::hypot(x + 0.1f, y + 0.25f)));
-  });
-  c.Paint(holes, Hex(0x0a0a10));
-  Mask glow(w, h);
-  for (float ex : {-0.2f, 0.2f}) paint::FillShape(glow, f, ex - 0.06f, -0.04f, ex + 0.06f, 0.08f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, 0.03f, 0.035f); });
-  c.AddLight(paint::Glow(glow, 12), Hex(0x40ffb0), 1.4f);
-  c.Paint(glow, Hex(0xd0ffe0));
-  FadeEdges(c);
-  return EncodeDds(c);
-}
-
 Bytes MakeVampire() {
   const int w = 512, h = 512;
   Frame f = Frame::Of(w, h, -1, -1, 1, 1);
@@ -455,7 +422,6 @@ ARTGEN_ASSET("bat.dds", MakeBatTexture);
 ARTGEN_ASSET("bat_full.dds", MakeBatFull);
 ARTGEN_ASSET("flash.dds", MakeFlash);
 ARTGEN_ASSET("witch.dds", MakeWitch);
-ARTGEN_ASSET("skull.dds", MakeSkull);
 ARTGEN_ASSET("vampire.dds", MakeVampire);
 ARTGEN_ASSET("mask.dds", MakeMask);
 ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);

@@ -1,0 +1,79 @@
+// What the exit creatures share: their square and frame, the smoky aura
+// behind them, the fade to nothing at the square's edges, the surface they
+// are modelled as (coverage, height, normals, occlusion) and the finishing
+// into the pack's format.
+#pragma once
+
+#include <cstdint>
+
+#include "pictures/Common.h"
+#include "paint/Relief.h"
+#include "paint/Strokes.h"
+
+namespace artgen::exitart {
+
+using paint::Vec3;
+
+// The creatures grow to 768 units (about 1080 pixels at 1080p): painted at
+// 1024 square, stored compressed so the pack stays small.
+constexpr int kSize = 1024;
+inline Frame SquareFrame() { return Frame::Of(kSize, kSize, -1, -1, 1, 1); }
+
+// A creature modelled in relief: coverage (its alpha), height (frame units)
+// and the occlusion of its creases, filled from one function per pixel that
+// gives the signed distance of the outline and the height inside it.
+struct Surface {
+  Mask cover, height, open;
+  float pixel = 2.0f / kSize;
+  Vec3 Normal(int i, int j) const { return paint::NormalAt(height, i, j, pixel); }
+};
+
+struct Sample {
+  float distance;  // signed, negative inside
+  float height;
+};
+
+template <class F>
+Surface Model(F fn, float occlusionRadius = 24, float occlusionDepth = 0.06f) {
+  Surface s;
+  Frame f = SquareFrame();
+  s.cover = Mask(kSize, kSize);
+  s.height = Mask(kSize, kSize);
+  for (int j = 0; j < kSize; ++j)
+    for (int i = 0; i < kSize; ++i) {
+      Sample p = fn(f.X(i), f.Y(j));
+      s.cover.At(i, j) = paint::Coverage(p.distance, s.pixel);
+      s.height.At(i, j) = p.height;
+    }
+  s.open = paint::Occlusion(s.height, occlusionRadius, occlusionDepth);
+  return s;
+}
+
+// Swirling smoke behind the creature in its colours, densest at the centre:
+// alpha well below 1 so the scene shows through as it fades in.
+Canvas Aura(Rgba inner, Rgba outer, std::uint32_t seed, float density = 0.85f);
+
+// A dark soft halo of the coverage under the creature: it stands off its aura.
+void DropShadow(Canvas& c, const Mask& cover, float radius, float opacity);
+
+// Glowing light (eyes, gems): two blurred halos of the mask added, then the
+// hot core painted in.
+void Bloom(Canvas& c, const Mask& light, Rgba halo, Rgba core, float radius, float gain);
+
+// Fine detail noise in [0, 1] down to a couple of pixels: the tooth of the
+// paint, never upscaled.
+float Detail(float x, float y, std::uint32_t seed, float scale = 6);
+
+// Each creature fills its square and fades to nothing at the edges (it grows
+// from the centre of the screen).
+void FadeEdges(Canvas& c);
+
+// Grain against banding, then the pack's format.
+Bytes Finish(Canvas& c, std::uint32_t seed);
+
+inline int Index(float pixel, int n) {
+  int v = static_cast<int>(pixel + 0.5f);
+  return v < 0 ? 0 : (v >= n ? n - 1 : v);
+}
+
+}  // namespace artgen::exitart
