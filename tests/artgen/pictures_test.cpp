@@ -113,7 +113,7 @@ const Expect kPictures[] = {
     {"bat.dds", 256, 256, kSprite},
     {"bat_full.dds", 512, 512, kSprite},
     {"flash.dds", 512, 512, kSprite},
-    {"witch.dds", 512, 512, kSprite},
+    {"witch.dds", 1024, 1024, kSprite},
     {"skull.dds", 1024, 1024, kSprite},
     {"mask.dds", 512, 512, kSprite},
     {"vampire.dds", 512, 512, kSprite},

@@ -211,64 +211,6 @@ Canvas Backdrop(int w, int h, Rgba inner, Rgba outer, std::uint32_t seed) {
   return c;
 }
 
-Bytes MakeWitch() {
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Canvas c = Backdrop(w, h, Hex(0x3a1a4a), Hex(0x0a0614), 631);
-  Mask hair(w, h), face(w, h), hat(w, h);
-  paint::Random rng(632);
-  for (int k = 0; k < 40; ++k) {
-    float sx = rng.Range(-0.5f, 0.5f), side = sx < 0 ? -1.0f : 1.0f;
-    paint::StrokePath(hair, f, {{sx * 0.7f, -0.3f}, {sx + side * 0.25f, 0.2f}, {sx + side * rng.Range(0.3f, 0.6f), rng.Range(0.6f, 0.95f)}}, 0.025f, 0.006f);
-  }
-  paint::FillShape(face, f, -0.6f, -0.4f, 0.6f, 0.8f, [](float x, float y) {
-    float head = paint::SdEllipse(x, y, 0, 0.15f, 0.42f, 0.52f);
-    float chin = paint::SdEllipse(x, y, 0.05f, 0.58f, 0.16f, 0.12f);
-    return std::min(head, chin);
-  });
-  paint::FillShape(hat, f, -1, -1, 1, -0.1f, [](float x, float y) {
-    float brim = paint::SdEllipse(x, y, 0, -0.28f, 0.9f, 0.12f);
-    float cone = paint::SdPolygon(x, y, {{-0.45f, -0.3f}, {-0.1f, -0.85f}, {0.25f, -0.98f}, {0.1f, -0.8f}, {0.42f, -0.3f}});
-    return std::min(brim, cone);
-  });
-  c.PaintFn(hair, f, [](float x, float y) { return Textured(Hex(0x7a7a8a), x * 100, y * 100, 4, 633, 0.3f); });
-  c.PaintFn(face, f, [&](float x, float y) {
-    Rgba skin = Textured(Hex(0x6a9a4a), x * 200, y * 200, 20, 634, 0.2f);
-    skin = Scale(skin, 1.1f - 0.5f * Smooth(0.1f, 0.7f, std::hypot(x - 0.1f, y - 0.1f)));
-    // Rosy-green cheeks, a shadow beside the nose, warts and wrinkles.
-    for (float cx : {-0.25f, 0.27f}) skin = Mix(skin, Hex(0x8aa048), 0.5f * std::exp(-std::pow(std::hypot(x - cx, y - 0.26f) / 0.1f, 2.0f)));
-    skin = Scale(skin, 1 - 0.35f * std::exp(-std::pow(std::hypot(x - 0.16f, y - 0.3f) / 0.08f, 2.0f)));
-    float wrinkle = Smooth(0.9f, 0.98f, paint::Ridged(x * 9, y * 3, 2, 637)) * Smooth(0.1f, 0.35f, std::fabs(x));
-    return Mix(skin, Hex(0x3a5a2a), wrinkle * 0.5f);
-  });
-  Mask nose(w, h), eyes(w, h), mouth(w, h), pupils(w, h);
-  paint::FillShape(nose, f, -0.2f, -0.05f, 0.25f, 0.45f, [](float x, float y) {
-    return paint::SdPolygon(x, y, {{-0.04f, 0.0f}, {0.06f, 0.0f}, {0.12f, 0.3f}, {0.2f, 0.42f}, {0.0f, 0.36f}});
-  });
-  for (float ex : {-0.17f, 0.19f}) {
-    paint::FillShape(eyes, f, ex - 0.12f, -0.05f, ex + 0.12f, 0.12f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 0.04f, 0.1f, 0.06f); });
-    paint::FillShape(pupils, f, ex - 0.05f, -0.02f, ex + 0.05f, 0.1f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex + 0.02f, 0.04f, 0.018f, 0.05f); });
-  }
-  paint::FillShape(mouth, f, -0.3f, 0.35f, 0.35f, 0.6f, [](float x, float y) {
-    float grin = std::max(paint::SdEllipse(x, y, 0.02f, 0.42f, 0.26f, 0.12f), 0.44f - y);
-    return grin;
-  });
-  c.PaintFn(nose, f, [](float x, float y) { return Textured(Hex(0x5a8a3a), x * 200, y * 200, 10, 635, 0.2f); });
-  c.Paint(eyes, Hex(0xfff27a));
-  c.Paint(pupils, Hex(0x201008));
-  c.Paint(mouth, Hex(0x2a0a10));
-  Mask teeth(w, h);
-  for (float tx : {-0.12f, 0.04f, 0.16f}) paint::FillShape(teeth, f, tx - 0.04f, 0.42f, tx + 0.04f, 0.52f, [tx](float x, float y) { return paint::SdBox(x, y, tx, 0.47f, 0.025f, 0.04f, 0.01f); });
-  c.Paint(teeth, Hex(0xe8e0b0));
-  c.PaintFn(hat, f, [](float x, float y) {
-    float cone = paint::SdPolygon(x, y, {{-0.45f, -0.3f}, {-0.1f, -0.85f}, {0.25f, -0.98f}, {0.1f, -0.8f}, {0.42f, -0.3f}});
-    float band = paint::Coverage(std::max(paint::SdBox(x, y, 0, -0.38f, 0.5f, 0.05f), cone), 0.01f);
-    return Mix(Textured(Hex(0x1e1630), x * 200, y * 200, 20, 636, 0.3f), Hex(0x8a3a8a), band);
-  });
-  FadeEdges(c);
-  return EncodeDds(c);
-}
-
 Bytes MakeVampire() {
   const int w = 512, h = 512;
   Frame f = Frame::Of(w, h, -1, -1, 1, 1);
@@ -421,7 +363,6 @@ ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("bat.dds", MakeBatTexture);
 ARTGEN_ASSET("bat_full.dds", MakeBatFull);
 ARTGEN_ASSET("flash.dds", MakeFlash);
-ARTGEN_ASSET("witch.dds", MakeWitch);
 ARTGEN_ASSET("vampire.dds", MakeVampire);
 ARTGEN_ASSET("mask.dds", MakeMask);
 ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
