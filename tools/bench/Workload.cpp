@@ -201,10 +201,11 @@ bool Workload::Create(int width, int height, std::string* error) {
   return true;
 }
 
-void Workload::Quad(float l, float t, float r, float b, DWORD fvf, D3DCOLOR color) {
+void Workload::Quad(float l, float t, float r, float b, D3DCOLOR color) {
+  // The vertices always carry a diffuse colour, so the format must say so.
   TlVertex v[4] = {{l, b, 0, 1, color, 0, 1}, {l, t, 0, 1, color, 0, 0}, {r, b, 0, 1, color, 1, 1},
                    {r, t, 0, 1, color, 1, 0}};
-  device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, v, 4, D3DDP_WAIT);
+  device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, 4, D3DDP_WAIT);
 }
 
 bool Workload::Frame() {
@@ -252,10 +253,10 @@ bool Workload::Frame() {
     float size = (40.0f + 30.0f * i) * U, x = (60.0f + 75.0f * i) * U, y = (300.0f + 20.0f * (i % 5)) * U;
     if (i % 2) {
       Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
-      Quad(x, y, x + size, y + size, D3DFVF_XYZRHW | D3DFVF_TEX1, 0xFFFFFFFFu);
+      Quad(x, y, x + size, y + size, 0xFFFFFFFFu);
     } else {
       Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-      Quad(x, y, x + size, y + size, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 0xC0000000u);
+      Quad(x, y, x + size, y + size, 0xC0000000u);
     }
   }
 
@@ -322,7 +323,7 @@ bool Workload::Frame() {
   d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
   Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
   d->SetTexture(0, glow_);
-  Quad(0, 0, W, H, D3DFVF_XYZRHW | D3DFVF_TEX1, 0xFFFFFFFFu);
+  Quad(0, 0, W, H, 0xFFFFFFFFu);
   d->SetTexture(0, nullptr);
 
   if (FAILED(device_->EndScene())) return false;

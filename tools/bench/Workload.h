@@ -28,7 +28,7 @@ class Workload {
  private:
   IDirectDrawSurface4* MakeSurface(int w, int h, bool texture, bool alpha, unsigned seed);
   IDirect3DTexture2* TextureOf(IDirectDrawSurface4* surface);
-  void Quad(float l, float t, float r, float b, DWORD fvf, D3DCOLOR color);
+  void Quad(float l, float t, float r, float b, D3DCOLOR color);
 
   int width_ = 0, height_ = 0;
   IDirectDraw* dd_ = nullptr;

@@ -2,7 +2,7 @@
 // workload shaped like one scene frame, at several display sizes, and prints
 // the median time per frame.
 //
-//   duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]...
+//   duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]... [--only=workload|sceneN]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,7 +43,7 @@ class NullBackend final : public dm::display::Backend {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]...\n");
+  std::fprintf(stderr, "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]... [--only=workload|sceneN]\n");
   return 2;
 }
 
@@ -52,6 +52,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int frames = 60, threads = 2;
   bool cpu = false;
+  std::string only;  // empty: everything
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
       cpu = true;
     } else if (a.rfind("--frames=", 0) == 0) {
       frames = std::atoi(a.c_str() + 9);
+    } else if (a.rfind("--only=", 0) == 0) {
+      only = a.substr(7);
     } else if (a.rfind("--threads=", 0) == 0) {
       threads = std::atoi(a.c_str() + 10);
     } else if (a.rfind("--size=", 0) == 0 && std::sscanf(a.c_str() + 7, "%dx%d", &w, &h) == 2) {
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
   dm::ddraw::SharedRenderer().SetThreads(threads);
 
   for (auto [w, h] : sizes) {
+    if (!only.empty() && only != "workload") break;
     dm::bench::Workload workload;
     std::string error;
     if (!workload.Create(w, h, &error)) {
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (int scene = 1; scene <= 3; ++scene) {
+    if (!only.empty() && only != "scene" + std::to_string(scene)) continue;
     for (auto [w, h] : sizes) {
       dm::bench::SceneTiming timing;
       std::string error;

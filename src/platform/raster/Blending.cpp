@@ -242,6 +242,7 @@ void BlendSpanX8(BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::
     if (sf == F::SrcAlpha && df == F::InvSrcAlpha) return simd::BlendAlpha(src, dst, mask, n);
     if (sf == F::One && df == F::One) return simd::BlendAdd(src, dst, mask, n);
     if (sf == F::SrcAlpha && df == F::One) return simd::BlendAddByAlpha(src, dst, mask, n);
+    if (sf == F::DestColor && df == F::One) return simd::BlendBrighten(src, dst, mask, n);
   }
   if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
     for (int i = 0; i < n; ++i) {

@@ -139,6 +139,29 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
   }
 }
 
+DM_AVX2 void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                         const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+  const int* base = reinterpret_cast<const int*>(texels);
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(128);
+  const __m256i lastX = _mm256_set1_epi32(width - 1), lastY = _mm256_set1_epi32(height - 1);
+  const __m256i stride = _mm256_set1_epi32(width);
+  auto address = [&](__m256i v, __m256i last, bool clamp) DM_AVX2 {
+    return clamp ? _mm256_max_epi32(zero, _mm256_min_epi32(v, last)) : _mm256_and_si256(v, last);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // PointIndex: (position + 128) >> 8.
+    __m256i x = address(_mm256_srai_epi32(_mm256_add_epi32(Load8(px + i), half), 8), lastX, clampU);
+    __m256i y = address(_mm256_srai_epi32(_mm256_add_epi32(Load8(py + i), half), 8), lastY, clampV);
+    __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), c);
+  }
+  auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
+    return clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last);
+  };
+  for (; i < count; ++i)
+    out[i] = texels[index(PointIndex(py[i]), height - 1, clampV) * width + index(PointIndex(px[i]), width - 1, clampU)];
+}
 
 namespace {
 DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
@@ -287,7 +310,7 @@ DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool writ
 
 namespace {
 
-enum class Kind { Alpha, Add, AddByAlpha };
+enum class Kind { Alpha, Add, AddByAlpha, Brighten };
 
 // Eight pixels of a blend; `lanes` selects the pixels that exist (all for a
 // full block), so the last few pixels of a span need no copy.
@@ -304,6 +327,11 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
   __m256i r;
   if constexpr (K == Kind::Add) {
     r = _mm256_adds_epu8(s, d);
+  } else if constexpr (K == Kind::Brighten) {
+    // src × dest + dest: the factor ONE leaves dest as it is.
+    __m256i lo = Mul255x16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    __m256i hi = Mul255x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    r = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), d);
   } else {
     __m256i a = AlphaSplat(s);
     __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
@@ -352,6 +380,9 @@ void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t*
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
   BlendKernel<Kind::AddByAlpha>(src, dest, mask, count);
 }
+void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  BlendKernel<Kind::Brighten>(src, dest, mask, count);
+}
 
 #else  // no AVX2 kernels on this target: callers keep to the scalar loops
 
@@ -367,6 +398,9 @@ int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { r
 void BlendAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
+void BlendBrighten(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
+void SamplePoint(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
+                 std::uint32_t*) {}
 
 #endif
 

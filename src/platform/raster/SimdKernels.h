@@ -22,6 +22,11 @@ void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mo
 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
                   const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
 
+// Point samples at normalised positions, with the same addressing limits as
+// SampleLinear. Same results as SamplePositionsPlain.
+void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                 const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+
 // out[i] = lerp(a[i], b[i], f) per channel ((a × (256 − f) + b × f) >> 8), f 0..255.
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
 // out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel.
@@ -39,10 +44,11 @@ bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::in
 // number that passed. Same quantisation as QuantizeDepth.
 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask);
 
-// The X8R8G8B8 blends of BlendSpanX8 for SRCALPHA/INVSRCALPHA, ONE/ONE and
-// SRCALPHA/ONE; mask null means every pixel.
+// The X8R8G8B8 blends of BlendSpanX8 for SRCALPHA/INVSRCALPHA, ONE/ONE,
+// SRCALPHA/ONE and DESTCOLOR/ONE; mask null means every pixel.
 void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 
 }  // namespace dm::raster::simd

@@ -133,7 +133,10 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     kind = Combiner::Generic;
   if ((kind == Combiner::Masked || kind == Combiner::MaskedByColour) && (!sampleStage[0] || !sampleStage[1]))
     kind = Combiner::Generic;
-  const bool needDiffuse = CombinerUsesDiffuse(kind);
+  // Nothing sampled and one colour over the triangle: every pixel combines
+  // to the same value, so combine it once.
+  const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];
+  const bool needDiffuse = CombinerUsesDiffuse(kind) && !constantSource;
 
   std::uint8_t mask[kChunk];
   float q[kChunk];
@@ -142,6 +145,11 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   std::uint32_t diffuse[kChunk];
   std::uint32_t src[kChunk];
   const double fy = y;
+  if (constantSource) {
+    std::uint32_t value;
+    CombineSpan(kind, prog, &s.color, nullptr, nullptr, 1, &value);
+    std::fill(src, src + std::min(kChunk, x1 - x0), value);
+  }
 
   for (int cx = x0; cx < x1; cx += kChunk) {
     const int n = std::min(kChunk, x1 - cx);
@@ -232,7 +240,9 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       }
     }
     const std::uint32_t* result = src;
-    if (kind == Combiner::Texture) {
+    if (constantSource) {
+      // src already holds the combined colour.
+    } else if (kind == Combiner::Texture) {
       result = tex[0];  // the texture as it is: no copy
     } else {
       CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);

@@ -64,8 +64,16 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
-  if (filter != Filter::Linear || !(clampU || wrapU) || !(clampV || wrapV)) {
+  if (!(clampU || wrapU) || !(clampV || wrapV)) {
     SamplePositionsPlain(t, au, av, filter, px, py, count, out);
+    return;
+  }
+  if (filter == Filter::Point) {
+    if (simd::Available()) {
+      simd::SamplePoint(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
+    } else {
+      SamplePositionsPlain(t, au, av, filter, px, py, count, out);
+    }
     return;
   }
   // Masks replace the modulo; clamping saturates at the edge texels.
