@@ -116,7 +116,7 @@ const Expect kPictures[] = {
     {"witch.dds", 1024, 1024, kSprite},
     {"skull.dds", 1024, 1024, kSprite},
     {"mask.dds", 512, 512, kSprite},
-    {"vampire.dds", 512, 512, kSprite},
+    {"vampire.dds", 1024, 1024, kSprite},
 };
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }

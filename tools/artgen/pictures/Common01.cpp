@@ -211,53 +211,6 @@ Canvas Backdrop(int w, int h, Rgba inner, Rgba outer, std::uint32_t seed) {
   return c;
 }
 
-Bytes MakeVampire() {
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Canvas c = Backdrop(w, h, Hex(0x4a0a14), Hex(0x0a0206), 651);
-  Mask collar(w, h), face(w, h), hair(w, h);
-  // A high cape collar standing up behind the head on both sides.
-  paint::FillShape(collar, f, -1, -0.6f, 1, 1, [](float x, float y) {
-    return paint::SdPolygon(std::fabs(x), y, {{0.1f, 1.05f}, {0.32f, 0.62f}, {0.46f, 0.12f}, {0.9f, -0.45f}, {0.98f, 1.05f}});
-  });
-  paint::FillShape(face, f, -0.6f, -0.7f, 0.6f, 0.8f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.05f, 0.36f, 0.52f); });
-  paint::FillShape(hair, f, -0.6f, -0.8f, 0.6f, 0.0f, [](float x, float y) {
-    float cap = paint::SdEllipse(x, y, 0, -0.25f, 0.42f, 0.38f);
-    float peak = paint::SdPolygon(std::fabs(x), y, {{0.0f, -0.12f}, {0.2f, -0.3f}, {0.45f, -0.2f}, {0.45f, -0.7f}, {0.0f, -0.7f}});
-    return std::max(cap, peak);
-  });
-  c.PaintFn(collar, f, [](float x, float y) {
-    float ax = std::fabs(x);
-    // Red satin lining inside, black cloth on the outer rim.
-    float lining = -paint::SdPolygon(ax, y, {{0.2f, 1.05f}, {0.38f, 0.62f}, {0.52f, 0.2f}, {0.84f, -0.3f}, {0.9f, 1.05f}});
-    float sheen = 0.6f + 0.4f * Smooth(0.9f, 0.3f, ax) * (0.7f + 0.3f * Fbm(x * 6, y * 2, 3, 655));
-    Rgba red = Scale(Hex(0xa0101e), sheen);
-    return Mix(Textured(Hex(0x0c0810), x * 200, y * 200, 20, 652, 0.3f), red, Smooth(0.0f, 0.04f, lining));
-  });
-  c.PaintFn(face, f, [](float x, float y) {
-    Rgba skin = Textured(Hex(0xc8c8d8), x * 200, y * 200, 20, 653, 0.1f);
-    return Scale(skin, 1.05f - 0.45f * Smooth(0.1f, 0.6f, std::hypot(x * 1.3f, y - 0.05f)));
-  });
-  c.PaintFn(hair, f, [](float x, float y) { return Add(Textured(Hex(0x0a0a14), x * 200, y * 200, 8, 654, 0.3f), Hex(0x4a5a8a), 0.3f * Smooth(0.3f, 0.0f, std::fabs(x + 0.1f))); });
-  Mask eyes(w, h), mouth(w, h), fangs(w, h), brows(w, h);
-  for (float ex : {-0.14f, 0.14f}) {
-    paint::FillShape(eyes, f, ex - 0.09f, -0.04f, ex + 0.09f, 0.08f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 0.02f, 0.08f, 0.04f); });
-    float s = ex < 0 ? -1.0f : 1.0f;
-    paint::StrokePath(brows, f, {{ex - 0.09f * s, -0.03f}, {ex + 0.1f * s, -0.12f}}, 0.022f, 0.012f);
-  }
-  paint::FillShape(mouth, f, -0.2f, 0.3f, 0.2f, 0.4f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.34f, 0.14f, 0.03f); });
-  for (float fx : {-0.07f, 0.07f}) paint::FillShape(fangs, f, fx - 0.03f, 0.33f, fx + 0.03f, 0.46f, [fx](float x, float y) {
-      return paint::SdPolygon(x, y, {{fx - 0.022f, 0.34f}, {fx + 0.022f, 0.34f}, {fx, 0.44f}});
-    });
-  c.Paint(brows, Hex(0x101018));
-  c.AddLight(paint::Glow(eyes, 8), Hex(0xff2020), 1.0f);
-  c.Paint(eyes, Hex(0xff3a2a));
-  c.Paint(mouth, Hex(0x4a0a10));
-  c.Paint(fangs, Hex(0xf8f8f0));
-  FadeEdges(c);
-  return EncodeDds(c);
-}
-
 Bytes MakeMask() {
   // A grinning carnival mask, gilded, with violet diamonds and empty eyes that glow.
   const int w = 512, h = 512;
@@ -363,7 +316,6 @@ ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("bat.dds", MakeBatTexture);
 ARTGEN_ASSET("bat_full.dds", MakeBatFull);
 ARTGEN_ASSET("flash.dds", MakeFlash);
-ARTGEN_ASSET("vampire.dds", MakeVampire);
 ARTGEN_ASSET("mask.dds", MakeMask);
 ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
 ARTGEN_ASSET("Scene03/phantom02.dds", MakePhantomFace);
