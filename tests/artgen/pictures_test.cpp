@@ -115,7 +115,7 @@ const Expect kPictures[] = {
     {"flash.dds", 512, 512, kSprite},
     {"witch.dds", 1024, 1024, kSprite},
     {"skull.dds", 1024, 1024, kSprite},
-    {"mask.dds", 512, 512, kSprite},
+    {"mask.dds", 1024, 1024, kSprite},
     {"vampire.dds", 1024, 1024, kSprite},
 };
 

@@ -186,66 +186,6 @@ Bytes MakeFlash() {
   return EncodeDds(c);
 }
 
-// --- exit creatures ------------------------------------------------------
-
-// Each fills its square and fades to nothing at the edges (it grows from the centre).
-void FadeEdges(Canvas& c) {
-  const int w = c.Width(), h = c.Height();
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      float x = (i + 0.5f) / w * 2 - 1, y = (j + 0.5f) / h * 2 - 1;
-      float r = std::max(std::hypot(x, y) * 0.8f, std::max(std::fabs(x), std::fabs(y)));
-      c.At(i, j).a *= Smooth(1.0f, 0.78f, r);
-    }
-}
-
-Canvas Backdrop(int w, int h, Rgba inner, Rgba outer, std::uint32_t seed) {
-  Canvas c(w, h);
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    float r = std::hypot(x, y);
-    float smoke = Fbm(x * 3, y * 3, 4, seed);
-    p = Mix(inner, outer, Smooth(0.1f, 1.0f, r + 0.3f * (smoke - 0.5f)));
-    p.a = 0.85f;
-  });
-  return c;
-}
-
-Bytes MakeMask() {
-  // A grinning carnival mask, gilded, with violet diamonds and empty eyes that glow.
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Canvas c = Backdrop(w, h, Hex(0x2a1a4a), Hex(0x06040e), 661);
-  Mask face(w, h), holes(w, h);
-  paint::FillShape(face, f, -1, -1, 1, 1, [](float x, float y) {
-    float oval = paint::SdEllipse(x, y, 0, 0.05f, 0.62f, 0.78f);
-    float horns = std::min(paint::SdTaper(std::fabs(x), y, {0.35f, -0.55f}, {0.75f, -0.95f}, 0.1f, 0.02f), 1e9f);
-    return std::min(oval, horns);
-  });
-  paint::FillShape(holes, f, -1, -1, 1, 1, [](float x, float y) {
-    float eyes = paint::SdPolygon(std::fabs(x), y, {{0.08f, -0.08f}, {0.4f, -0.22f}, {0.36f, 0.02f}, {0.12f, 0.06f}});
-    float mouth = std::max(paint::SdEllipse(x, y, 0, 0.38f, 0.36f, 0.2f), 0.36f - y + 0.12f * std::fabs(x));
-    return std::min(eyes, mouth);
-  });
-  Mask rim = RimLight(face, -0.5f, -0.85f, 8);
-  c.PaintFn(face, f, [&](float x, float y) {
-    Rgba gold = Textured(Hex(0xc89a3a), x * 200, y * 200, 20, 662, 0.25f);
-    gold = Scale(gold, 1.1f - 0.5f * Smooth(0.1f, 0.8f, std::hypot(x, y - 0.05f)));
-    float diamond = paint::Coverage(std::fabs(x) * 0.9f + std::fabs(y + 0.45f) - 0.14f, 0.01f) +
-                    paint::Coverage(std::fabs(x - 0.3f) + std::fabs(y - 0.22f) * 0.7f - 0.1f, 0.01f) +
-                    paint::Coverage(std::fabs(x + 0.3f) + std::fabs(y - 0.22f) * 0.7f - 0.1f, 0.01f);
-    gold = Mix(gold, Hex(0x5a2a8a), Clamp01(diamond));
-    return Add(gold, Hex(0xfff0c0), 0.4f * rim.At(Px(f, x, w), Px(f, y, h)));
-  });
-  c.Paint(holes, Hex(0x08040c));
-  Mask sparks(w, h);
-  for (float ex : {-0.24f, 0.24f}) paint::FillShape(sparks, f, ex - 0.05f, -0.12f, ex + 0.05f, -0.02f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.07f, 0.03f); });
-  c.AddLight(paint::Glow(sparks, 10), Hex(0xffb030), 1.2f);
-  c.Paint(sparks, Hex(0xfff0c0));
-  FadeEdges(c);
-  return EncodeDds(c);
-}
-
 // --- scene 2's phantoms --------------------------------------------------
 
 Bytes MakePhantomFigure() {
@@ -316,7 +256,6 @@ ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("bat.dds", MakeBatTexture);
 ARTGEN_ASSET("bat_full.dds", MakeBatFull);
 ARTGEN_ASSET("flash.dds", MakeFlash);
-ARTGEN_ASSET("mask.dds", MakeMask);
 ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
 ARTGEN_ASSET("Scene03/phantom02.dds", MakePhantomFace);
 

@@ -16,7 +16,8 @@ Canvas Aura(Rgba inner, Rgba outer, std::uint32_t seed, float density) {
     float t = Smooth(0.05f, 1.0f, r + 0.35f * (smoke - 0.5f));
     p = Mix(inner, outer, t);
     p = Scale(p, 0.75f + 0.5f * smoke);
-    p.a = density * (0.75f + 0.25f * Smooth(0.3f, 0.7f, smoke));
+    // A round cloud rather than a square: thinning well before the edges.
+    p.a = density * (0.75f + 0.25f * Smooth(0.3f, 0.7f, smoke)) * Smooth(1.02f, 0.5f, r + 0.25f * (smoke - 0.5f));
   });
   return c;
 }
