@@ -111,7 +111,7 @@ const Expect kPictures[] = {
     {"Scene02/fire.dds", 64, 64, kAdditive},
     {"Scene02/bg_light.jpg", 1024, 1024, kOpaque},
     {"bat.dds", 256, 256, kSprite},
-    {"bat_full.dds", 512, 512, kSprite},
+    {"bat_full.dds", 1024, 1024, kSprite},
     {"flash.dds", 512, 512, kSprite},
     {"witch.dds", 1024, 1024, kSprite},
     {"skull.dds", 1024, 1024, kSprite},

@@ -115,46 +115,6 @@ Bytes MakeBatTexture() {
   return EncodeDds(c);
 }
 
-// A bat facing the viewer, wings spread: the big exit bat.
-Bytes MakeBatFull() {
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Canvas c(w, h);
-  Mask shape(w, h);
-  paint::FillShape(shape, f, -1, -1, 1, 1, [](float x, float y) {
-    float ax = std::fabs(x);
-    // Wing: from the shoulder up to the wrist, out to the tip, scalloped below.
-    float wing = paint::SdPolygon(ax, y, {{0.08f, -0.1f}, {0.45f, -0.42f}, {0.95f, -0.2f}, {0.82f, 0.12f}, {0.62f, 0.02f}, {0.5f, 0.28f},
-                                          {0.32f, 0.12f}, {0.16f, 0.34f}, {0.06f, 0.2f}});
-    for (Vec2 b : {Vec2{0.72f, 0.14f}, Vec2{0.41f, 0.27f}, Vec2{0.1f, 0.34f}})
-      wing = std::max(wing, -paint::SdCircle(ax, y, b.x, b.y, 0.11f));
-    float body = paint::SdEllipse(x, y, 0, 0.08f, 0.14f, 0.26f);
-    float head = paint::SdCircle(x, y, 0, -0.2f, 0.12f);
-    float ear = paint::SdPolygon(ax, y, {{0.04f, -0.26f}, {0.13f, -0.44f}, {0.12f, -0.2f}});
-    return std::min({wing, body, head, ear});
-  });
-  Mask rim = RimLight(shape, -0.4f, -0.9f, 6);
-  c.PaintFn(shape, f, [&](float x, float y) {
-    Rgba col = Textured(Hex(0x24182a), x * 300, y * 300, 20, 611, 0.3f);
-    float bone = 0;
-    float ax = std::fabs(x);
-    for (Vec2 tip : {Vec2{0.95f, -0.2f}, Vec2{0.62f, 0.02f}, Vec2{0.32f, 0.12f}})
-      bone = std::max(bone, paint::Coverage(paint::SdTaper(ax, y, {0.45f, -0.42f}, tip, 0.012f, 0.004f), 0.004f));
-    col = Mix(col, Hex(0x0e0810), bone);
-    return Add(col, kRim, 0.5f * rim.At(Px(f, x, w), Px(f, y, h)));
-  });
-  Mask eyes(w, h);
-  for (float ex : {-0.045f, 0.045f}) paint::FillShape(eyes, f, ex - 0.03f, -0.24f, ex + 0.03f, -0.18f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.21f, 0.022f); });
-  c.AddLight(paint::Glow(eyes, 5), Hex(0xff3a1a), 1.0f);
-  c.Paint(eyes, Hex(0xffd0a0));
-  Mask fangs(w, h);
-  for (float fx : {-0.025f, 0.025f}) paint::FillShape(fangs, f, fx - 0.02f, -0.16f, fx + 0.02f, -0.1f, [fx](float x, float y) {
-      return paint::SdPolygon(x, y, {{fx - 0.012f, -0.15f}, {fx + 0.012f, -0.15f}, {fx, -0.11f}});
-    });
-  c.Paint(fangs, Hex(0xf0f0e0));
-  return EncodeDds(c);
-}
-
 // --- lightning -----------------------------------------------------------
 
 void Bolt(Mask& m, const Frame& f, Vec2 a, float angle, float length, float width, int depth, paint::Random& rng) {
@@ -254,7 +214,6 @@ Bytes MakePhantomFace() {
 ARTGEN_ASSET("splash.jpg", MakeSplash);
 ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("bat.dds", MakeBatTexture);
-ARTGEN_ASSET("bat_full.dds", MakeBatFull);
 ARTGEN_ASSET("flash.dds", MakeFlash);
 ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
 ARTGEN_ASSET("Scene03/phantom02.dds", MakePhantomFace);
