@@ -186,6 +186,37 @@ TEST_F(Device, MaskedSetupWithTwoTexturesAndAlphaBlend) {
   EXPECT_EQ(Pixel(5, 5) & 0xFFFF, 0u);
 }
 
+// The draws of a scene are rendered later, together: reading the target,
+// changing a texture or freeing it in the middle of the scene still sees
+// every draw made before, with the texels it was made with.
+TEST_F(Device, SceneDrawsKeepTheirOrderAroundSurfaceAccess) {
+  IDirect3DTexture2* tex = Texel(0xFF0000FFu);  // blue
+  auto* texSurface = static_cast<IDirectDrawSurface4*>(surfaces.back());
+  ASSERT_EQ(dev->BeginScene(), DD_OK);
+  dev->SetTexture(0, tex);
+  ASSERT_EQ(Sprite(0xFFFFFFFFu), DD_OK);
+  EXPECT_EQ(Pixel(3, 12), 0x0000FFu);  // read before the scene ends
+  DDSURFACEDESC2 d{};
+  d.dwSize = sizeof d;
+  ASSERT_EQ(texSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  const std::uint32_t red = 0xFFFF0000u;
+  std::memcpy(d.lpSurface, &red, 4);
+  texSurface->Unlock(nullptr);
+  const float s = kSize;
+  Tl top[4] = {{0, s / 2, 0, 1, 0xFFFFFFFFu, 0, 1}, {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
+               {s, s / 2, 0, 1, 0xFFFFFFFFu, 1, 1}, {s, 0, 0, 1, 0xFFFFFFFFu, 1, 0}};
+  ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, top, 4, 0), DD_OK);
+  // The last references go while the draw is still recorded.
+  dev->SetTexture(0, nullptr);
+  textures.pop_back();
+  surfaces.pop_back();
+  tex->Release();
+  texSurface->Release();
+  EXPECT_EQ(dev->EndScene(), DD_OK);
+  EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+  EXPECT_EQ(Pixel(3, 12), 0x0000FFu);
+}
+
 TEST_F(Device, UnlitModelVerticesAreOpaqueWhiteUnderTheTransforms) {
   ASSERT_EQ(dev->BeginScene(), DD_OK);
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

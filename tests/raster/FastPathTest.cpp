@@ -185,7 +185,10 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
   }
 }
 
-TEST(FastPaths, TwoThreadsGiveTheSameFrame) {
+// One thread, two threads, and two threads over a recorded batch (rows dealt
+// in alternate blocks) give the same frame. The draws overlap with blends
+// whose order matters.
+TEST(FastPaths, ThreadsAndBatchesGiveTheSameFrame) {
   std::mt19937 rng(5);
   std::vector<std::uint32_t> texels = RandomTexels(rng, 64 * 64);
   Texture t{texels.data(), 64, 64};
@@ -194,19 +197,37 @@ TEST(FastPaths, TwoThreadsGiveTheSameFrame) {
   s.stages[0].texture = &t;
   s.stages[0].magFilter = s.stages[0].minFilter = Filter::Linear;
   s.alphaBlend = true;
-  s.srcBlend = BlendFactor::SrcAlpha;
-  s.destBlend = BlendFactor::InvSrcAlpha;
+  s.zEnable = true;
   s.cull = CullMode::None;
-  std::vector<Vertex> tris;
-  std::uniform_real_distribution<float> pos(-50.0f, 350.0f), uv(-1.0f, 2.0f);
-  for (int i = 0; i < 60; ++i)
-    tris.push_back(testing::V(pos(rng), pos(rng), 0, static_cast<std::uint32_t>(rng()), uv(rng), uv(rng)));
-  Canvas one(300, 300), two(300, 300);
+  const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                  {BlendFactor::One, BlendFactor::One},
+                                  {BlendFactor::DestColor, BlendFactor::One}};
+  std::vector<std::vector<Vertex>> draws;
+  std::uniform_real_distribution<float> pos(-50.0f, 350.0f), uv(-1.0f, 2.0f), z(0.0f, 1.0f);
+  for (int d = 0; d < 9; ++d) {
+    std::vector<Vertex> tris;
+    for (int i = 0; i < 3 * (1 + d % 4); ++i)
+      tris.push_back(testing::V(pos(rng), pos(rng), z(rng), static_cast<std::uint32_t>(rng()), uv(rng), uv(rng)));
+    draws.push_back(tris);
+  }
+  auto render = [&](Renderer& r, bool batch) {
+    Canvas c(300, 300, TargetFormat::X8R8G8B8, 0xFF203040u);
+    if (batch) r.BeginBatch();
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      s.srcBlend = pairs[d % 3][0];
+      s.destBlend = pairs[d % 3][1];
+      c.Draw(r, s, draws[d]);
+    }
+    if (batch) r.EndBatch();
+    return c;
+  };
   Renderer single(1), dual(2);
-  one.Draw(single, s, tris);
-  two.Draw(dual, s, tris);
+  Canvas one = render(single, false), two = render(dual, false), batched = render(dual, true);
   EXPECT_EQ(one.color, two.color);
-  EXPECT_GT(one.Covered(), 1000);
+  EXPECT_EQ(one.depth, two.depth);
+  EXPECT_EQ(one.color, batched.color);
+  EXPECT_EQ(one.depth, batched.depth);
+  EXPECT_GT(one.Covered(0xFF203040u), 20000);
 }
 
 }  // namespace

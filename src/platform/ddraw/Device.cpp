@@ -191,6 +191,7 @@ Device::Device(IDirect3D3* direct3D, Surface* target)
 }
 
 Device::~Device() {
+  if (inScene_) SharedRenderer().EndBatch();
   for (Surface*& t : textures_)
     if (t) t->Release();
   for (Viewport* v : viewports_) {
@@ -267,6 +268,9 @@ HRESULT Device::BeginScene() {
   if (inScene_) return D3DERR_SCENE_IN_SCENE;
   if (target_->Lost()) return DDERR_SURFACELOST;
   inScene_ = true;
+  // The scene's draws are rendered together, on both threads, when it ends
+  // (or earlier, when a surface is read or changed).
+  SharedRenderer().BeginBatch();
   return D3D_OK;
 }
 
@@ -274,6 +278,7 @@ HRESULT Device::EndScene() {
   Trace(static_cast<int>(TraceKind::EndScene), "EndScene()");
   if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
   inScene_ = false;
+  SharedRenderer().EndBatch();
   return target_->Lost() ? DDERR_SURFACELOST : D3D_OK;
 }
 
@@ -599,6 +604,7 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
   Surface* zs = target_->AttachedDepth();
   if ((flags & D3DCLEAR_ZBUFFER) && !zs) return DDERR_INVALIDPARAMS;
   if (target_->Lost() || ((flags & D3DCLEAR_ZBUFFER) && zs->Lost())) return DDERR_SURFACELOST;
+  SharedRenderer().Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};
   for (DWORD i = 0; i < count; ++i) {

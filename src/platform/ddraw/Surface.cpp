@@ -40,6 +40,11 @@ bool ResolveRect(const RECT* in, int width, int height, raster::Rect* out) {
   return true;
 }
 
+// Draws of a scene are recorded and rendered later (see Renderer::BeginBatch):
+// whatever reads or changes surface memory, or frees it, first has them
+// written.
+void SettleDrawing() { SharedRenderer().Flush(); }
+
 }  // namespace
 
 Surface::Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& format, const DDSCAPS2& caps)
@@ -57,6 +62,7 @@ Surface::Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& f
 }
 
 Surface::~Surface() {
+  SettleDrawing();
   Registry().erase(this);
   if (backBuffer_) {
     backBuffer_->frontOf_ = nullptr;
@@ -169,6 +175,7 @@ HRESULT Surface::Restore() {
   if (kind_ == SurfaceKind::BackBuffer) return DDERR_IMPLICITLYCREATED;
   if (!lost_) return DD_OK;
   if (kind_ == SurfaceKind::Primary && modeSerial_ != Display().serial) return DDERR_WRONGMODE;
+  SettleDrawing();
   // Restored memory holds nothing of what was there: the owner refills it.
   lost_ = false;
   std::fill(memory_.begin(), memory_.end(), 0);
@@ -184,6 +191,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
   if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
   if (lost_) return DDERR_SURFACELOST;
   if (locked_) return DDERR_SURFACEBUSY;
+  SettleDrawing();
   raster::Rect r;
   if (!ResolveRect(rect, width_, height_, &r)) return DDERR_INVALIDRECT;
   HRESULT hr = GetSurfaceDesc(desc);
@@ -204,6 +212,7 @@ HRESULT Surface::Unlock(LPRECT) {
 
 HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX effects) {
+  SettleDrawing();
   Surface* src = From(source);
   HRESULT hr = DD_OK;
   raster::Rect dr, sr;
@@ -266,6 +275,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 target, DWORD) {
   if (target && From(target) != backBuffer_) return DDERR_INVALIDPARAMS;
   if (lost_ || backBuffer_->lost_) return DDERR_SURFACELOST;
   if (locked_ || backBuffer_->locked_) return DDERR_SURFACEBUSY;
+  SettleDrawing();
   std::swap(memory_, backBuffer_->memory_);
   if (DeviceTrace* trace = CurrentTrace()) {
     TraceCall call;
@@ -298,6 +308,7 @@ HRESULT Surface::Load(LPDIRECT3DTEXTURE2 source) {
   if (lost_ || src->lost_) return DDERR_SURFACELOST;
   if (src->width_ != width_ || src->height_ != height_ || !colorFormatValid_ || !src->colorFormatValid_)
     return DDERR_INVALIDPARAMS;
+  SettleDrawing();
   raster::Rect all{0, 0, width_, height_};
   raster::StretchBlit(src->AsView(), all, AsView(), all, nullptr);
   samplingDirty_ = true;
@@ -337,6 +348,7 @@ raster::SurfaceView Surface::AsView() {
 const raster::Texture* Surface::SamplingTexture() {
   if (!colorFormatValid_) return nullptr;
   if (samplingDirty_) {
+    SettleDrawing();  // recorded draws may still read the old texels
     sampling_.resize(static_cast<std::size_t>(width_) * height_);
     for (int y = 0; y < height_; ++y)
       raster::RowToArgb(memory_.data() + static_cast<std::size_t>(y) * pitch_, rasterFormat_, width_,
@@ -350,6 +362,7 @@ const raster::Texture* Surface::SamplingTexture() {
 }
 
 void LoseAllSurfaces() {
+  SettleDrawing();
   for (Surface* s : Registry()) s->MarkLost();
 }
 

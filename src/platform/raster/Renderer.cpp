@@ -61,6 +61,20 @@ void Renderer::WorkerLoop() {
   }
 }
 
+void Renderer::RunOnBoth(const std::function<void(int, int)>& fn, int a0, int a1, int b0, int b1) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &fn;
+    taskBegin_ = b0;
+    taskEnd_ = b1;
+    taskPending_ = true;
+  }
+  wake_.notify_one();
+  fn(a0, a1);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return !taskPending_; });
+}
+
 void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn) {
   if (bottom <= top) return;
   if (!worker_.joinable() || pixels < kSplitPixels || bottom - top < 2) {
@@ -68,17 +82,28 @@ void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::funct
     return;
   }
   int mid = top + (bottom - top) / 2;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &fn;
-    taskBegin_ = mid;
-    taskEnd_ = bottom;
-    taskPending_ = true;
+  RunOnBoth(fn, top, mid, mid, bottom);
+}
+
+void Renderer::Flush() {
+  if (batch_.empty()) return;
+  // The jobs point at their own recorded state; the vector no longer grows.
+  for (Recorded& r : batch_) r.job.state = &r.state;
+  const std::vector<Recorded>& draws = batch_;
+  const std::vector<ScreenVertex>& tris = batchTriangles_;
+  std::function<void(int, int)> band = [&](int which, int) {
+    for (const Recorded& r : draws)
+      for (std::size_t k = r.first; k + 2 < r.first + r.count; k += 3)
+        RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], r.job, r.top, r.bottom, which);
+  };
+  if (worker_.joinable() && batchPixels_ >= kSplitPixels) {
+    RunOnBoth(band, 0, 0, 1, 0);
+  } else {
+    band(kAllRows, 0);
   }
-  wake_.notify_one();
-  fn(top, mid);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return !taskPending_; });
+  batch_.clear();
+  batchTriangles_.clear();
+  batchPixels_ = 0;
 }
 
 void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewport, const ColorTarget& color,
@@ -153,6 +178,19 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   int top = std::max(job.scissor.top, static_cast<int>(std::floor(std::max(minY, -1.0))));
   int bottom = std::min(job.scissor.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e6))) + 1);
   std::size_t pixels = static_cast<std::size_t>(std::min(area, 1e12));
+  if (batching_) {
+    Recorded r;
+    r.state = state;
+    r.job = job;
+    r.top = top;
+    r.bottom = bottom;
+    r.first = batchTriangles_.size();
+    r.count = triangles_.size();
+    batch_.push_back(r);
+    batchTriangles_.insert(batchTriangles_.end(), triangles_.begin(), triangles_.end());
+    batchPixels_ += pixels;
+    return;
+  }
   const std::vector<ScreenVertex>& tris = triangles_;
   std::function<void(int, int)> band = [&](int rowBegin, int rowEnd) {
     for (std::size_t k = 0; k + 2 < tris.size(); k += 3) RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd);

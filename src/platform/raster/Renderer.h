@@ -2,7 +2,9 @@
 // pipeline state into a colour and depth target, clear, and stretch-copy.
 // Large draws are split into two bands of rows rendered on two threads; each
 // band sees every triangle in order, so the result does not depend on the
-// split.
+// split. In a batch, draws are only recorded and are rendered together at
+// Flush, the two threads taking alternate blocks of rows, so small draws
+// share the work too.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/raster/RasterTypes.h"
+#include "platform/raster/TriangleSetup.h"
 #include "platform/raster/VertexProcessing.h"
 
 namespace dm::raster {
@@ -34,6 +37,18 @@ class Renderer {
                      const DepthTarget& depth, const Vertex* vertices, std::size_t vertexCount,
                      const std::uint32_t* indices, std::size_t triCount, bool screenSpace);
 
+  // From BeginBatch on, DrawTriangles records its draw (the geometry is done
+  // at once; the vertices may go) and the pixels are written by Flush or
+  // EndBatch. Until then the caller must keep the targets and textures of
+  // the recorded draws alive and unchanged, and must not read the targets.
+  void BeginBatch() { batching_ = true; }
+  void Flush();
+  void EndBatch() {
+    Flush();
+    batching_ = false;
+  }
+  bool Batching() const { return batching_; }
+
   // Off: every pixel takes the straightforward path (for checking the fast ones).
   void SetFastPaths(bool on) { fastPaths_ = on; }
   void SetThreads(int threads);
@@ -44,12 +59,27 @@ class Renderer {
   void ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn);
 
  private:
+  // A draw recorded in a batch: its state, its rows and its triangles
+  // (a range of batchTriangles_).
+  struct Recorded {
+    PipelineState state;
+    DrawJob job;
+    int top = 0, bottom = 0;
+    std::size_t first = 0, count = 0;
+  };
+
   void StartWorker();
   void StopWorker();
   void WorkerLoop();
+  // fn(a0, a1) here and fn(b0, b1) on the worker, returning when both ended.
+  void RunOnBoth(const std::function<void(int, int)>& fn, int a0, int a1, int b0, int b1);
 
   bool fastPaths_ = true;
   std::vector<ScreenVertex> triangles_;  // three per surviving triangle
+  bool batching_ = false;
+  std::vector<Recorded> batch_;
+  std::vector<ScreenVertex> batchTriangles_;
+  std::size_t batchPixels_ = 0;
 
   std::thread worker_;
   std::mutex mutex_;

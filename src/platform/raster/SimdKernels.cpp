@@ -186,15 +186,39 @@ DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint3
   for (; i < count; ++i) out[i] = LerpScalar(a[i], b[i], f);
 }
 
+namespace {
+
+// row[idx[i]] and row[idx[i] + 1] for eight lanes. When the lanes lie within
+// eight columns (any magnified span), two loads and a permute replace the
+// gathers; the loads may touch up to eight words past the last pair.
+DM_AVX2 inline void FetchPairs(const std::uint32_t* row, __m256i idx, __m256i* ca, __m256i* cb) {
+  __m256i mn = _mm256_min_epi32(idx, _mm256_permute2x128_si256(idx, idx, 1));
+  __m256i mx = _mm256_max_epi32(idx, _mm256_permute2x128_si256(idx, idx, 1));
+  mn = _mm256_min_epi32(mn, _mm256_shuffle_epi32(mn, 0x4E));
+  mx = _mm256_max_epi32(mx, _mm256_shuffle_epi32(mx, 0x4E));
+  mn = _mm256_min_epi32(mn, _mm256_shuffle_epi32(mn, 0xB1));
+  mx = _mm256_max_epi32(mx, _mm256_shuffle_epi32(mx, 0xB1));
+  const int lo = _mm256_cvtsi256_si32(mn), hi = _mm256_cvtsi256_si32(mx);
+  if (hi - lo <= 7) {
+    __m256i rel = _mm256_sub_epi32(idx, mn);
+    *ca = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo)), rel);
+    *cb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo + 1)), rel);
+    return;
+  }
+  const int* base = reinterpret_cast<const int*>(row);
+  *ca = _mm256_i32gather_epi32(base, idx, 4);
+  *cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
+}
+
+}  // namespace
+
 DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
                         std::uint32_t* out) {
-  const int* base = reinterpret_cast<const int*>(row);
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i ia = Load8(x0 + i);
-    __m256i ca = _mm256_i32gather_epi32(base, ia, 4);
-    __m256i cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(ia, one), 4);
+    __m256i ca, cb;
+    FetchPairs(row, Load8(x0 + i), &ca, &cb);
     __m256i wLo, wHi;
     Spread(Load8(fx + i), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
@@ -219,15 +243,13 @@ const struct PassTable {
 
 DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                            std::uint32_t* out) {
-  const int* base = reinterpret_cast<const int*>(row);
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(255);
   const __m256i origin = _mm256_set1_epi32(first);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i p = Load8(px + i);
-    __m256i ia = _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin);
-    __m256i ca = _mm256_i32gather_epi32(base, ia, 4);
-    __m256i cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(ia, one), 4);
+    __m256i ca, cb;
+    FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
     __m256i wLo, wHi;
     Spread(_mm256_and_si256(p, low), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);

@@ -29,11 +29,13 @@ void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU
 
 // out[i] = lerp(a[i], b[i], f) per channel ((a × (256 − f) + b × f) >> 8), f 0..255.
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
-// out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel.
+// out[i] = lerp(row[x0[i]], row[x0[i] + 1], fx[i]) per channel. The row
+// must be readable for kRowSlack words past the last pair used.
+constexpr int kRowSlack = 8;
 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
                 std::uint32_t* out);
 // The same with x0 and fx taken from positions: x0 = (px[i] >> 8) − first,
-// fx = px[i] & 255.
+// fx = px[i] & 255 (same slack).
 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                    std::uint32_t* out);
 // Whether all py[i] are equal; if so, the smallest and largest px[i] >> 8.

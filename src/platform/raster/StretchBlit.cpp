@@ -69,7 +69,7 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
     }
   auto band = [&](int rowBegin, int rowEnd) {
     std::vector<std::uint32_t> line(static_cast<std::size_t>(dw));
-    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1);
+    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1 + simd::kRowSlack);
     for (int y = rowBegin; y < rowEnd; ++y) {
       if (sameSize) {
         const std::uint32_t* s = base + static_cast<std::size_t>(sr.top + y) * stride + sr.left;

@@ -93,7 +93,7 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
         const std::int32_t y0 = py[0] >> 8;
         const std::uint32_t* ra = t.texels + index(y0, my, clampV) * w;
         const std::uint32_t* rb = t.texels + index(y0 + 1, my, clampV) * w;
-        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow];
+        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow + simd::kRowSlack] = {};
         for (int k = 0; k < columns; ++k) {
           std::size_t x = index(lo + k, mx, clampU);
           a[k] = ra[x];

@@ -64,7 +64,7 @@ float TexelsPerPixel(const SpanSetup& s, int coordSet, const Texture& tex, doubl
 }  // namespace
 
 void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
-                       int rowBegin, int rowEnd) {
+                       int rowBegin, int rowEnd, int band) {
   const ScreenVertex* v[3] = {&va, &vb, &vc};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -84,6 +84,11 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   int bottom = static_cast<int>(
       std::min<std::int64_t>(FloorDiv(maxY, kSubPixel), std::min(job.scissor.bottom, rowEnd) - 1));
   if (top > bottom) return;
+  if (band != kAllRows) {
+    // The first row of this band at or below top; none at all means no work.
+    if (((top >> kBandShift) & 1) != band) top = ((top >> kBandShift) + 1) << kBandShift;
+    if (top > bottom) return;
+  }
 
   Edge edges[3];
   for (int i = 0; i < 3; ++i) {
@@ -138,6 +143,10 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   }
 
   for (int y = top; y <= bottom; ++y) {
+    if (band != kAllRows && (y & (kBandRows - 1)) == 0 && ((y >> kBandShift) & 1) != band) {
+      y += kBandRows - 1;  // the other band's block
+      continue;
+    }
     std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
     std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
     bool empty = false;
