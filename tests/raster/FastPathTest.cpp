@@ -83,6 +83,7 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
     for (BlendFactor df : all) {
       const int n = 77;
       std::vector<std::uint32_t> src = RandomTexels(rng, n), dst = RandomTexels(rng, n);
+      for (int i = 8; i < 40; ++i) src[i] |= 0xFF000000u;  // whole blocks of opaque source, as sprites have
       std::vector<std::uint8_t> mask(n);
       for (auto& m : mask) m = rng() % 3 != 0;
       const std::uint8_t* masks[] = {nullptr, mask.data()};

@@ -73,6 +73,11 @@ DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Ad
     raster::AffinePositions(start, step, size, mode, n, out);
     return;
   }
+  if (step == 0) {  // a screen-aligned row: one position throughout
+    const std::int32_t p = NormalizePosition(start >> 16, size, mode);
+    for (int i = 0; i < n; ++i) out[i] = p;
+    return;
+  }
   if (wrap) start &= (static_cast<std::int64_t>(size) << 24) - 1;
   // Floor division by 2^16 of signed values: add 2^62, shift, take 2^46 off.
   const __m256i bias = _mm256_set1_epi64x(std::int64_t{1} << 62), unbias = _mm256_set1_epi64x(std::int64_t{1} << 46);
@@ -296,8 +301,38 @@ DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count,
   return true;
 }
 
+namespace {
+
+// DepthLessEqual16 for one depth across the span (dz == 0): sixteen at once,
+// and a passing pixel's new depth is min(q, stored).
+DM_AVX2 int DepthLessEqual16Flat(std::uint16_t q, std::uint16_t* depth, bool write, int count, std::uint8_t* mask) {
+  int passed = 0, i = 0;
+  const __m256i vq = _mm256_set1_epi16(static_cast<short>(q));
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= count; i += 16) {
+    __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i));
+    __m256i pass = _mm256_cmpeq_epi16(_mm256_max_epu16(vq, stored), stored);  // q <= stored
+    __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), _mm_and_si128(bytes, one));
+    passed += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+    if (write) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_min_epu16(vq, stored));
+  }
+  for (; i < count; ++i) {
+    bool ok = q <= depth[i];
+    mask[i] = ok;
+    passed += ok;
+    if (ok && write) depth[i] = q;
+  }
+  return passed;
+}
+
+}  // namespace
+
 DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count,
                              std::uint8_t* mask) {
+  if (dz == 0.0f)
+    return DepthLessEqual16Flat(static_cast<std::uint16_t>(QuantizeDepth(z0, DepthFormat::Z16)), depth, write, count,
+                                mask);
   int passed = 0, i = 0;
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zeroF = _mm256_setzero_ps(), oneF = _mm256_set1_ps(1.0f);
@@ -347,6 +382,19 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
   __m256i d0 = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest)) : _mm256_maskload_epi32(dp, lanes);
   __m256i d = _mm256_or_si256(d0, opaque);
   __m256i r;
+  if constexpr (K == Kind::Alpha) {
+    // Where every source alpha is 255 the blend is the source itself.
+    if (_mm256_testc_si256(s, opaque)) {
+      r = _mm256_or_si256(s, opaque);
+      if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask));
+      if (full) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
+      } else {
+        _mm256_maskstore_epi32(dp, lanes, r);
+      }
+      return;
+    }
+  }
   if constexpr (K == Kind::Add) {
     r = _mm256_adds_epu8(s, d);
   } else if constexpr (K == Kind::Brighten) {

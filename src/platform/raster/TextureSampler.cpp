@@ -1,5 +1,7 @@
 #include "platform/raster/TextureSampler.h"
 
+#include <algorithm>
+
 #include "platform/raster/SimdKernels.h"
 
 namespace dm::raster {
@@ -93,13 +95,22 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
         const std::int32_t y0 = py[0] >> 8;
         const std::uint32_t* ra = t.texels + index(y0, my, clampV) * w;
         const std::uint32_t* rb = t.texels + index(y0 + 1, my, clampV) * w;
-        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow + simd::kRowSlack] = {};
-        for (int k = 0; k < columns; ++k) {
-          std::size_t x = index(lo + k, mx, clampU);
-          a[k] = ra[x];
-          b[k] = rb[x];
+        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow + simd::kRowSlack];
+        if (lo >= 0 && lo + columns <= t.width) {
+          // The columns lie inside the texture: mix straight from its rows.
+          ra += lo;
+          rb += lo;
+        } else {
+          for (int k = 0; k < columns; ++k) {
+            std::size_t x = index(lo + k, mx, clampU);
+            a[k] = ra[x];
+            b[k] = rb[x];
+          }
+          ra = a;
+          rb = b;
         }
-        simd::LerpRows(a, b, static_cast<std::uint32_t>(py[0] & 255), columns, mixed);
+        simd::LerpRows(ra, rb, static_cast<std::uint32_t>(py[0] & 255), columns, mixed);
+        std::fill(mixed + columns, mixed + columns + simd::kRowSlack, 0u);  // read past the end, never used
         simd::LerpPositions(mixed, px, lo, count, out);
         return;
       }
