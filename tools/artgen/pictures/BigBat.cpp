@@ -129,7 +129,7 @@ Bytes MakeBatFull() {
     float thin = Smooth(0.01f, 0.1f, p.bone) * Smooth(0.0f, -0.06f, p.wing);
     float veins = Smooth(0.86f, 0.97f, paint::Ridged(ax * 9 + 3, y * 9, 3, 612)) * thin;
     Rgba leather = Mix(Hex(0x201520), Hex(0x30202a), paint::Fbm(ax * 6, y * 6, 4, 613));
-    leather = Scale(leather, 0.85f + 0.3f * detail);
+    leather = Painted(Scale(leather, 0.85f + 0.3f * detail), x, y, 617, 0.12f);
     Rgba lit = rig.Light(n, leather, open, 0.5f);
     // The moon behind the upper left shines through: stronger on that side.
     float behind = 0.55f + 0.45f * Smooth(0.9f, -0.4f, y + 0.3f * ax);
@@ -143,7 +143,7 @@ Bytes MakeBatFull() {
   Fur(c, f, rng, rig);
   Mask eyes(kSize, kSize), fangs(kSize, kSize), claws(kSize, kSize);
   eyes.Shade(f, [](float x, float y) { return paint::Coverage(Parts(x, y).eye, 0.004f); });
-  Bloom(c, eyes, Hex(0xff5a10), Hex(0xffd080), 8, 1.0f);
+  GlowingEyes(c, eyes, {{-0.058f, -0.17f}, {0.058f, -0.17f}}, 0.03f, Hex(0xff5a10), Hex(0xffe8a0), Hex(0xff6010), 1.0f);
   Mask glints(kSize, kSize);
   for (float ex : {-0.066f, 0.05f})
     paint::FillShape(glints, f, ex - 0.02f, -0.2f, ex + 0.02f, -0.16f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.18f, 0.006f); });

@@ -153,7 +153,8 @@ Bytes MakeMask() {
     gold = std::max(gold, star);
     Rgba lacquer = Mix(Hex(0x4a1a7a), Hex(0x2a0e4a), paint::Fbm(x * 3, y * 3, 3, 664));
     Rgba leaf = Mix(Hex(0xd8a840), Hex(0xa87a28), Smooth(0.3f, 0.7f, paint::Fbm(x * 14, y * 14, 4, 665)));
-    leaf = Scale(leaf, 0.85f + 0.3f * detail);
+    leaf = Painted(Scale(leaf, 0.85f + 0.3f * detail), x, y, 667, 0.1f);
+    lacquer = Painted(lacquer, x, y, 668, 0.06f);
     Rgba base = Mix(lacquer, leaf, gold);
     base = Mix(base, Hex(0x3a1060), Smooth(0.004f, -0.004f, tear));
     Rgba lit = rig.Light(n, base, open, 0.1f);
@@ -170,7 +171,7 @@ Bytes MakeMask() {
   for (float ex : {-0.2f, 0.2f})
     paint::FillShape(eyes, f, ex - 0.06f, -0.06f, ex + 0.06f, 0.04f,
                      [ex](float x, float y) { return paint::SdEllipse(x, y, ex, -0.01f - 0.25f * (std::fabs(ex) - 0.2f), 0.035f, 0.022f); });
-  Bloom(c, eyes, Hex(0xffa020), Hex(0xfff0b0), 10, 1.1f);
+  GlowingEyes(c, eyes, {{-0.2f, -0.01f}, {0.2f, -0.01f}}, 0.035f, Hex(0xffa020), Hex(0xfff4c0), Hex(0xff8010), 1.1f);
   Mask pupils(kSize, kSize);
   for (float ex : {-0.2f, 0.2f})
     paint::FillShape(pupils, f, ex - 0.03f, -0.05f, ex + 0.03f, 0.03f, [ex](float x, float y) { return paint::SdCircle(x, y, ex + 0.008f, -0.008f, 0.011f); });

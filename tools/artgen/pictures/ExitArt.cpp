@@ -42,6 +42,41 @@ float Detail(float x, float y, std::uint32_t seed, float scale) {
   return paint::Fbm(x * scale, y * scale, 7, seed, 0.55f);
 }
 
+float Brushwork(float x, float y, std::uint32_t seed) {
+  float angle = 6.0f * paint::Fbm(x * 1.5f, y * 1.5f, 2, seed);
+  float ca = std::cos(angle), sa = std::sin(angle);
+  float u = x * ca + y * sa, v = -x * sa + y * ca;
+  return 2 * paint::Fbm(u * 9, v * 60, 3, seed + 1) - 1;
+}
+
+Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amount) {
+  float stroke = Brushwork(x, y, seed);
+  float temp = paint::Fbm(x * 2.5f, y * 2.5f, 3, seed + 2) - 0.5f;
+  Rgba c = Scale(base, 1 + amount * stroke);
+  // Warmer patches gain red, cooler ones blue: a painter's broken colour.
+  c.r *= 1 + amount * 1.2f * temp;
+  c.b *= 1 - amount * 1.2f * temp;
+  return c;
+}
+
+void GlowingEyes(Canvas& c, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
+                 Rgba rim, float bloom) {
+  c.AddLight(paint::Glow(eyes, 8), halo, bloom);
+  c.AddLight(paint::Glow(eyes, 32), halo, bloom * 0.6f);
+  const Frame f = SquareFrame();
+  c.PaintFn(eyes, f, [&](float x, float y) {
+    float d = 1e9f;
+    for (const Vec2& e : centres) d = std::min(d, std::hypot(x - e.x, y - e.y));
+    float t = Clamp01(d / radius);
+    // Fine radial fibres in the iris.
+    float angle = 0;
+    for (const Vec2& e : centres)
+      if (std::hypot(x - e.x, y - e.y) <= d + 1e-6f) angle = std::atan2(y - e.y, x - e.x);
+    float fibres = 0.85f + 0.15f * paint::ValueNoise(angle * 12, t * 3, 67);
+    return Scale(Mix(hot, rim, Smooth(0.2f, 1.0f, t)), fibres);
+  });
+}
+
 void FadeEdges(Canvas& c) {
   const int w = c.Width(), h = c.Height();
   for (int j = 0; j < h; ++j)

@@ -64,6 +64,19 @@ void Bloom(Canvas& c, const Mask& light, Rgba halo, Rgba core, float radius, flo
 // paint, never upscaled.
 float Detail(float x, float y, std::uint32_t seed, float scale = 6);
 
+// Brushwork in [-1, 1]: noise drawn out along strokes whose direction wanders
+// over the picture, so flat areas read as painted rather than sprayed.
+float Brushwork(float x, float y, std::uint32_t seed);
+
+// An albedo worked over by the brush: lighter and darker strokes, and
+// patches drifting warmer or cooler, by amount (0.1 is a light touch).
+Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amount = 0.1f);
+
+// Glowing eyes with an iris: a hot centre over a deeper rim, the halo around.
+// centres are the irises' centres and radius their size (frame units).
+void GlowingEyes(Canvas& c, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
+                 Rgba rim, float bloom);
+
 // Each creature fills its square and fades to nothing at the edges (it grows
 // from the centre of the screen).
 void FadeEdges(Canvas& c);

@@ -133,7 +133,7 @@ Bytes MakeSkull() {
     float stain = paint::Fbm(x * 4, y * 4, 4, 645);
     Rgba bone = Mix(Hex(0xf0e4c4), Hex(0xb8a47c), Smooth(0.45f, 0.75f, stain) * 0.7f);
     bone = Mix(bone, Hex(0x6a5a40), (1 - open) * 0.6f);  // grime settles in the creases
-    bone = Scale(bone, 0.86f + 0.28f * detail);
+    bone = Painted(Scale(bone, 0.86f + 0.28f * detail), x, y, 648, 0.08f);
     float pores = Smooth(0.6f, 0.85f, paint::Fbm(x * 90, y * 90, 2, 646));
     bone = Scale(bone, 1 - 0.06f * pores);
     Rgba lit = rig.Light(n, bone, open);

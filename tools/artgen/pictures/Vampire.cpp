@@ -78,7 +78,7 @@ Sample VampireAt(float x, float y) {
     f -= Bump(ax, y, 0.2f, 0.27f, 0.07f, 0.09f, 0.06f);    // hollow cheeks
     f += Bump(ax, y, 0.13f, -0.05f, 0.11f, 0.03f, 0.025f); // brow
     f -= Bump(ax, y, 0.135f, 0.035f, 0.08f, 0.05f, 0.03f); // eye sockets
-    f += Bulge(p.nose, 0.05f) * 1.4f;
+    f += Bulge(p.nose, 0.03f) * 2.4f;
     f -= 0.015f * Smooth(0.005f, -0.005f, p.mouth);
     f += Bump(x, y, 0, 0.4f, 0.1f, 0.05f, 0.02f);         // chin
     f += 0.02f * Smooth(0.005f, -0.01f, p.hair);           // hair sits on the scalp
@@ -140,7 +140,7 @@ Bytes MakeVampire() {
       skin = Mix(skin, Hex(0x7a6a98), 0.55f * sockets);
       skin = Mix(skin, Hex(0xa89aa8), 0.2f * Bump(std::fabs(x), y, 0.2f, 0.2f, 0.08f, 0.06f, 1));
       if (p.neck < 0 && head > 0) skin = Scale(skin, 0.55f);
-      skin = Scale(skin, 0.9f + 0.2f * detail);
+      skin = Painted(Scale(skin, 0.9f + 0.2f * detail), x, y, 657, 0.07f);
       Rgba lit = skinRig.Light(n, skin, open, 0.35f);
       float sss = Clamp01(paint::Diffuse(n, rig.key, 0.6f) - paint::Diffuse(n, rig.key));
       lit = Add(lit, Hex(0x9a6a8a), 0.3f * sss);
@@ -165,13 +165,13 @@ Bytes MakeVampire() {
     bool satin = p.lining < 0 && p.cape > 0;
     if (satin) {
       // Red satin: deep colour, broad sheen along the folds.
-      Rgba red = Mix(Hex(0x8a0818), Hex(0xb01428), detail);
+      Rgba red = Painted(Mix(Hex(0x8a0818), Hex(0xb01428), detail), x, y, 658, 0.12f);
       Rgba lit = rig.Light(n, red, open, 0.2f);
       lit = Add(lit, Hex(0xff7080), 0.8f * paint::Specular(n, rig.key, 14) * open);
       return Add(lit, Hex(0xff3040), 0.25f * paint::Fresnel(n, 2) * open);
     }
     // Black wool of the cape and the collar's outside.
-    Rgba wool = Scale(Hex(0x16121e), 0.85f + 0.3f * detail);
+    Rgba wool = Painted(Scale(Hex(0x16121e), 0.85f + 0.3f * detail), x, y, 659, 0.2f);
     Rgba lit = rig.Light(n, wool, open, 0.2f);
     return Add(lit, Hex(0x9aaaff), 0.12f * paint::Specular(n, rig.key, 8));
   });
@@ -197,7 +197,7 @@ Bytes MakeVampire() {
   for (const Vec2& e : kEyes)
     paint::FillShape(pupils, f, e.x - 0.03f, e.y - 0.04f, e.x + 0.03f, e.y + 0.04f,
                      [e](float x, float y) { return paint::SdEllipse(x, y, e.x, e.y + 0.003f, 0.008f, 0.026f); });
-  Bloom(c, eyes, Hex(0xff1018), Hex(0xff5a3a), 9, 1.0f);
+  GlowingEyes(c, eyes, {kEyes[0], kEyes[1]}, 0.07f, Hex(0xff1018), Hex(0xffc070), Hex(0xc01008), 1.0f);
   c.Paint(pupils, Hex(0x200000));
   // Fangs over the lower lip.
   Mask fangs(kSize, kSize);

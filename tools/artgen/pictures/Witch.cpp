@@ -73,7 +73,7 @@ Sample WitchAt(float x, float y) {
                 Bump(x, y, -0.26f, 0.27f, 0.014f, 0.014f, 0.014f) + Bump(x, y, -0.22f, 0.3f, 0.01f, 0.01f, 0.01f);
   head += warts;
   // The nose stands out of the face.
-  float face = head + Bulge(p.nose, 0.07f) * 2.2f;
+  float face = head + Bulge(p.nose, 0.045f) * 3.2f;
   if (p.head > 0.01f && p.nose > 0.01f) face = 0;
   // Hat: a cone with soft folds, a broad brim.
   float folds = 0.012f * std::sin(x * 26 + 4 * paint::Fbm(x * 2, y * 3, 2, 638)) * Smooth(-0.3f, -0.7f, y);
@@ -169,7 +169,7 @@ Bytes MakeWitch() {
     bool onHat = p.hat < 0 || p.brim < 0;
     if (onHat) {
       Rgba cloth = Mix(Hex(0x1e1832), Hex(0x302444), paint::Fbm(x * 5, y * 9, 4, 634));
-      cloth = Scale(cloth, 0.8f + 0.4f * detail);
+      cloth = Painted(Scale(cloth, 0.8f + 0.4f * detail), x, y, 640, 0.14f);
       float band = Smooth(0.004f, -0.004f, p.band), buckle = Smooth(0.004f, -0.004f, p.buckle);
       cloth = Mix(cloth, Hex(0x7a2a8a), band);
       cloth = Mix(cloth, Hex(0xc8a040), buckle);
@@ -186,7 +186,7 @@ Bytes MakeWitch() {
     for (Vec2 w : {Vec2{0.16f, 0.25f}, Vec2{-0.1f, 0.55f}, Vec2{-0.26f, 0.27f}, Vec2{-0.22f, 0.3f}})
       wart = std::max(wart, Smooth(0.022f, 0.008f, std::hypot(x - w.x, y - w.y)));
     skin = Mix(skin, Hex(0x5a6a2a), 0.7f * wart);
-    skin = Scale(skin, 0.82f + 0.36f * detail);
+    skin = Painted(Scale(skin, 0.82f + 0.36f * detail), x, y, 641, 0.1f);
     float wrinkle = Smooth(0.82f, 0.97f, paint::Ridged(x * 14, y * 5, 3, 637)) *
                     (Smooth(0.14f, 0.3f, std::fabs(x)) + Smooth(0.0f, -0.12f, y)) * Smooth(0.0f, -0.05f, p.head);
     skin = Scale(skin, 1 - 0.3f * Clamp01(wrinkle));
@@ -223,7 +223,7 @@ Bytes MakeWitch() {
     paint::FillShape(pupils, f, e.x - 0.05f, e.y - 0.08f, e.x + 0.05f, e.y + 0.08f,
                      [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 0.015f, e.y + 0.005f, 0.012f, 0.05f); });
   for (size_t k = 0; k < pupils.Data().size(); ++k) pupils.Data()[k] *= eyes.Data()[k] > 0.01f ? 1.0f : 0.0f;
-  Bloom(c, eyes, Hex(0xd0ff40), Hex(0xf8ff90), 8, 0.9f);
+  GlowingEyes(c, eyes, {kEyes[0], kEyes[1]}, 0.09f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020), 0.9f);
   c.Paint(pupils, Hex(0x201004));
   Brows(c, f, rng);
   // One bristle on the chin wart.
