@@ -125,6 +125,7 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
     job.scissor.bottom = std::min(job.scissor.bottom, depth.height);
   }
   if (job.scissor.left >= job.scissor.right || job.scissor.top >= job.scissor.bottom) return;
+  job.plan = PlanSpans(job);
   const float gl = static_cast<float>(job.scissor.left) - 1, gt = static_cast<float>(job.scissor.top) - 1;
   const float gr = static_cast<float>(job.scissor.right) + 1, gb = static_cast<float>(job.scissor.bottom) + 1;
 

@@ -115,24 +115,34 @@ void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* sr
 
 }  // namespace
 
+SpanPlan PlanSpans(const DrawJob& job) {
+  const PipelineState& st = *job.state;
+  const StageProgram& prog = job.program;
+  SpanPlan p;
+  p.depthTest = st.zEnable && job.depth.format != DepthFormat::None && job.depth.data;
+  p.depthWrite = p.depthTest && st.zWrite;
+  // Blending with ZERO and ONE leaves the colour as it is: only depth changes.
+  p.colorWrite =
+      !(st.alphaBlend && st.srcBlend == BlendFactor::Zero && st.destBlend == BlendFactor::One && job.fastPaths);
+  for (int k = 0; k < kMaxStages; ++k)
+    p.sampleStage[k] = p.colorWrite && StageSamples(prog, k) && st.stages[k].texture;
+  // The recognised programs assume every texture they read is there; a
+  // missing one (white) goes the general way.
+  p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
+  if ((p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Tinted) && !p.sampleStage[0])
+    p.kind = Combiner::Generic;
+  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour) && (!p.sampleStage[0] || !p.sampleStage[1]))
+    p.kind = Combiner::Generic;
+  return p;
+}
+
 void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const StageProgram& prog = job.program;
-  const bool depthTest = st.zEnable && job.depth.format != DepthFormat::None && job.depth.data;
-  const bool depthWrite = depthTest && st.zWrite;
-  // Blending with ZERO and ONE leaves the colour as it is: only depth changes.
-  const bool colorWrite =
-      !(st.alphaBlend && st.srcBlend == BlendFactor::Zero && st.destBlend == BlendFactor::One && job.fastPaths);
-  bool sampleStage[kMaxStages];
-  for (int k = 0; k < kMaxStages; ++k) sampleStage[k] = colorWrite && StageSamples(prog, k) && st.stages[k].texture;
-  // The recognised programs assume every texture they read is there; a
-  // missing one (white) goes the general way.
-  Combiner kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
-  if ((kind == Combiner::Texture || kind == Combiner::Faded || kind == Combiner::Tinted) && !sampleStage[0])
-    kind = Combiner::Generic;
-  if ((kind == Combiner::Masked || kind == Combiner::MaskedByColour) && (!sampleStage[0] || !sampleStage[1]))
-    kind = Combiner::Generic;
+  const bool depthTest = job.plan.depthTest, depthWrite = job.plan.depthWrite, colorWrite = job.plan.colorWrite;
+  const bool* sampleStage = job.plan.sampleStage;
+  const Combiner kind = job.plan.kind;
   // Nothing sampled and one colour over the triangle: every pixel combines
   // to the same value, so combine it once.
   const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];

@@ -19,7 +19,12 @@ inline double ClampCoordinate(double d) {
   if (!(d == d)) return 0.0;
   return d < -65536.0 ? -65536.0 : (d > 65536.0 ? 65536.0 : d);
 }
-inline std::int64_t FloorToInt(double x) { return static_cast<std::int64_t>(std::floor(x)); }
+// floor for the finite, clamped values below (well inside ±2^62), without a
+// library call on the hot path.
+inline std::int64_t FloorToInt(double x) {
+  const std::int64_t t = static_cast<std::int64_t>(x);
+  return t - (x < static_cast<double>(t) ? 1 : 0);
+}
 inline std::int64_t TexelPosition(float u, int size) { return FloorToInt((ClampCoordinate(u) * size - 0.5) * 256.0); }
 
 // Positions along an affine span: the first in 1/2^24 texel units, and the

@@ -15,6 +15,15 @@
 
 namespace dm::raster {
 
+// What every span of a draw does, decided once per draw (see PlanSpans).
+struct SpanPlan {
+  bool depthTest = false;
+  bool depthWrite = false;
+  bool colorWrite = true;
+  bool sampleStage[kMaxStages] = {false, false};
+  Combiner kind = Combiner::Generic;
+};
+
 // Everything a draw needs that does not change from triangle to triangle.
 struct DrawJob {
   const PipelineState* state = nullptr;
@@ -25,7 +34,10 @@ struct DrawJob {
   // When false, all pixels go through the straightforward per-pixel path
   // (used to check the fast paths against it).
   bool fastPaths = true;
+  SpanPlan plan;  // from PlanSpans, once the fields above are set
 };
+
+SpanPlan PlanSpans(const DrawJob& job);
 
 // A linear function of the pixel position: value(x, y) = at0 + dx·x + dy·y,
 // evaluated in double at the start of each span.
