@@ -58,7 +58,8 @@ Sample VampireAt(float x, float y) {
   float ax = std::fabs(x);
   // Satin folds run from the neck out to the collar's rim.
   float ang = std::atan2(y - 0.9f, ax);
-  float folds = 0.03f * std::sin(ang * 22 + 2.5f * paint::Fbm(x * 3, y * 3, 3, 651)) + 0.02f * paint::Fbm(x * 8, y * 8, 3, 652);
+  float wave = std::sin(ang * 16 + 1.5f * paint::Fbm(x * 2, y * 2, 2, 651));
+  float folds = 0.035f * (1 - std::fabs(wave)) * (1 - std::fabs(wave)) + 0.004f * paint::Fbm(x * 8, y * 8, 3, 652);
   float h = -1;
   float outline = std::min({p.collar, p.cape, p.neck, p.face, p.ear, p.hair});
   if (p.collar < 0.01f) {
@@ -68,7 +69,7 @@ Sample VampireAt(float x, float y) {
   }
   if (p.neck < 0.01f) h = std::max(h, 0.1f + Bulge(p.neck, 0.1f));
   if (p.cape < 0.01f) h = std::max(h, 0.15f + Bulge(p.cape, 0.15f) + 0.6f * folds);
-  if (p.shirt < 0.0f) h = 0.22f + Bulge(p.shirt, 0.04f) + 0.006f * std::sin(y * 70);
+  if (p.shirt < 0.0f) h = 0.22f + Bulge(p.shirt, 0.04f) + 0.004f * std::sin(x * 110);
   if (p.gem < 0.01f) h = std::max(h, 0.26f + Bulge(p.gem, 0.04f) * 1.2f);
   if (p.ear < 0.01f) h = std::max(h, 0.15f + Bulge(p.ear, 0.04f) - 0.03f * Smooth(0.0f, -0.03f, p.ear) * Smooth(0.3f, 0.36f, ax));
   float head = std::min(p.face, p.hair);
@@ -87,27 +88,32 @@ Sample VampireAt(float x, float y) {
   return {outline, std::max(h, 0.0f)};
 }
 
-// Slicked hair: strands combed back from the hairline, curving over the
-// crown towards the back of the head.
+// Slicked hair: strands combed back from the hairline over the dome of the
+// head, fanning out to the sides as the skull turns away.
 void Hair(Canvas& c, const Frame& f, paint::Random& rng, const paint::Rig& rig) {
-  for (int k = 0; k < 900; ++k) {
+  for (int k = 0; k < 1100; ++k) {
     float x0 = rng.Range(-0.34f, 0.34f);
-    float y0 = Hairline(x0) + rng.Range(-0.01f, 0.03f) - std::max(0.0f, std::fabs(x0) - 0.25f) * 0.5f;
-    float len = rng.Range(0.3f, 0.6f);
+    float y0 = Hairline(x0) - rng.Range(0.008f, 0.03f);
+    float theta = x0 / 0.34f * 1.35f + rng.Range(-0.05f, 0.05f);
+    Vec2 end{0.36f * std::sin(theta), -0.07f - 0.45f * std::cos(theta)};
+    Vec2 mid{(x0 + end.x) * 0.5f + 0.06f * std::sin(theta), (y0 + end.y) * 0.5f - 0.04f};
+    float reach = rng.Range(0.55f, 1.0f);
     std::vector<Vec2> ctrl;
-    for (int i = 0; i <= 5; ++i) {
-      float t = i / 5.0f;
-      // Towards the crown, bending outwards with the skull's curve.
-      float x = x0 * (1 + 0.3f * t), y = y0 - len * t;
-      if (Parts(x, y).hair > -0.004f) break;
-      ctrl.push_back({x, y});
+    for (Vec2 q : {Vec2{x0, y0}, mid, end}) ctrl.push_back({x0 + (q.x - x0) * reach, y0 + (q.y - y0) * reach});
+    std::vector<Vec2> pts = paint::Curve(ctrl, 10);
+    std::vector<Vec2> kept;
+    for (const Vec2& q : pts) {
+      if (Parts(q.x, q.y).hair > -0.006f) break;
+      kept.push_back(q);
     }
-    if (ctrl.size() < 3) continue;
-    float mx = x0 + 0.1f;
-    float sheen = Clamp01(1 - std::fabs(ctrl[ctrl.size() / 2].y + 0.38f + 0.5f * mx * mx) * 9) * (x0 < 0.1f ? 1.0f : 0.45f);
-    Rgba base = Scale(Hex(0x16161f), rng.Range(0.6f, 1.5f));
-    Rgba hi = Add(base, Mix(rig.keyColour, Hex(0x5a6aa8), 0.5f), 0.6f * sheen * rng.Range(0.5f, 1.0f));
-    paint::PaintStroke(c, f, paint::Curve(ctrl, 6), rng.Range(0.003f, 0.006f), 0.0015f, WithAlpha(base, 0.9f), WithAlpha(hi, 0.85f));
+    if (kept.size() < 4) continue;
+    // Sheen: a band across the crown, strongest on the moon's side.
+    Vec2 m = kept[kept.size() / 2];
+    float band = Clamp01(1 - std::fabs(std::hypot(m.x * 1.1f + 0.08f, (m.y + 0.07f) * 0.9f) - 0.27f) * 7);
+    float sheen = band * band * (m.x < 0.05f ? 1.0f : 0.35f);
+    Rgba base = Scale(Hex(0x0c0c14), rng.Range(0.5f, 1.6f));
+    Rgba hi = Add(base, Mix(rig.keyColour, Hex(0x4a5a98), 0.5f), 0.75f * sheen * rng.Range(0.6f, 1.0f));
+    paint::PaintStroke(c, f, kept, rng.Range(0.003f, 0.0055f), 0.0015f, WithAlpha(base, 0.9f), WithAlpha(hi, 0.85f));
   }
 }
 
@@ -140,7 +146,7 @@ Bytes MakeVampire() {
       skin = Mix(skin, Hex(0x7a6a98), 0.55f * sockets);
       skin = Mix(skin, Hex(0xa89aa8), 0.2f * Bump(std::fabs(x), y, 0.2f, 0.2f, 0.08f, 0.06f, 1));
       if (p.neck < 0 && head > 0) skin = Scale(skin, 0.55f);
-      skin = Painted(Scale(skin, 0.9f + 0.2f * detail), x, y, 657, 0.07f);
+      skin = Painted(Scale(skin, 0.9f + 0.2f * detail), x, y, 657, 0.035f);
       Rgba lit = skinRig.Light(n, skin, open, 0.35f);
       float sss = Clamp01(paint::Diffuse(n, rig.key, 0.6f) - paint::Diffuse(n, rig.key));
       lit = Add(lit, Hex(0x9a6a8a), 0.3f * sss);
