@@ -425,18 +425,41 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
   }
 }
 
+// One pixel of BlendBlock in two-lane arithmetic, for the last few pixels of
+// a span (short spans are common: building a lane mask in memory for them
+// costs more than the blend).
+template <Kind K>
+inline std::uint32_t BlendOne(std::uint32_t s, std::uint32_t d) {
+  d |= 0xFF000000u;
+  const std::uint32_t a = s >> 24, sg = (s >> 8) & 0xFFu, dg = (d >> 8) & 0xFFu;
+  std::uint32_t rb, g;
+  if constexpr (K == Kind::Add) {
+    rb = SaturateLanes((s & 0x00FF00FFu) + (d & 0x00FF00FFu));
+    g = SaturateLanes(sg + dg);
+  } else if constexpr (K == Kind::Alpha) {
+    rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + Mul255Lanes(d & 0x00FF00FFu, 255 - a));
+    g = SaturateLanes(Mul255Lanes(sg, a) + Mul255Lanes(dg, 255 - a));
+  } else if constexpr (K == Kind::AddByAlpha) {
+    rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
+    g = SaturateLanes(Mul255Lanes(sg, a) + dg);
+  } else {
+    auto channel = [](std::uint32_t x, std::uint32_t y) {
+      std::uint32_t v = Mul255(x, y) + y;
+      return v > 255 ? 255u : v;
+    };
+    rb = (channel((s >> 16) & 0xFFu, (d >> 16) & 0xFFu) << 16) | channel(s & 0xFFu, d & 0xFFu);
+    g = channel(sg, dg);
+  }
+  return 0xFF000000u | rb | (g << 8);
+}
+
 template <Kind K>
 DM_AVX2 void BlendKernel(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
   const __m256i all = _mm256_set1_epi32(-1);
   int i = 0;
   for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr, all, true);
-  if (i < count) {
-    const int rest = count - i;
-    // Lanes below `rest` exist; with a depth mask, only those that passed.
-    alignas(32) std::int32_t lane[8];
-    for (int k = 0; k < 8; ++k) lane[k] = (k < rest && (!mask || mask[i + k])) ? -1 : 0;
-    BlendBlock<K>(src + i, dest + i, nullptr, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane)), false);
-  }
+  for (; i < count; ++i)
+    if (!mask || mask[i]) dest[i] = BlendOne<K>(src[i], dest[i]);
 }
 
 }  // namespace

@@ -161,10 +161,20 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     std::fill(src, src + std::min(kChunk, x1 - x0), value);
   }
 
+  // The target row is seldom in cache: ask for it now, so it has arrived by
+  // the time the chunk is sampled, combined and blended.
+  const std::uint8_t* colorRow = job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch;
+  const int colorShift = job.color.format == TargetFormat::X8R8G8B8 ? 2 : 1;
   for (int cx = x0; cx < x1; cx += kChunk) {
     const int n = std::min(kChunk, x1 - cx);
     const double fx = cx;
     const std::uint8_t* maskPtr = nullptr;
+    if (colorWrite) {
+      const std::uint8_t* first = colorRow + (static_cast<std::size_t>(cx) << colorShift);
+      const std::uint8_t* last = colorRow + (static_cast<std::size_t>(cx + n - 1) << colorShift);
+      for (const std::uint8_t* p = first; p <= last; p += 64) __builtin_prefetch(p, 1);
+      __builtin_prefetch(last, 1);
+    }
 
     if (depthTest) {
       float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
