@@ -46,7 +46,7 @@ float Brushwork(float x, float y, std::uint32_t seed) {
   float angle = 6.0f * paint::Fbm(x * 1.5f, y * 1.5f, 2, seed);
   float ca = std::cos(angle), sa = std::sin(angle);
   float u = x * ca + y * sa, v = -x * sa + y * ca;
-  return 2 * paint::Fbm(u * 9, v * 60, 3, seed + 1) - 1;
+  return 2 * paint::Fbm(u * 7, v * 28, 3, seed + 1) - 1;
 }
 
 Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amount) {

@@ -62,7 +62,7 @@ Sample SkullAt(float x, float y) {
   // Temple hollows pinch the outline between crown and cheek.
   outline = std::max(outline, -paint::SdEllipse(ax, y, 0.64f, 0.03f, 0.1f, 0.09f));
 
-  float h = SMax(Bulge(cranium, 0.5f), Bulge(mid, 0.22f) + 0.12f, 0.06f);
+  float h = SMax(Bulge(cranium, 0.5f), Bulge(mid, 0.22f) + 0.12f, 0.14f);
   h = SMax(h, Bulge(maxilla, 0.14f) + 0.1f, 0.05f);
   h = SMax(h, Bulge(jaw, 0.12f) + 0.05f, 0.04f);
   h = std::min(h, Bulge(outline, 0.1f) * 6);
@@ -78,7 +78,7 @@ Sample SkullAt(float x, float y) {
   float tooth = Tooth(x, y, &mouth);
   // The teeth stand out of the jaw as rounded blocks with dark gaps between.
   float inMouth = Smooth(0.03f, -0.02f, mouth);
-  h += inMouth * (Bulge(tooth, 0.025f) * 1.2f - 0.05f * Smooth(-0.005f, 0.015f, tooth));
+  h += inMouth * (Bulge(tooth, 0.03f) * 0.7f - 0.05f * Smooth(-0.005f, 0.015f, tooth));
   return {outline, h};
 }
 
@@ -104,6 +104,14 @@ Bytes MakeSkull() {
     paint::StampStroke(crack, f, pts, r, r * 0.15f);
   };
   jag({0.18f, -0.74f}, 1.75f, 9, 0.045f, 0.007f);
+  // The crown's suture: a fine zigzag seam across the top of the head.
+  std::vector<Vec2> seam;
+  for (int k = 0; k <= 60; ++k) {
+    float t = k / 60.0f, x = -0.44f + 0.88f * t;
+    float y = -0.5f - 0.16f * std::cos((t - 0.5f) * 3.0f) + 0.012f * ((k & 1) ? 1 : -1) * rng.Range(0.2f, 1.0f);
+    seam.push_back({x, y});
+  }
+  paint::StampStroke(crack, f, seam, 0.0028f, 0.0028f, 0.45f);
   jag({-0.5f, -0.42f}, 0.9f, 6, 0.035f, 0.005f);
   Mask crackShade = crack;
   paint::Blur(crackShade, 3);
@@ -120,9 +128,12 @@ Bytes MakeSkull() {
   rig.keyColour = Hex(0xe8eeff);
   rig.fillColour = Hex(0x0c2228);
   rig.fill = paint::Normalize({0.6f, 0.5f, 0.5f});
-  rig.ambient = Hex(0x161a2c);
-  rig.rimColour = Hex(0x5a70b8);
+  rig.ambient = Hex(0x221e2a);  // the bounce off old bone is warm
+  rig.rimColour = Hex(0x3a4a80);
+  rig.rimPower = 4;
 
+  paint::Rig matte = rig;  // teeth: no moonlit rim, they sit inside the jaw
+  matte.rimColour = Scale(rig.rimColour, 0.2f);
   Canvas c = Aura(Hex(0x1c3038), Hex(0x04070c), 641);
   DropShadow(c, s.cover, 28, 0.75f);
   c.PaintFn(s.cover, f, [&](float x, float y) {
@@ -131,13 +142,16 @@ Bytes MakeSkull() {
     float open = s.open.At(i, j);
     float detail = Detail(x, y, 644);
     float stain = paint::Fbm(x * 4, y * 4, 4, 645);
-    Rgba bone = Mix(Hex(0xf0e4c4), Hex(0xb8a47c), Smooth(0.45f, 0.75f, stain) * 0.7f);
+    Rgba bone = Mix(Hex(0xf2e2b8), Hex(0xc0a070), Smooth(0.45f, 0.75f, stain) * 0.7f);
     bone = Mix(bone, Hex(0x6a5a40), (1 - open) * 0.6f);  // grime settles in the creases
-    bone = Painted(Scale(bone, 0.86f + 0.28f * detail), x, y, 648, 0.08f);
+    bone = Painted(Scale(bone, 0.86f + 0.28f * detail), x, y, 648, 0.05f);
     float pores = Smooth(0.6f, 0.85f, paint::Fbm(x * 90, y * 90, 2, 646));
     bone = Scale(bone, 1 - 0.06f * pores);
-    Rgba lit = rig.Light(n, bone, open);
-    lit = Add(lit, Hex(0xd8e4ff), 0.22f * paint::Specular(n, rig.key, 24) * open);
+    float mouthTeeth;
+    float onTooth = Smooth(0.0f, -0.01f, Tooth(x, y, &mouthTeeth)) * Smooth(0.0f, -0.03f, mouthTeeth);
+    bone = Mix(bone, Hex(0xd8cc9a), 0.5f * onTooth);  // teeth yellower, duller
+    Rgba lit = Mix(rig.Light(n, bone, open, 0.15f), matte.Light(n, bone, open, 0.15f), onTooth);
+    lit = Add(lit, Hex(0xd8e4ff), (0.22f - 0.16f * onTooth) * paint::Specular(n, rig.key, 24) * open);
     // The sockets' own light: green on their lower walls, fading out of them.
     float sock = Socket(x, y);
     float dEye = std::hypot(std::fabs(x) - kEyeX, y - kEyeY);
