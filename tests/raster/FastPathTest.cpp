@@ -122,13 +122,14 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
       {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}}, {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},
       {{M, M, T, D, T, D}, {Off, Off, T, C, T, C}},   {{S1, S1, D, C, D, C}, {Off, Off, T, C, T, C}},
       {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},
+      {{M, S1, T, D, T, C}, {Off, Off, T, C, T, C}},   {{M, S1, D, T, D, C}, {Off, Off, T, C, T, C}},
   };
   auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
   std::uniform_real_distribution<float> pos(-6.0f, 38.0f), uv(-2.0f, 3.0f), z(0.0f, 1.0f), w(0.2f, 2.0f);
   for (int round = 0; round < 300; ++round) {
     PipelineState s;
     if (rng() % 2) {
-      const auto& k = known[rng() % 6];
+      const auto& k = known[rng() % (sizeof known / sizeof known[0])];
       s.stages[0] = k[0];
       s.stages[1] = k[1];
     } else {

@@ -184,6 +184,8 @@ Combiner Classify(const StageProgram& p) {
     if (is(0, S1, D, 0, S1, D, 0)) return Combiner::Diffuse;
     if (is(0, S1, T, 0, M, T, D) || is(0, S1, T, 0, M, D, T)) return Combiner::Faded;
     if ((is(0, M, T, D, M, T, D) || is(0, M, D, T, M, D, T))) return Combiner::Tinted;
+    if (is(0, M, T, D, S1, T, 0) || is(0, M, D, T, S1, T, 0)) return Combiner::GlowTexture;
+    if (is(0, M, T, D, S1, D, 0) || is(0, M, D, T, S1, D, 0)) return Combiner::GlowDiffuse;
     return Combiner::Generic;
   }
   if (!is(0, S1, T, 0, S1, T, 0)) return Combiner::Generic;
@@ -193,7 +195,8 @@ Combiner Classify(const StageProgram& p) {
 }
 
 bool CombinerUsesDiffuse(Combiner c) {
-  return c == Combiner::Generic || c == Combiner::Diffuse || c == Combiner::Faded || c == Combiner::Tinted;
+  return c == Combiner::Generic || c == Combiner::Diffuse || c == Combiner::Faded || c == Combiner::Tinted ||
+         c == Combiner::GlowTexture || c == Combiner::GlowDiffuse;
 }
 
 void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
@@ -216,6 +219,16 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
                       Mul255((t >> 8) & 0xFF, (d >> 8) & 0xFF), Mul255(t & 0xFF, d & 0xFF));
       }
       return;
+    case Combiner::GlowTexture:
+    case Combiner::GlowDiffuse: {
+      const bool alphaOfTexture = kind == Combiner::GlowTexture;
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t t = tex0[i], d = diffuse[i];
+        out[i] = Pack((alphaOfTexture ? t : d) >> 24, Mul255((t >> 16) & 0xFF, (d >> 16) & 0xFF),
+                      Mul255((t >> 8) & 0xFF, (d >> 8) & 0xFF), Mul255(t & 0xFF, d & 0xFF));
+      }
+      return;
+    }
     case Combiner::Masked:
       for (int i = 0; i < n; ++i)
         out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);

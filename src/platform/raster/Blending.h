@@ -58,6 +58,8 @@ enum class Combiner : std::uint8_t {
   Tinted,          // texture 0 × diffuse, colour and alpha
   Masked,          // colour of texture 0, alpha texture 0 × texture 1
   MaskedByColour,  // colour of texture 1, alpha texture 0 × texture 1
+  GlowTexture,     // colour texture 0 × diffuse, alpha of texture 0
+  GlowDiffuse,     // colour texture 0 × diffuse, alpha of the diffuse colour
 };
 Combiner Classify(const StageProgram& program);
 // Which inputs a combiner reads.

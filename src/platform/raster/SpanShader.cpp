@@ -129,7 +129,9 @@ SpanPlan PlanSpans(const DrawJob& job) {
   // The recognised programs assume every texture they read is there; a
   // missing one (white) goes the general way.
   p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
-  if ((p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Tinted) && !p.sampleStage[0])
+  if ((p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Tinted ||
+       p.kind == Combiner::GlowTexture || p.kind == Combiner::GlowDiffuse) &&
+      !p.sampleStage[0])
     p.kind = Combiner::Generic;
   if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour) && (!p.sampleStage[0] || !p.sampleStage[1]))
     p.kind = Combiner::Generic;
