@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "paint/Canvas.h"
+#include "paint/Shapes.h"
 
 namespace artgen::paint {
 
@@ -58,6 +59,36 @@ inline float Diffuse(const Vec3& n, const Vec3& light, float wrap = 0) {
 float Specular(const Vec3& n, const Vec3& light, float shininess);
 // Grazing-angle term: 0 facing the viewer, 1 at the silhouette.
 inline float Fresnel(const Vec3& n, float power) { return std::pow(Clamp01(1 - n.z), power); }
+
+// A shape modelled in relief: coverage (its alpha), height (frame units) and
+// the openness of its creases.
+struct Relief {
+  Mask cover, height, open;
+  float pixel = 1;  // one pixel in frame units
+  Vec3 Normal(int i, int j) const { return NormalAt(height, i, j, pixel); }
+};
+
+// Fills a Relief from fn(x, y) -> {signed distance of the outline, height},
+// evaluated at every pixel centre; occlusion over radius pixels, fully shut
+// at depth (frame units).
+struct ReliefSample {
+  float distance, height;
+};
+template <class F>
+Relief Sculpt(int w, int h, const Frame& f, F fn, float occlusionRadius, float occlusionDepth) {
+  Relief r;
+  r.pixel = f.Pixel();
+  r.cover = Mask(w, h);
+  r.height = Mask(w, h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      ReliefSample s = fn(f.X(i), f.Y(j));
+      r.cover.At(i, j) = Coverage(s.distance, r.pixel);
+      r.height.At(i, j) = s.height;
+    }
+  r.open = Occlusion(r.height, occlusionRadius, occlusionDepth);
+  return r;
+}
 
 // The night's lighting of a creature: a cold key from the moon, a coloured
 // fill from the other side, ambient from the sky and a rim on the silhouette.

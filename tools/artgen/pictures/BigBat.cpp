@@ -143,7 +143,7 @@ Bytes MakeBatFull() {
   Fur(c, f, rng, rig);
   Mask eyes(kSize, kSize), fangs(kSize, kSize), claws(kSize, kSize);
   eyes.Shade(f, [](float x, float y) { return paint::Coverage(Parts(x, y).eye, 0.004f); });
-  GlowingEyes(c, eyes, {{-0.058f, -0.17f}, {0.058f, -0.17f}}, 0.03f, Hex(0xff5a10), Hex(0xffe8a0), Hex(0xff6010), 1.0f);
+  GlowingEyes(c, f, eyes, {{-0.058f, -0.17f}, {0.058f, -0.17f}}, 0.03f, Hex(0xff5a10), Hex(0xffe8a0), Hex(0xff6010), 1.0f);
   Mask glints(kSize, kSize);
   for (float ex : {-0.066f, 0.05f})
     paint::FillShape(glints, f, ex - 0.02f, -0.2f, ex + 0.02f, -0.16f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.18f, 0.006f); });

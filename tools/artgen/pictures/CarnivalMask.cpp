@@ -171,7 +171,7 @@ Bytes MakeMask() {
   for (float ex : {-0.2f, 0.2f})
     paint::FillShape(eyes, f, ex - 0.06f, -0.06f, ex + 0.06f, 0.04f,
                      [ex](float x, float y) { return paint::SdEllipse(x, y, ex, -0.01f - 0.25f * (std::fabs(ex) - 0.2f), 0.035f, 0.022f); });
-  GlowingEyes(c, eyes, {{-0.2f, -0.01f}, {0.2f, -0.01f}}, 0.035f, Hex(0xffa020), Hex(0xfff4c0), Hex(0xff8010), 1.1f);
+  GlowingEyes(c, f, eyes, {{-0.2f, -0.01f}, {0.2f, -0.01f}}, 0.035f, Hex(0xffa020), Hex(0xfff4c0), Hex(0xff8010), 1.1f);
   Mask pupils(kSize, kSize);
   for (float ex : {-0.2f, 0.2f})
     paint::FillShape(pupils, f, ex - 0.03f, -0.05f, ex + 0.03f, 0.03f, [ex](float x, float y) { return paint::SdCircle(x, y, ex + 0.008f, -0.008f, 0.011f); });

@@ -1,8 +1,9 @@
 // Scene 1's living things: the lurker revealed by lightning, the gliding
 // spirit (drawn additively: black shows nothing), the wisp bulbs and sparks.
+#include <algorithm>
 #include <cmath>
 
-#include "pictures/Common.h"
+#include "pictures/ExitArt.h"
 
 namespace artgen {
 namespace {
@@ -33,62 +34,130 @@ Bytes MakeBulb() { return EncodeDds(Orb(64, Hex(0xfaffd8), Hex(0x7fe0a8), false)
 Bytes MakeSpark() { return EncodeDds(Orb(32, Hex(0xfff4d0), Hex(0x8a6a40), true)); }
 
 // The lurker: a tall hooded thing with long arms and lamp eyes, standing in
-// its 256 x 512 rectangle with its hem dissolving at the foot.
+// its 256 x 512 rectangle with its ragged hem dissolving at the foot. Modelled
+// in relief like the exit creatures: a folded robe and hood under the moon,
+// bony hands (one raised in a wave), eyes that light the inside of the hood.
+struct LurkerParts {
+  float hood, opening, robe, sleeves, hands, body;
+};
+
+constexpr Vec2 kLurkerEyes[2] = {{115, 124}, {141, 122}};
+
+// Long fingers: a tapered bone from the palm in each direction, with a claw.
+float Fingers(float x, float y, Vec2 palm, float angle, float spread, float length) {
+  float d = paint::SdCircle(x, y, palm.x, palm.y, 8);
+  for (int k = 0; k < 4; ++k) {
+    float a = angle + (k - 1.5f) * spread;
+    float l = length * (k == 0 || k == 3 ? 0.8f : 1.0f);
+    Vec2 mid{palm.x + std::cos(a) * l * 0.55f, palm.y + std::sin(a) * l * 0.55f};
+    Vec2 tip{mid.x + std::cos(a + 0.15f) * l * 0.45f, mid.y + std::sin(a + 0.15f) * l * 0.45f};
+    d = std::min({d, paint::SdTaper(x, y, palm, mid, 3.6f, 2.8f), paint::SdTaper(x, y, mid, tip, 2.8f, 0.6f),
+                  paint::SdCircle(x, y, mid.x, mid.y, 3.4f)});  // knuckles
+  }
+  return d;
+}
+
+LurkerParts LurkerAt(float x, float y) {
+  using paint::SMin;
+  LurkerParts p;
+  float tip = paint::SdTaper(x, y, {124, 90}, {140, 36}, 26, 10);
+  tip = SMin(tip, paint::SdTaper(x, y, {140, 36}, {166, 14}, 10, 2), 6);
+  p.hood = SMin(paint::SdEllipse(x, y, 128, 132, 48, 58), tip, 10);
+  p.opening = paint::SdEllipse(x, y, 128, 140, 30, 37);
+  // The robe: narrow at the shoulders, flaring to a ragged hem.
+  float hem = 462 + 18 * paint::Fbm(x / 9, 0.5f, 3, 212) + 8 * std::sin(x / 5);
+  float robe = paint::SdPolygon(x, y, {{84, 170}, {172, 170}, {206, 290}, {232, 520}, {24, 520}, {50, 290}});
+  p.robe = SMin(std::max(robe, y - hem), paint::SdEllipse(x, y, 128, 184, 54, 26), 10);
+  // Bell sleeves: one hanging, one raised.
+  float left = std::min(paint::SdTaper(x, y, {88, 186}, {56, 240}, 16, 13), paint::SdTaper(x, y, {56, 240}, {38, 318}, 13, 20));
+  float right = std::min(paint::SdTaper(x, y, {168, 186}, {212, 222}, 16, 13), paint::SdTaper(x, y, {212, 222}, {232, 160}, 13, 19));
+  p.sleeves = std::min(left, right);
+  p.hands = std::min(Fingers(x, y, {36, 330}, 1.75f, 0.22f, 46), Fingers(x, y, {233, 150}, -1.62f, 0.3f, 42));
+  p.body = std::min({p.hood, p.robe, p.sleeves});
+  return p;
+}
+
+paint::ReliefSample LurkerRelief(float x, float y) {
+  using paint::Bulge;
+  LurkerParts p = LurkerAt(x, y);
+  float outline = std::min(p.body, p.hands);
+  float h = 0;
+  if (p.robe < 1) {
+    // Folds fall from the shoulders, more of them towards the hem.
+    float width = 46 + (y - 170) * 0.32f;
+    float u = (x - 128) / std::max(width, 20.0f);
+    float wave = std::sin(u * 9.5f + 1.2f * paint::Fbm(x / 40, y / 90, 2, 214));
+    float folds = 7 * (1 - std::fabs(wave)) * Smooth(175, 260, y);
+    h = std::max(h, Bulge(p.robe, 40) + folds);
+  }
+  if (p.sleeves < 1) {
+    float wrinkles = 2.5f * std::sin((x + y) / 6.0f + 2 * paint::Fbm(x / 15, y / 15, 2, 216));
+    h = std::max(h, 26 + Bulge(p.sleeves, 12) + wrinkles * Smooth(0, -8, p.sleeves));
+  }
+  if (p.hood < 1) {
+    float hood = 16 + Bulge(p.hood, 30);
+    // The opening is a deep hollow with a rolled rim round it.
+    hood += 6 * Smooth(6, 0, std::fabs(p.opening + 3));
+    hood -= 34 * Smooth(0, -14, p.opening);
+    h = std::max(h, hood);
+  }
+  if (p.hands < 1) h = std::max(h, 30 + Bulge(p.hands, 3));
+  return {outline, h};
+}
+
 Bytes MakeLurker() {
   const int w = 512, h = 1024;
   Frame f = Frame::Of(w, h, 0, 0, 256, 512);
-  paint::Random rng(211);
-  Mask body(w, h);
-  paint::FillShape(body, f, 0, 0, 256, 512, [](float x, float y) {
-    float hood = paint::SdEllipse(x, y, 128, 128, 44, 58);
-    float tip = paint::SdPolygon(x, y, {{104, 96}, {132, 22}, {160, 8}, {150, 40}, {154, 100}});
-    float hem = 470 + 22 * paint::Fbm(x / 14, 0.5f, 3, 212);
-    float robe = paint::SdPolygon(x, y, {{82, 168}, {174, 168}, {214, 300}, {232, 520}, {24, 520}, {48, 300}});
-    robe = std::max(robe, y - hem);
-    return std::min(std::min(hood, tip), robe);
-  });
-  // Long arms: one hanging, one raised with clawed fingers.
-  paint::StrokePath(body, f, {{86, 188}, {52, 236}, {28, 300}, {34, 352}}, 13, 7);
-  paint::StrokePath(body, f, {{172, 188}, {214, 216}, {236, 170}, {240, 128}}, 13, 7);
-  const Vec2 claws[][2] = {{{240, 128}, {226, 84}}, {{240, 128}, {240, 80}}, {{240, 128}, {252, 88}},
-                           {{34, 352}, {18, 392}}, {{34, 352}, {32, 398}}, {{34, 352}, {46, 392}}};
-  for (const auto& cl : claws) paint::StrokePath(body, f, {cl[0], cl[1]}, 4, 0.6f);
-  paint::Blur(body, 0.8f);
-  Mask rim = RimLight(body, -0.7f, -0.7f, 6);
+  paint::Relief r = paint::Sculpt(w, h, f, LurkerRelief, 14, 10);
+  paint::Rig rig;
+  rig.keyColour = Hex(0x8a9ad8);
+  rig.fillColour = Hex(0x1a2a20);
+  rig.ambient = Hex(0x121224);
+  rig.rimColour = Hex(0x7d8fd0);
   Canvas c(w, h);
-  c.PaintFn(body, f, [&](float x, float y) {
-    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
-    Rgba col = Textured(Hex(0x17132a), x, y, 26, 213, 0.35f);
-    // Folds in the robe.
-    float fold = paint::Ridged(x / 18, y / 120, 2, 214);
-    col = Scale(col, 0.8f + 0.5f * fold);
-    col = Add(col, Hex(0x7d8fd0), 0.55f * rim.At(i, j));
-    // The hem fades into mist.
+  c.PaintFn(r.cover, f, [&](float x, float y) {
+    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    LurkerParts p = LurkerAt(x, y);
+    paint::Vec3 n = r.Normal(i, j);
+    float open = r.open.At(i, j);
+    Rgba col;
+    if (p.hands < 0 && p.body > 0) {
+      Rgba skin = Textured(Hex(0x8a9a84), x, y, 6, 217, 0.25f);
+      col = rig.Light(n, skin, open, 0.3f);
+      col = Add(col, Hex(0xd0e0ff), 0.2f * paint::Specular(n, rig.key, 20));
+    } else {
+      Rgba cloth = Textured(Hex(0x221c38), x, y, 26, 213, 0.3f);
+      cloth = Scale(cloth, 0.85f + 0.3f * paint::Fbm(x / 3, y / 20, 4, 218));  // the weave, drawn down
+      col = rig.Light(n, cloth, open, 0.2f);
+      // Inside the hood: dark, lit a little green by the eyes.
+      float inside = Smooth(-2, -10, p.opening);
+      float eyeLight = 0;
+      for (const Vec2& e : kLurkerEyes) eyeLight = std::max(eyeLight, std::exp(-std::hypot(x - e.x, y - e.y) / 9));
+      col = Mix(col, Hex(0x05040a), inside * 0.92f);
+      col = Add(col, Hex(0x6a8a20), 0.18f * eyeLight * Smooth(2, -6, p.opening));
+    }
+    // The hem frays into the mist.
     col.a = Smooth(512, 400, y + 30 * paint::Fbm(x / 20, y / 20, 3, 215));
     return col;
   });
-  // The dark of the hood and the eyes in it.
-  Mask face(w, h);
-  paint::FillShape(face, f, 90, 90, 166, 180, [](float x, float y) { return paint::SdEllipse(x, y, 128, 136, 28, 36); });
-  paint::Blur(face, 4);
-  c.PaintFn(face, f, [](float, float) { return Hex(0x05040a); }, 0.9f);
   Mask eyes(w, h);
-  for (float ex : {114.0f, 142.0f})
-    paint::FillShape(eyes, f, ex - 10, 112, ex + 10, 136, [ex](float x, float y) {
-      return paint::SdEllipse(x, y, ex, 124 + (ex > 128 ? -1.5f : 1.5f), 7.5f, 5.5f);
+  for (int k = 0; k < 2; ++k) {
+    Vec2 e = kLurkerEyes[k];
+    paint::FillShape(eyes, f, e.x - 10, e.y - 8, e.x + 10, e.y + 8, [e, k](float x, float y) {
+      return paint::SdEllipse(x, y + (x - e.x) * (k ? -0.2f : 0.2f), e.x, e.y, 7.5f, 5.2f);
     });
-  c.AddLight(paint::Glow(eyes, 10), Hex(0xd6ff5a), 1.2f);
-  c.Paint(eyes, Hex(0xf6ffb0));
+  }
+  exitart::GlowingEyes(c, f, eyes, {kLurkerEyes[0], kLurkerEyes[1]}, 7.5f, Hex(0xd6ff5a), Hex(0xfbffc0), Hex(0xa0c020), 1.1f);
   Mask pupils(w, h);
-  for (float ex : {114.0f, 142.0f})
-    paint::FillShape(pupils, f, ex - 3, 116, ex + 3, 132,
-                     [ex](float x, float y) { return paint::SdEllipse(x, y, ex + 1, 124, 1.6f, 5); });
+  for (const Vec2& e : kLurkerEyes)
+    paint::FillShape(pupils, f, e.x - 3, e.y - 7, e.x + 3, e.y + 7, [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 1, e.y, 1.5f, 4.6f); });
   c.Paint(pupils, Hex(0x20200a));
-  // A crooked grin.
+  // A crooked, jagged grin, faintly glowing.
   Mask grin(w, h);
-  paint::StrokePath(grin, f, {{112, 150}, {122, 156}, {134, 156}, {146, 148}}, 1.6f, 1.0f);
-  c.AddLight(grin, Hex(0x9fbf40), 0.5f);
-  (void)rng;
+  paint::StampStroke(grin, f, {{111, 146}, {115, 152}, {119, 148}, {123, 155}, {128, 150}, {133, 156}, {138, 149}, {142, 153}, {147, 144}},
+                     1.3f, 0.9f);
+  c.AddLight(paint::Glow(grin, 4), Hex(0x9fbf40), 0.5f);
+  c.AddLight(grin, Hex(0xb0d050), 0.6f);
   return EncodeDds(c);
 }
 

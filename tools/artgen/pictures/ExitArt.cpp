@@ -59,11 +59,11 @@ Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amoun
   return c;
 }
 
-void GlowingEyes(Canvas& c, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
+void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
                  Rgba rim, float bloom) {
-  c.AddLight(paint::Glow(eyes, 8), halo, bloom);
-  c.AddLight(paint::Glow(eyes, 32), halo, bloom * 0.6f);
-  const Frame f = SquareFrame();
+  float k = c.Width() / static_cast<float>(kSize);
+  c.AddLight(paint::Glow(eyes, 8 * k), halo, bloom);
+  c.AddLight(paint::Glow(eyes, 32 * k), halo, bloom * 0.6f);
   c.PaintFn(eyes, f, [&](float x, float y) {
     float d = 1e9f;
     for (const Vec2& e : centres) d = std::min(d, std::hypot(x - e.x, y - e.y));

@@ -19,34 +19,13 @@ using paint::Vec3;
 constexpr int kSize = 1024;
 inline Frame SquareFrame() { return Frame::Of(kSize, kSize, -1, -1, 1, 1); }
 
-// A creature modelled in relief: coverage (its alpha), height (frame units)
-// and the occlusion of its creases, filled from one function per pixel that
-// gives the signed distance of the outline and the height inside it.
-struct Surface {
-  Mask cover, height, open;
-  float pixel = 2.0f / kSize;
-  Vec3 Normal(int i, int j) const { return paint::NormalAt(height, i, j, pixel); }
-};
+using Surface = paint::Relief;
+using Sample = paint::ReliefSample;
 
-struct Sample {
-  float distance;  // signed, negative inside
-  float height;
-};
-
+// A creature modelled in relief over its square (see paint::Sculpt).
 template <class F>
 Surface Model(F fn, float occlusionRadius = 24, float occlusionDepth = 0.06f) {
-  Surface s;
-  Frame f = SquareFrame();
-  s.cover = Mask(kSize, kSize);
-  s.height = Mask(kSize, kSize);
-  for (int j = 0; j < kSize; ++j)
-    for (int i = 0; i < kSize; ++i) {
-      Sample p = fn(f.X(i), f.Y(j));
-      s.cover.At(i, j) = paint::Coverage(p.distance, s.pixel);
-      s.height.At(i, j) = p.height;
-    }
-  s.open = paint::Occlusion(s.height, occlusionRadius, occlusionDepth);
-  return s;
+  return paint::Sculpt(kSize, kSize, SquareFrame(), fn, occlusionRadius, occlusionDepth);
 }
 
 // Swirling smoke behind the creature in its colours, densest at the centre:
@@ -73,8 +52,9 @@ float Brushwork(float x, float y, std::uint32_t seed);
 Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amount = 0.1f);
 
 // Glowing eyes with an iris: a hot centre over a deeper rim, the halo around.
-// centres are the irises' centres and radius their size (frame units).
-void GlowingEyes(Canvas& c, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
+// centres are the irises' centres and radius their size (frame units); the
+// halo's blur scales with the picture's resolution.
+void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
                  Rgba rim, float bloom);
 
 // Each creature fills its square and fades to nothing at the edges (it grows

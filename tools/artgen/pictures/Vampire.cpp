@@ -203,7 +203,7 @@ Bytes MakeVampire() {
   for (const Vec2& e : kEyes)
     paint::FillShape(pupils, f, e.x - 0.03f, e.y - 0.04f, e.x + 0.03f, e.y + 0.04f,
                      [e](float x, float y) { return paint::SdEllipse(x, y, e.x, e.y + 0.003f, 0.008f, 0.026f); });
-  GlowingEyes(c, eyes, {kEyes[0], kEyes[1]}, 0.07f, Hex(0xff1018), Hex(0xffc070), Hex(0xc01008), 1.0f);
+  GlowingEyes(c, f, eyes, {kEyes[0], kEyes[1]}, 0.07f, Hex(0xff1018), Hex(0xffc070), Hex(0xc01008), 1.0f);
   c.Paint(pupils, Hex(0x200000));
   // Fangs over the lower lip.
   Mask fangs(kSize, kSize);

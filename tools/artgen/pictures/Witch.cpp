@@ -223,7 +223,7 @@ Bytes MakeWitch() {
     paint::FillShape(pupils, f, e.x - 0.05f, e.y - 0.08f, e.x + 0.05f, e.y + 0.08f,
                      [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 0.015f, e.y + 0.005f, 0.012f, 0.05f); });
   for (size_t k = 0; k < pupils.Data().size(); ++k) pupils.Data()[k] *= eyes.Data()[k] > 0.01f ? 1.0f : 0.0f;
-  GlowingEyes(c, eyes, {kEyes[0], kEyes[1]}, 0.09f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020), 0.9f);
+  GlowingEyes(c, f, eyes, {kEyes[0], kEyes[1]}, 0.09f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020), 0.9f);
   c.Paint(pupils, Hex(0x201004));
   Brows(c, f, rng);
   // One bristle on the chin wart.
