@@ -95,8 +95,38 @@ void Fur(Canvas& c, const Frame& f, paint::Random& rng, const paint::Rig& rig) {
   }
 }
 
+// Veins: fine curling lines leaving the finger bones into the membrane.
+Mask Veins(const Frame& f, paint::Random& rng) {
+  Mask v(kSize, kSize);
+  for (const Vec2& tip : kTips) {
+    float dx = tip.x - kWrist.x, dy = tip.y - kWrist.y, len = std::hypot(dx, dy);
+    Vec2 along{dx / len, dy / len};
+    for (float t = 0.15f; t < 0.9f; t += rng.Range(0.07f, 0.13f)) {
+      Vec2 a{kWrist.x + dx * t, kWrist.y + dy * t};
+      float side = rng.Unit() < 0.5f ? -1.0f : 1.0f;
+      Vec2 across{-along.y * side, along.x * side};
+      float l = rng.Range(0.04f, 0.1f), bend = rng.Range(-0.5f, 0.5f);
+      std::vector<Vec2> ctrl{a};
+      for (int k = 1; k <= 3; ++k) {
+        float s = l * k / 3;
+        ctrl.push_back({a.x + across.x * s + along.x * s * (0.6f + bend * k / 3),
+                        a.y + across.y * s + along.y * s * (0.6f + bend * k / 3)});
+      }
+      std::vector<Vec2> pts = paint::Curve(ctrl, 6);
+      for (float mirror : {-1.0f, 1.0f}) {
+        std::vector<Vec2> m = pts;
+        for (Vec2& q : m) q.x *= mirror;
+        paint::StampStroke(v, f, m, 0.0035f, 0.001f);
+      }
+    }
+  }
+  return v;
+}
+
 Bytes MakeBatFull() {
   const Frame f = SquareFrame();
+  paint::Random veinRng(618);
+  Mask veinLines = Veins(f, veinRng);
   Surface s = Model(BatAt, 16, 0.04f);
   paint::Rig rig;
   rig.fillColour = Hex(0x3a1a3a);
@@ -127,14 +157,15 @@ Bytes MakeBatFull() {
     // Membrane: dark leather that glows warm where it is thinnest, with veins.
     float ax = std::fabs(x);
     float thin = Smooth(0.01f, 0.1f, p.bone) * Smooth(0.0f, -0.06f, p.wing);
-    float veins = Smooth(0.86f, 0.97f, paint::Ridged(ax * 9 + 3, y * 9, 3, 612)) * thin;
+    float veins = std::max(0.6f * Smooth(0.86f, 0.97f, paint::Ridged(ax * 9 + 3, y * 9, 3, 612)), veinLines.At(i, j)) *
+                  Smooth(0.0f, -0.02f, p.wing);
     Rgba leather = Mix(Hex(0x201520), Hex(0x30202a), paint::Fbm(ax * 6, y * 6, 4, 613));
     leather = Painted(Scale(leather, 0.85f + 0.3f * detail), x, y, 617, 0.12f);
     Rgba lit = rig.Light(n, leather, open, 0.5f);
     // The moon behind the upper left shines through: stronger on that side.
     float behind = 0.55f + 0.45f * Smooth(0.9f, -0.4f, y + 0.3f * ax);
     lit = Add(lit, Hex(0x9a4a50), 0.4f * thin * behind * (0.7f + 0.3f * detail));
-    lit = Scale(lit, 1 - 0.45f * veins);
+    lit = Mix(lit, Scale(Hex(0x4a1420), 0.6f + 0.8f * thin * behind), 0.55f * veins);
     // Wrinkles across the membrane, radiating from the bones.
     float wrinkle = Smooth(0.55f, 0.75f, paint::Fbm(ax * 30 - y * 10, y * 30 + ax * 10, 3, 614));
     return Add(lit, Hex(0xb0a0d0), 0.06f * wrinkle * thin + 0.25f * paint::Specular(n, rig.key, 16));
