@@ -77,6 +77,53 @@ TEST(FillConvention, SharedEdgesAreDrawnExactlyOnce) {
   }
 }
 
+// Rows are walked incrementally; every pixel must still be decided exactly
+// as the edge functions say, for one thread and for two threads taking
+// alternate blocks of rows.
+TEST(FillConvention, CoverageFollowsTheEdgeFunctions) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> coord(-10 * 256, 50 * 256);  // 1/256 pixel steps, partly off the canvas
+  Renderer single(1), dual(2);
+  for (int round = 0; round < 200; ++round) {
+    std::int64_t X[3], Y[3];
+    std::vector<Vertex> tri;
+    // Whole, half and finer pixel positions: centres landing exactly on edges matter most.
+    const std::int64_t grid = std::int64_t{1} << (2 * (round % 5));
+    for (int k = 0; k < 3; ++k) {
+      X[k] = coord(rng) / grid * grid;
+      Y[k] = round % 7 == 0 && k == 2 ? Y[1] : coord(rng) / grid * grid;  // some horizontal edges
+      tri.push_back(V(static_cast<float>(X[k]) / 256, static_cast<float>(Y[k]) / 256));
+    }
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area < 0) {
+      std::swap(X[1], X[2]);
+      std::swap(Y[1], Y[2]);
+    }
+    std::string expected;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        bool in = area != 0;
+        for (int i = 0; i < 3; ++i) {
+          int j = (i + 1) % 3;
+          std::int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+          std::int64_t e = dx * (y * 256 - Y[i]) - dy * (x * 256 - X[i]);
+          in = in && e >= ((dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1);
+        }
+        expected += in ? '#' : '.';
+      }
+      expected += '\n';
+    }
+    Canvas one(40, 40), two(40, 40);
+    PipelineState s = Solid();
+    one.Draw(single, s, tri);
+    dual.BeginBatch();
+    for (int k = 0; k < 40; ++k) two.Draw(dual, s, tri);  // enough work for both threads
+    dual.EndBatch();
+    ASSERT_EQ(one.Coverage(), expected) << "round " << round;
+    ASSERT_EQ(two.Coverage(), expected) << "round " << round;
+  }
+}
+
 TEST(FillConvention, CullModes) {
   Renderer r(1);
   std::vector<Vertex> clockwise = {V(0, 0), V(5, 0), V(5, 5)};  // on screen, y down

@@ -24,6 +24,35 @@ struct Edge {
   std::int64_t threshold;  // E >= threshold covers: 0 on top/left edges, 1 elsewhere
 };
 
+// Where an edge limits a row: floor(m / d) with m = E-at-x=0 − threshold,
+// d = |dy|·256 (for a horizontal edge, d = 0 and only the sign of m counts).
+// m grows by dx·256 from row to row, so after one division at the start the
+// quotient is stepped exactly without dividing again.
+struct EdgeWalk {
+  std::int64_t q = 0, r = 0;    // m = q·d + r, 0 <= r < d
+  std::int64_t qs = 0, rs = 0;  // the step dx·256 = qs·d + rs, 0 <= rs < d
+  std::int64_t d = 0, m = 0;
+
+  void Start(const Edge& e, std::int64_t sy) {
+    m = e.dx * (sy - e.ay) + e.dy * e.ax - e.threshold;
+    if (d == 0) return;
+    q = FloorDiv(m, d);
+    r = m - q * d;
+  }
+  void Next() {
+    if (d == 0) {
+      m += qs;  // horizontal: qs holds the whole step
+      return;
+    }
+    q += qs;
+    r += rs;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
+  }
+};
+
 Plane MakePlane(const double* x, const double* y, double a0, double a1, double a2) {
   double ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
   double det = ex1 * ey2 - ex2 * ey1;
@@ -142,25 +171,47 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
     s.filter[k] = TexelsPerPixel(s, set, *stage.texture, cx, cy) > 1.0f ? stage.minFilter : stage.magFilter;
   }
 
+  // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256, py = y·256: a
+  // pixel X is covered when E >= threshold, i.e. X >= ceil(−m / |dy|·256)
+  // for edges going up (dy < 0) and X <= floor(m / dy·256) going down.
+  EdgeWalk walks[3];
+  for (int i = 0; i < 3; ++i) {
+    EdgeWalk& w = walks[i];
+    const std::int64_t step = edges[i].dx * kSubPixel;
+    w.d = (edges[i].dy < 0 ? -edges[i].dy : edges[i].dy) * kSubPixel;
+    if (w.d == 0) {
+      w.qs = step;
+    } else {
+      w.qs = FloorDiv(step, w.d);
+      w.rs = step - w.qs * w.d;
+    }
+  }
+  bool fresh = true;  // the walks must start over at this row
   for (int y = top; y <= bottom; ++y) {
     if (band != kAllRows && (y & (kBandRows - 1)) == 0 && ((y >> kBandShift) & 1) != band) {
       y += kBandRows - 1;  // the other band's block
+      fresh = true;
       continue;
     }
-    std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
+    const std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
     std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
     bool empty = false;
-    for (const Edge& e : edges) {
-      // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256.
-      std::int64_t c = e.dx * (sy - e.ay) + e.dy * e.ax;
-      if (e.dy < 0) {
-        left = std::max(left, CeilDiv(e.threshold - c, -e.dy * kSubPixel));
-      } else if (e.dy > 0) {
-        right = std::min(right, FloorDiv(c - e.threshold, e.dy * kSubPixel));
-      } else if (c < e.threshold) {
+    for (int i = 0; i < 3; ++i) {
+      EdgeWalk& w = walks[i];
+      if (fresh) {
+        w.Start(edges[i], sy);
+      } else {
+        w.Next();
+      }
+      if (edges[i].dy < 0) {
+        left = std::max(left, -w.q);
+      } else if (edges[i].dy > 0) {
+        right = std::min(right, w.q);
+      } else if (w.m < 0) {
         empty = true;
       }
     }
+    fresh = false;
     if (!empty && left <= right) ShadeSpan(s, y, static_cast<int>(left), static_cast<int>(right) + 1);
   }
 }
