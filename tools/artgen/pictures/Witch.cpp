@@ -59,7 +59,12 @@ WitchParts Parts(float x, float y) {
 Sample WitchAt(float x, float y) {
   WitchParts p = Parts(x, y);
   float ax = std::fabs(x - 0.01f);
-  float head = Bulge(p.head, 0.32f);
+  // A smooth dome over the whole face, its edges rounded by the outline's bulge
+  // (a bulge alone would ridge along the chin's middle).
+  float ex = x / 0.44f, ey = (y - 0.13f) / 0.6f;
+  float head = std::max(0.34f * std::sqrt(std::max(0.0f, 1 - ex * ex - ey * ey)), Bulge(p.head, 0.09f));
+  head = std::min(head, Bulge(p.head, 0.03f) * 12);
+  head += Bump(x, y, 0.06f, 0.55f, 0.14f, 0.1f, 0.05f) * Smooth(0.0f, -0.03f, p.head);  // a jutting chin
   head += Bump(ax, y, 0.24f, 0.24f, 0.1f, 0.08f, 0.05f);   // cheeks
   head += Bump(ax, y, 0.17f, -0.04f, 0.13f, 0.035f, 0.04f);  // brow
   for (int e = 0; e < 2; ++e) {
