@@ -71,7 +71,6 @@ Sample BatAt(float x, float y) {
     f -= 0.02f * Smooth(0.005f, -0.005f, p.mouth);
     h = std::max(h, f);
   }
-  (void)ax;
   return {outline, h};
 }
 

@@ -102,7 +102,7 @@ void Feathers(Canvas& c, const Frame& f, paint::Random& rng, const paint::Rig& r
       Vec2 q{Lerp(base.x, tip.x, t), Lerp(base.y, tip.y, t)};
       float width = 0.11f * std::sin(3.14159f * std::pow(t, 0.7f)) * rng.Range(0.8f, 1.1f);
       for (int s = -1; s <= 1; s += 2) {
-        float ba = ang + s * 1.1f - 0.3f * (1 - t) * s * 0;
+        float ba = ang + s * 1.1f;
         Vec2 e{q.x + std::cos(ba) * width + std::cos(ang) * width * 0.5f, q.y + std::sin(ba) * width + std::sin(ang) * width * 0.5f};
         Rgba root = Scale(tint, 0.6f + 0.6f * moon), end = Add(Scale(tint, 0.9f + 0.5f * moon), rig.keyColour, 0.12f * moon);
         paint::PaintStroke(c, f, {q, e}, 0.004f, 0.0015f, WithAlpha(root, 0.9f), WithAlpha(end, 0.7f));
@@ -137,7 +137,6 @@ Bytes MakeMask() {
       // Inside the holes: darkness.
       return Scale(Hex(0x0a0610), 0.5f + 0.5f * Smooth(-0.03f, 0.0f, std::min(p.eyes, p.mouth)));
     }
-    float ax = std::fabs(x);
     float rims = std::max({Smooth(0.035f, 0.025f, p.eyes) * Smooth(-0.003f, 0.004f, p.eyes),
                            Smooth(0.03f, 0.02f, p.mouth) * Smooth(-0.003f, 0.004f, p.mouth),
                            Smooth(-0.035f, -0.025f, p.face), Smooth(0.006f, 0.0f, std::fabs(p.split)) * Smooth(0.0f, -0.03f, p.face)});
@@ -163,7 +162,6 @@ Bytes MakeMask() {
     lit = Add(lit, Hex(0xe8eaff), (1 - gold) * (1.3f * sharp + 0.18f * broad) * open);
     lit = Add(lit, Hex(0xffe0a0), gold * (0.9f * paint::Specular(n, rig.key, 30) + 0.25f * broad) * open);
     lit = Add(lit, Hex(0x8070c0), 0.3f * paint::Fresnel(n, 2) * (1 - gold));
-    (void)ax;
     return lit;
   });
   // Eyes peeking from the dark holes, and the glow they give.

@@ -211,7 +211,7 @@ Bytes MakeVampire() {
     paint::FillShape(fangs, f, fx - 0.03f, 0.32f, fx + 0.03f, 0.43f, [fx](float x, float y) {
       return paint::SdPolygon(x, y, {{fx - 0.017f, 0.33f}, {fx + 0.017f, 0.33f}, {fx + 0.002f, 0.41f}});
     });
-  c.PaintFn(fangs, f, [](float x, float y) { return Scale(Hex(0xf4f2e8), 1.05f - 3 * (y - 0.33f) - 1.5f * std::fabs(x) * 0); });
+  c.PaintFn(fangs, f, [](float, float y) { return Scale(Hex(0xf4f2e8), 1.05f - 3 * (y - 0.33f)); });
   FadeEdges(c);
   return Finish(c, 656);
 }
