@@ -209,6 +209,7 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
       for (int i = 0; i < n; ++i) out[i] = diffuse[i];
       return;
     case Combiner::Faded:
+      if (simd::Available()) return simd::AlphaProduct(tex0, tex0, diffuse, n, out);
       for (int i = 0; i < n; ++i)
         out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, diffuse[i] >> 24) << 24);
       return;
@@ -230,10 +231,12 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
       return;
     }
     case Combiner::Masked:
+      if (simd::Available()) return simd::AlphaProduct(tex0, tex0, tex1, n, out);
       for (int i = 0; i < n; ++i)
         out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
       return;
     case Combiner::MaskedByColour:
+      if (simd::Available()) return simd::AlphaProduct(tex1, tex0, tex1, n, out);
       for (int i = 0; i < n; ++i)
         out[i] = (tex1[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
       return;

@@ -267,10 +267,25 @@ DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std
   }
 }
 
+DM_AVX2 void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
+                          std::uint32_t* out) {
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // The alphas sit alone in the low 16 bits of each 32-bit lane.
+    __m256i aa = _mm256_srli_epi32(Load8(reinterpret_cast<const std::int32_t*>(a + i)), 24);
+    __m256i bb = _mm256_srli_epi32(Load8(reinterpret_cast<const std::int32_t*>(b + i)), 24);
+    __m256i product = _mm256_slli_epi32(Mul255x16(aa, bb), 24);
+    __m256i c = _mm256_and_si256(Load8(reinterpret_cast<const std::int32_t*>(colour + i)), rgb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(c, product));
+  }
+  for (; i < count; ++i) out[i] = (colour[i] & 0x00FFFFFFu) | (Mul255(a[i] >> 24, b[i] >> 24) << 24);
+}
+
 DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo,
                       std::int32_t* hi) {
   if (count <= 0) return false;
-  const std::int32_t y = py[0];
+  const std::int32_t y = py ? py[0] : 0;
   std::int32_t mn = px[0] >> 8, mx = mn;
   int i = 0;
   if (count >= 8) {
@@ -279,7 +294,7 @@ DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count,
       __m256i x0 = _mm256_srai_epi32(Load8(px + i), 8);
       vmin = _mm256_min_epi32(vmin, x0);
       vmax = _mm256_max_epi32(vmax, x0);
-      differ = _mm256_or_si256(differ, _mm256_xor_si256(Load8(py + i), vy));
+      if (py) differ = _mm256_or_si256(differ, _mm256_xor_si256(Load8(py + i), vy));
     }
     if (!_mm256_testz_si256(differ, differ)) return false;
     alignas(32) std::int32_t a[8], b[8];
@@ -291,7 +306,7 @@ DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count,
     }
   }
   for (; i < count; ++i) {
-    if (py[i] != y) return false;
+    if (py && py[i] != y) return false;
     std::int32_t x0 = px[i] >> 8;
     mn = x0 < mn ? x0 : mn;
     mx = x0 > mx ? x0 : mx;
@@ -492,6 +507,7 @@ void BlendAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) 
 void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendBrighten(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
+void AlphaProduct(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, std::uint32_t*) {}
 void SamplePoint(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
                  std::uint32_t*) {}
 

@@ -39,7 +39,13 @@ void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int
 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                    std::uint32_t* out);
 // Whether all py[i] are equal; if so, the smallest and largest px[i] >> 8.
+// py null: the caller knows they are.
 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);
+
+// out[i] = colour of colour[i], alpha a[i] × b[i] (Mul255 of the alpha
+// bytes): the Faded and Masked stage programs.
+void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
+                  std::uint32_t* out);
 
 // Depth test LESSEQUAL against a 16-bit buffer for z0 + dz × i, i < count:
 // mask[i] = passed; passing depths are written when `write`. Returns the

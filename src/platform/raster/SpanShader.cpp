@@ -218,6 +218,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       const Plane& pu = s.attr[4 + 2 * set];
       const Plane& pv = s.attr[5 + 2 * set];
       const Texture& t = *stage.texture;
+      bool sameRow = false;  // every py[i] equal, known without looking
       if (s.perspective) {
         float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
@@ -230,6 +231,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
         std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
+        sameRow = dv == 0;
         if (job.fastPaths && simd::Available()) {
           simd::AffinePositions(u0, du, t.width, stage.addressU, n, px);
           simd::AffinePositions(v0, dv, t.height, stage.addressV, n, py);
@@ -239,7 +241,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         }
       }
       if (job.fastPaths) {
-        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
+        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k], sameRow);
       } else {
         SamplePositionsPlain(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
       }

@@ -61,7 +61,7 @@ void SamplePositionsPlain(const Texture& t, Address au, Address av, Filter filte
 }
 
 void SamplePositions(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
-                     const std::int32_t* py, int count, std::uint32_t* out) {
+                     const std::int32_t* py, int count, std::uint32_t* out, bool sameRow) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
@@ -87,7 +87,7 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
   if (simd::Available()) {
     constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
     std::int32_t lo = 0, hi = 0;
-    if (count >= 8 && count <= kMaxSpan && simd::RowRange(px, py, count, &lo, &hi)) {
+    if (count >= 8 && count <= kMaxSpan && simd::RowRange(px, sameRow ? nullptr : py, count, &lo, &hi)) {
       // A row of a screen-aligned quad: mix the two texture rows once over
       // the columns the span touches, then each pixel mixes two columns.
       const int columns = hi - lo + 2;

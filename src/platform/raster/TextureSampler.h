@@ -76,8 +76,10 @@ std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addr
 // the common cases and gives the same results.
 void SamplePositionsPlain(const Texture& texture, Address addressU, Address addressV, Filter filter,
                           const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+// `sameRow`: the caller knows all py[i] are equal (a screen-aligned span).
 void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
-                     const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+                     const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out,
+                     bool sameRow = false);
 
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
 // 0..255, two channels per multiply.
