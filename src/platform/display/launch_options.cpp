@@ -104,6 +104,7 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
         *error = "-window-id needs a window id (decimal or 0x hex)";
         return false;
       }
+      o->hostWindowIdGiven = true;
       ++i;
     } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
       *error = "unknown option " + arg;
@@ -115,6 +116,31 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
   }
   o->commandLine = rest.empty() ? "duskmoor" : "duskmoor " + rest;
   return true;
+}
+
+HostChoice ChooseHost(const LaunchOptions& o, const char* environmentWindow) {
+  HostChoice choice;
+  if (o.hostWindowIdGiven) {
+    if (o.hostWindowId != 0) {
+      choice.kind = HostKind::Window;
+      choice.windowId = o.hostWindowId;
+      return choice;
+    }
+    choice.note = "-window-id 0 names no window; ignored";
+  }
+  if (!o.hostRoot && !o.hostWindow) return choice;
+  if (environmentWindow && *environmentWindow) {
+    std::uint64_t id = 0;
+    if (ParseUnsigned(environmentWindow, &id) && id != 0) {
+      choice.kind = HostKind::Window;
+      choice.windowId = id;
+      return choice;
+    }
+    if (!choice.note.empty()) choice.note += "; ";
+    choice.note += std::string("XSCREENSAVER_WINDOW='") + environmentWindow + "' is not a window id; ignored";
+  }
+  choice.kind = o.hostRoot ? HostKind::Root : HostKind::OwnWindow;
+  return choice;
 }
 
 }  // namespace dm::display

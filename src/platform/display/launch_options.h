@@ -21,6 +21,7 @@ struct LaunchOptions {
   bool hostRoot = false;      // -root
   bool hostWindow = false;    // -window
   std::uint64_t hostWindowId = 0;  // -window-id N
+  bool hostWindowIdGiven = false;
   bool showFps = false;       // -fps
   std::string commandLine;    // the Windows-style command line for the program
 };
@@ -29,5 +30,23 @@ struct LaunchOptions {
 bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* options, std::string* error);
 
 const char* UsageText();
+
+// Where a full-screen run draws when a screensaver daemon starts it.
+enum class HostKind {
+  None,       // its own full-screen window, as usual
+  Window,     // the daemon's X window `windowId`
+  Root,       // the root window (-root without XSCREENSAVER_WINDOW)
+  OwnWindow,  // -window without XSCREENSAVER_WINDOW: a normal window
+};
+
+struct HostChoice {
+  HostKind kind = HostKind::None;
+  std::uint64_t windowId = 0;
+  std::string note;  // why an option was ignored, for stderr; empty when none was
+};
+
+// -window-id wins; -root and -window take the window from
+// XSCREENSAVER_WINDOW (`environmentWindow`, null when unset) when it holds one.
+HostChoice ChooseHost(const LaunchOptions& options, const char* environmentWindow);
 
 }  // namespace dm::display

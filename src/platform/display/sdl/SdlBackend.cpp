@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,6 +15,25 @@
 #include "platform/win32/window.h"
 
 namespace dm::display {
+namespace {
+
+// The largest rectangle of the frame's aspect centred in the target; bars
+// fill the rest.
+SDL_Rect Letterbox(int frameWidth, int frameHeight, int targetWidth, int targetHeight) {
+  SDL_Rect r{0, 0, targetWidth, targetHeight};
+  if (static_cast<std::int64_t>(targetWidth) * frameHeight > static_cast<std::int64_t>(targetHeight) * frameWidth) {
+    r.w = static_cast<int>(static_cast<std::int64_t>(targetHeight) * frameWidth / frameHeight);
+    r.x = (targetWidth - r.w) / 2;
+  } else {
+    r.h = static_cast<int>(static_cast<std::int64_t>(targetWidth) * frameHeight / frameWidth);
+    r.y = (targetHeight - r.h) / 2;
+  }
+  r.w = r.w < 1 ? 1 : r.w;
+  r.h = r.h < 1 ? 1 : r.h;
+  return r;
+}
+
+}  // namespace
 
 struct SdlBackend::Impl {
   SdlOptions options;
@@ -34,6 +55,90 @@ struct SdlBackend::Impl {
   std::vector<std::uint32_t> childPixels;
   SDL_Rect childRect{0, 0, 0, 0};
   Uint32 hostCheckedAt = 0;  // SDL ticks
+  // The full-screen run's window when a screensaver daemon hosts it: the
+  // daemon's X window, adopted; null once it has gone.
+  bool hosting = false;
+  std::uint64_t hostedId = 0;
+  SDL_Window* hosted = nullptr;
+  int hostedWidth = 0;
+  int hostedHeight = 0;
+  bool hostedCleared = false;  // bars painted since the window was adopted
+  Uint32 hostedCheckedAt = 0;
+
+  // As with the preview host, SDL tells nothing about the hosted window:
+  // five times a second the server is asked whether it still exists (a run
+  // whose window went ends well within a second) and what size it has now.
+  void WatchHosted() {
+    if (!hosted || SDL_TICKS_PASSED(SDL_GetTicks(), hostedCheckedAt + 200) == SDL_FALSE) return;
+    hostedCheckedAt = SDL_GetTicks();
+    int width = 0, height = 0;
+    if (!X11WindowGeometry(hosted, &width, &height)) {
+      HostedGone();
+      return;
+    }
+    if (width == hostedWidth && height == hostedHeight) return;
+    // SDL keeps the size it adopted the window at; adopting it again gives a
+    // window surface of the new size.
+    X11ReleaseWindow(hosted);
+    hosted = X11AdoptWindow(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(hostedId)));
+    if (!hosted) {
+      HostedGone();
+      return;
+    }
+    hostedWidth = width;
+    hostedHeight = height;
+    hostedCleared = false;
+  }
+
+  void HostedGone() {
+    if (hosted) X11ReleaseWindow(hosted);
+    hosted = nullptr;
+    if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  }
+
+  void PresentHosted(const FrameView& frame) {
+    if (!hosted || frame.width <= 0 || frame.height <= 0) return;
+    const void* pixels = frame.pixels;
+    int pitch = frame.pitchBytes;
+    if (frame.layout != PixelLayout::X8R8G8B8) {
+      ConvertToXrgb(frame, &converted);
+      pixels = converted.data();
+      pitch = frame.width * 4;
+    }
+    // The window may go between two checks; drawing into it then must not
+    // end the process.
+    if (!X11Guarded(hosted, [&] { DrawHosted(pixels, pitch, frame.width, frame.height); })) HostedGone();
+  }
+
+  void DrawHosted(const void* pixels, int pitch, int width, int height) {
+    SDL_Surface* target = SDL_GetWindowSurface(hosted);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitch,
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    if (!hostedCleared) {
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+      hostedCleared = true;
+    }
+    SDL_Rect to = Letterbox(width, height, target->w, target->h);
+    if (to.w == width && to.h == height) SDL_BlitSurface(source, nullptr, target, &to);
+    else if (target->format->format == source->format->format) SDL_SoftStretchLinear(source, nullptr, target, &to);
+    else SDL_BlitScaled(source, nullptr, target, &to);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(hosted);
+  }
+
+  // --seconds counts from the first animation frame.
+  void NoteFirstFrame(const FrameView& frame, std::uint64_t now) {
+    if (frame.flipped && !presentedOnce && options.keyPressAfterFirstFrameMs >= 0)
+      keyPressAt = now + static_cast<std::uint64_t>(options.keyPressAfterFirstFrameMs * 1000.0) + 1;
+    presentedOnce = presentedOnce || frame.flipped;
+  }
+
+  void ReleaseHosted() {
+    if (hosted) X11ReleaseWindow(hosted);
+    hosted = nullptr;
+  }
 
   // SDL 2 reports no events of a window it did not make: every quarter second
   // the host is checked and the picture shown again (it may have been covered
@@ -124,6 +229,8 @@ struct SdlBackend::Impl {
         break;
       }
       case SDL_WINDOWEVENT:
+        // The daemon's window is active for the whole run, whatever has the focus.
+        if (hosting) break;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             dm::win32::SetActiveWindowState(hwnd);
@@ -158,6 +265,8 @@ SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (options.x11 && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -166,13 +275,52 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::s
 }
 
 SdlBackend::~SdlBackend() {
+  impl_->ReleaseHosted();
   impl_->DestroyHost();
   impl_->DestroyWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool SdlBackend::HostIn(std::uint64_t windowId, std::string* error) {
+  Impl& s = *impl_;
+  const bool root = windowId == 0;
+  if (root) windowId = X11RootWindowId();
+  if (windowId == 0) {
+    *error = "no X root window";
+    return false;
+  }
+  // Plain X image transfers, as for the preview host: an accelerated window
+  // surface would bring up OpenGL on a window that is not ours.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Window* window = X11AdoptWindow(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(windowId)));
+  if (!window) {
+    char text[64];
+    std::snprintf(text, sizeof text, "no X window 0x%" PRIx64 " to draw into", windowId);
+    *error = root ? "SDL cannot draw on the X root window" : text;
+    return false;
+  }
+  s.ReleaseHosted();
+  s.hosting = true;
+  s.hostedId = windowId;
+  s.hosted = window;
+  s.hostedCleared = false;
+  if (!X11WindowGeometry(window, &s.hostedWidth, &s.hostedHeight)) SDL_GetWindowSize(window, &s.hostedWidth, &s.hostedHeight);
+  return true;
+}
+
 bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   Impl& s = *impl_;
+  if (s.hosting) {
+    if (s.hwnd) return false;
+    s.hwnd = hwnd;
+    s.modeWidth = width;
+    s.modeHeight = height;
+    s.hostedCleared = false;
+    dm::win32::SetActiveWindowState(hwnd);
+    PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+    if (!s.hosted) PostMessageA(hwnd, WM_CLOSE, 0, 0);  // it went before the run began
+    return true;
+  }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (fullScreen && !s.options.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -202,10 +350,22 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
 }
 
 void SdlBackend::CloseWindow(HWND hwnd) {
-  if (impl_->hwnd == hwnd) impl_->DestroyWindow();
+  if (impl_->hwnd != hwnd) return;
+  if (impl_->hosting) {
+    // The daemon's window stays; only our hold on it goes.
+    impl_->ReleaseHosted();
+    impl_->hwnd = nullptr;
+    return;
+  }
+  impl_->DestroyWindow();
 }
 
 void SdlBackend::WindowSize(HWND, int* width, int* height) {
+  if (impl_->hosting) {
+    *width = impl_->hostedWidth;
+    *height = impl_->hostedHeight;
+    return;
+  }
   *width = 0;
   *height = 0;
   if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
@@ -213,6 +373,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
 
 void SdlBackend::Present(const FrameView& frame) {
   Impl& s = *impl_;
+  if (s.hosting && s.hwnd) {
+    s.PresentHosted(frame);
+    s.NoteFirstFrame(frame, NowMicroseconds());
+    return;
+  }
   if (!s.renderer) return;
   if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
     if (s.texture) SDL_DestroyTexture(s.texture);
@@ -231,9 +396,7 @@ void SdlBackend::Present(const FrameView& frame) {
   SDL_RenderClear(s.renderer);
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
-  if (frame.flipped && !s.presentedOnce && s.options.keyPressAfterFirstFrameMs >= 0)
-    s.keyPressAt = NowMicroseconds() + static_cast<std::uint64_t>(s.options.keyPressAfterFirstFrameMs * 1000.0) + 1;
-  s.presentedOnce = s.presentedOnce || frame.flipped;
+  s.NoteFirstFrame(frame, NowMicroseconds());
 }
 
 bool SdlBackend::HostWindowSize(HWND host, int* width, int* height) {
@@ -264,6 +427,7 @@ void SdlBackend::PresentChild(HWND host, int x, int y, const FrameView& pixels) 
 void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
   DeliverTerminationRequest();
   impl_->WatchHost();
+  impl_->WatchHosted();
   if (impl_->keyPressAt && NowMicroseconds() >= impl_->keyPressAt && impl_->hwnd) {
     impl_->keyPressAt = 0;
     PostMessageA(impl_->hwnd, WM_KEYDOWN, VK_SPACE, 0);
@@ -288,6 +452,7 @@ std::uint64_t SdlBackend::NowMicroseconds() {
 void SdlBackend::Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 POINT SdlBackend::CursorPos() {
+  if (impl_->hosting) return POINT{0, 0};  // the daemon has the pointer
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   if (impl_->renderer) {
@@ -298,6 +463,10 @@ POINT SdlBackend::CursorPos() {
   return POINT{x, y};
 }
 
-void SdlBackend::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void SdlBackend::ShowCursor(bool show) {
+  // SDL would set the cursor of the daemon's window, which is the daemon's.
+  if (impl_->hosting) return;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
 
 }  // namespace dm::display

@@ -4,10 +4,15 @@
 // coordinates, focus as WM_ACTIVATEAPP, minimising as the iconic state.
 // SDL is told to let the desktop's own screensaver run (SDL inhibits it by
 // default, which would make screensaver daemons unblank).
+// Hosted in a screensaver daemon's X window (HostIn), the full-screen window
+// is that window instead: it counts as active whatever the focus does, the
+// frame is letterboxed into the window's current size, and the window going
+// away closes ours. Input is the daemon's business there.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/display/backend.h"
 
@@ -16,6 +21,9 @@ namespace dm::display {
 struct SdlOptions {
   bool windowed = false;  // a normal window instead of full screen, for trying it out
   double keyPressAfterFirstFrameMs = -1;  // --seconds: scripted key press after the first frame
+  // A window id from a screensaver daemon will follow: use SDL's X11 driver
+  // unless SDL_VIDEODRIVER says otherwise.
+  bool x11 = false;
 };
 
 class SdlBackend final : public Backend {
@@ -24,6 +32,11 @@ class SdlBackend final : public Backend {
   static std::unique_ptr<SdlBackend> Create(const SdlOptions& options, std::string* error);
   ~SdlBackend() override;
   const char* Name() const override { return "sdl"; }
+
+  // The full-screen window will be the X window `windowId` (0: the root
+  // window) rather than one of our own. False, with why in *error, when SDL
+  // cannot draw into it.
+  bool HostIn(std::uint64_t windowId, std::string* error);
 
   bool OpenWindow(HWND window, int width, int height, bool fullScreen) override;
   void CloseWindow(HWND window) override;

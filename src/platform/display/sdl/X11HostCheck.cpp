@@ -14,6 +14,9 @@ struct X11Calls {
   int (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
   XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
   int (*sync)(Display*, Bool) = nullptr;
+  Display* (*openDisplay)(const char*) = nullptr;
+  Window (*defaultRootWindow)(Display*) = nullptr;
+  int (*closeDisplay)(Display*) = nullptr;
   bool loaded = false;
 };
 
@@ -26,7 +29,12 @@ const X11Calls& Calls() {
         SDL_LoadFunction(library, "XGetWindowAttributes"));
     c.setErrorHandler = reinterpret_cast<decltype(c.setErrorHandler)>(SDL_LoadFunction(library, "XSetErrorHandler"));
     c.sync = reinterpret_cast<decltype(c.sync)>(SDL_LoadFunction(library, "XSync"));
-    c.loaded = c.getWindowAttributes && c.setErrorHandler && c.sync;
+    c.openDisplay = reinterpret_cast<decltype(c.openDisplay)>(SDL_LoadFunction(library, "XOpenDisplay"));
+    c.defaultRootWindow =
+        reinterpret_cast<decltype(c.defaultRootWindow)>(SDL_LoadFunction(library, "XDefaultRootWindow"));
+    c.closeDisplay = reinterpret_cast<decltype(c.closeDisplay)>(SDL_LoadFunction(library, "XCloseDisplay"));
+    c.loaded = c.getWindowAttributes && c.setErrorHandler && c.sync && c.openDisplay && c.defaultRootWindow &&
+               c.closeDisplay;
     return c;  // the library stays loaded for the process
   }();
   return calls;
@@ -82,17 +90,38 @@ SDL_Window* X11AdoptWindow(const void* id) {
 }
 
 bool X11WindowStillExists(SDL_Window* window) {
+  int width = 0, height = 0;
+  return X11WindowGeometry(window, &width, &height);
+}
+
+bool X11WindowGeometry(SDL_Window* window, int* width, int* height) {
   Window id = 0;
   Display* display = DisplayOf(window, &id);
-  if (!display || !Calls().loaded) return true;
+  if (!display || !Calls().loaded) {
+    SDL_GetWindowSize(window, width, height);
+    return true;
+  }
   Status found = 0;
-  bool clean = Tolerant(
-      [&] {
-        XWindowAttributes attributes;
-        found = Calls().getWindowAttributes(display, id, &attributes);
-      },
-      &window);
-  return found != 0 && clean;
+  XWindowAttributes attributes{};
+  bool clean = Tolerant([&] { found = Calls().getWindowAttributes(display, id, &attributes); }, &window);
+  if (found == 0 || !clean) return false;
+  *width = attributes.width;
+  *height = attributes.height;
+  return true;
+}
+
+bool X11Guarded(SDL_Window* window, const std::function<void()>& draw) { return Tolerant(draw, &window); }
+
+std::uint64_t X11RootWindowId() {
+  const X11Calls& x = Calls();
+  if (!x.loaded) return 0;
+  // A connection of our own: SDL names no root window, and ids are the same
+  // for every client of the server.
+  Display* display = x.openDisplay(nullptr);
+  if (!display) return 0;
+  std::uint64_t root = x.defaultRootWindow(display);
+  x.closeDisplay(display);
+  return root;
 }
 
 void X11ReleaseWindow(SDL_Window* window) {
@@ -115,6 +144,15 @@ void X11ReleaseWindow(SDL_Window* window) {
 SDL_Window* X11AdoptWindow(const void* id) { return SDL_CreateWindowFrom(id); }
 bool X11WindowStillExists(SDL_Window*) { return true; }
 void X11ReleaseWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
+bool X11WindowGeometry(SDL_Window* window, int* width, int* height) {
+  SDL_GetWindowSize(window, width, height);
+  return true;
+}
+bool X11Guarded(SDL_Window*, const std::function<void()>& draw) {
+  draw();
+  return true;
+}
+std::uint64_t X11RootWindowId() { return 0; }
 
 #endif
 

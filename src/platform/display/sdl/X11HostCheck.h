@@ -4,6 +4,9 @@
 // default error handler; these calls note such errors instead.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 struct SDL_Window;
 
 namespace dm::display {
@@ -15,5 +18,13 @@ SDL_Window* X11AdoptWindow(const void* id);
 bool X11WindowStillExists(SDL_Window* window);
 // SDL_DestroyWindow for an adopted window, which may be gone already.
 void X11ReleaseWindow(SDL_Window* window);
+// The window's size as the X server has it now (SDL 2 does not follow a
+// window it did not create); false when the window is gone.
+bool X11WindowGeometry(SDL_Window* window, int* width, int* height);
+// Runs `draw` (SDL calls that paint `window`) with X errors noted; false
+// when one came, which means the window has gone.
+bool X11Guarded(SDL_Window* window, const std::function<void()>& draw);
+// The id of the root window of $DISPLAY's default screen; 0 when there is none.
+std::uint64_t X11RootWindowId();
 
 }  // namespace dm::display

@@ -1,0 +1,176 @@
+// The SDL backend drawing the full-screen window into a screensaver daemon's
+// X window, on a private Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "display/XvfbServer.h"
+#include "platform/display/sdl/SdlBackend.h"
+#include "platform/win32/window.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using dm::test::WindowPixel;
+
+constexpr std::uint32_t kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+LRESULT Quiet(HWND w, UINT message, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(w, message, wParam, lParam); }
+
+class HostedWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new dm::test::XvfbServer(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    if (server->Display().empty()) GTEST_SKIP() << server->why();
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();  // SDL's and Xlib's own allocations are not ours to report
+#endif
+    x = XOpenDisplay(server->Display().c_str());
+    ASSERT_NE(x, nullptr);
+    // A white host: the black bars must be painted by us.
+    host = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 100, 0, 0, WhitePixel(x, DefaultScreen(x)));
+    XMapWindow(x, host);
+    XSync(x, False);
+    std::string error;
+    dm::display::SdlOptions options;
+    options.x11 = true;
+    auto backend = dm::display::SdlBackend::Create(options, &error);
+    ASSERT_NE(backend, nullptr) << error;
+    sdl = backend.get();
+    dm::display::SetCurrent(std::move(backend));
+    dm::win32::ResetWindowState();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Quiet;
+    wc.lpszClassName = "HOSTED";
+    RegisterClassA(&wc);
+  }
+  void TearDown() override {
+    dm::win32::ResetWindowState();
+    dm::display::SetCurrent(nullptr);
+    if (x) XCloseDisplay(x);
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+  }
+
+  HWND OpenFullScreen() {
+    return CreateWindowExA(WS_EX_TOPMOST, "HOSTED", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr,
+                           nullptr, nullptr);
+  }
+  // A 40 × 30 frame, red on the left half, blue on the right.
+  void PresentFrame() {
+    std::vector<std::uint32_t> pixels(40 * 30);
+    for (int i = 0; i < 40 * 30; ++i) pixels[i] = i % 40 < 20 ? kRed : kBlue;
+    dm::display::FrameView frame;
+    frame.pixels = pixels.data();
+    frame.width = 40;
+    frame.height = 30;
+    frame.pitchBytes = 40 * 4;
+    sdl->Present(frame);
+  }
+  std::vector<UINT> Pump(HWND w) {
+    sdl->PumpEvents(false, 0);
+    std::vector<UINT> messages;
+    MSG msg{};
+    while (PeekMessageA(&msg, w, 0, 0, PM_REMOVE)) messages.push_back(msg.message);
+    return messages;
+  }
+  bool Has(const std::vector<UINT>& messages, UINT message) {
+    for (UINT m : messages)
+      if (m == message) return true;
+    return false;
+  }
+
+  static dm::test::XvfbServer* server;
+  ::Display* x = nullptr;
+  Window host = 0;
+  dm::display::SdlBackend* sdl = nullptr;
+};
+
+dm::test::XvfbServer* HostedWindow::server = nullptr;
+
+TEST_F(HostedWindow, FrameIsLetterboxedIntoTheHostAndFollowsItsSize) {
+  std::string error;
+  ASSERT_TRUE(sdl->HostIn(host, &error)) << error;
+  HWND w = OpenFullScreen();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_TRUE(Has(Pump(w), WM_ACTIVATEAPP));
+
+  // 4:3 in 400 × 100: a 133-pixel-wide picture at x = 133, bars either side.
+  PresentFrame();
+  const struct {
+    int x, y;
+    std::uint32_t color;
+  } wide[] = {{5, 50, kBlack}, {120, 50, kBlack}, {140, 50, kRed}, {190, 50, kRed}, {210, 50, kBlue},
+              {260, 50, kBlue}, {280, 50, kBlack}, {395, 50, kBlack}};
+  for (const auto& p : wide) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
+
+  // The daemon makes its window tall: bars above and below from then on.
+  XResizeWindow(x, host, 100, 400);
+  XSync(x, False);
+  ASSERT_TRUE(dm::test::WaitFor(
+      [&] {
+        Pump(w);
+        int width = 0, height = 0;
+        sdl->WindowSize(w, &width, &height);
+        return width == 100 && height == 400;
+      },
+      std::chrono::seconds(2)));
+  PresentFrame();
+  const struct {
+    int x, y;
+    std::uint32_t color;
+  } tall[] = {{50, 5, kBlack}, {50, 155, kBlack}, {20, 170, kRed}, {20, 230, kRed}, {80, 200, kBlue},
+              {50, 245, kBlack}, {50, 395, kBlack}};
+  for (const auto& p : tall) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
+  EXPECT_EQ(GetActiveWindow(), w);
+
+  // The daemon's window goes: our window is asked to close, within a second.
+  XDestroyWindow(x, host);
+  XSync(x, False);
+  bool closed = false;
+  EXPECT_TRUE(dm::test::WaitFor([&] { return closed = closed || Has(Pump(w), WM_CLOSE); }, std::chrono::seconds(1)));
+}
+
+TEST_F(HostedWindow, DrawingIntoAWindowThatWentClosesOursInsteadOfEndingTheProcess) {
+  std::string error;
+  ASSERT_TRUE(sdl->HostIn(host, &error)) << error;
+  HWND w = OpenFullScreen();
+  PresentFrame();
+  XDestroyWindow(x, host);
+  XSync(x, False);
+  PresentFrame();  // before any check noticed: the X error must not end us
+  MSG msg{};
+  bool closed = false;
+  while (PeekMessageA(&msg, w, 0, 0, PM_REMOVE)) closed = closed || msg.message == WM_CLOSE;
+  EXPECT_TRUE(closed);
+  PresentFrame();  // and nothing more is drawn
+}
+
+TEST_F(HostedWindow, RootWindowOrNothing) {
+  std::string error;
+  EXPECT_FALSE(sdl->HostIn(0x7fffff0, &error));  // no such window
+  EXPECT_NE(error.find("no X window 0x7fffff0"), std::string::npos) << error;
+  ASSERT_TRUE(sdl->HostIn(0, &error)) << error;  // the root window
+  int width = 0, height = 0;
+  sdl->WindowSize(nullptr, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+}  // namespace
