@@ -15,6 +15,7 @@
 #include "platform/display/launch_options.h"
 #include "platform/display/sdl/SdlBackend.h"
 #include "platform/display/signals.h"
+#include "platform/entry/user_settings.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/process.h"
 #include "platform/win32/winmain.h"
@@ -77,21 +78,38 @@ int main(int argc, char** argv) {
     std::puts("duskmoor 0.1.0");
     return 0;
   }
+  dm::entry::UsePerUserSettingsWhenNeeded();
   if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
     std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
+
+  const HostChoice host = ChooseHost(options, std::getenv("XSCREENSAVER_WINDOW"));
+  if (!host.note.empty()) std::fprintf(stderr, "duskmoor: %s\n", host.note.c_str());
+  const bool daemonWindow = host.kind == HostKind::Window || host.kind == HostKind::Root;
 
   std::unique_ptr<Backend> backend;
   if (!options.headless) {
     if (DisplayAvailable()) {
       SdlOptions sdl;
-      sdl.windowed = options.windowed;
+      sdl.windowed = options.windowed || host.kind == HostKind::OwnWindow;
       sdl.keyPressAfterFirstFrameMs = options.seconds >= 0 ? options.seconds * 1000.0 : -1.0;
-      backend = SdlBackend::Create(sdl, &error);
+      sdl.x11 = daemonWindow;
+      std::unique_ptr<SdlBackend> sdlBackend = SdlBackend::Create(sdl, &error);
+      if (sdlBackend && daemonWindow && !sdlBackend->HostIn(host.windowId, &error)) {
+        if (host.kind == HostKind::Window) {
+          // The daemon's screen is not ours to cover with a window of our own.
+          std::fprintf(stderr, "duskmoor: %s\n", error.c_str());
+          return 1;
+        }
+        std::fprintf(stderr, "duskmoor: %s; using a full-screen window instead\n", error.c_str());
+      }
+      backend = std::move(sdlBackend);
     } else {
       error = "no DISPLAY or WAYLAND_DISPLAY set";
     }
     if (!backend) std::fprintf(stderr, "duskmoor: no display available (%s); running headless\n", error.c_str());
   }
+  if (!backend && host.kind != HostKind::None)
+    std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
   if (backend) {
     if (!SilentInstance()) dm::audio::OpenDeviceOutput();
   } else {
