@@ -293,6 +293,7 @@ TEST(DeviceTarget, SixteenBitModeRendersIntoR5G6B5) {
   };
   EXPECT_EQ(at(5, 5), 0xF800);
   EXPECT_EQ(at(20, 20), 0x07E0);
+  EXPECT_EQ(at(639, 479), 0x07E0);  // the clear's lower rows are the second thread's
   c16.back->Unlock(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/Direct3D.h"
@@ -607,12 +608,19 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
   SharedRenderer().Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};
+  const raster::ColorTarget colorTarget = target_->AsColorTarget();
+  const raster::DepthTarget depthTarget = zs ? zs->AsDepthTarget() : raster::DepthTarget();
   for (DWORD i = 0; i < count; ++i) {
     raster::Rect r{std::max<int>(rects[i].x1, view.left), std::max<int>(rects[i].y1, view.top),
                    std::min<int>(rects[i].x2, view.right), std::min<int>(rects[i].y2, view.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    if (flags & D3DCLEAR_TARGET) raster::ClearColor(target_->AsColorTarget(), r, color);
-    if (flags & D3DCLEAR_ZBUFFER) raster::ClearDepth(zs->AsDepthTarget(), r, z);
+    // Both threads fill their share of the rows.
+    std::function<void(int, int)> fill = [&](int top, int bottom) {
+      raster::Rect band{r.left, top, r.right, bottom};
+      if (flags & D3DCLEAR_TARGET) raster::ClearColor(colorTarget, band, color);
+      if (flags & D3DCLEAR_ZBUFFER) raster::ClearDepth(depthTarget, band, z);
+    };
+    SharedRenderer().ForRows(r.top, r.bottom, static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), fill);
   }
   return D3D_OK;
 }

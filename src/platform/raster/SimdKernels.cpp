@@ -16,10 +16,16 @@ namespace dm::raster::simd {
 
 #ifdef DM_HAVE_AVX2_KERNELS
 
-bool Available() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
+namespace {
+// Read on every span: a plain flag rather than a guarded local static. Code
+// running before it is set sees false and takes the scalar paths.
+const bool gAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+}  // namespace
+
+bool Available() { return gAvx2; }
 
 namespace {
 
