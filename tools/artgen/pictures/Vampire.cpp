@@ -31,7 +31,7 @@ VampireParts Parts(float x, float y) {
   p.ear = paint::SdPolygon(ax, y, {{0.26f, -0.02f}, {0.47f, -0.24f}, {0.38f, 0.04f}, {0.3f, 0.2f}, {0.26f, 0.16f}}) - 0.01f;
   float cap = paint::SdEllipse(x, y, 0, -0.07f, 0.35f, 0.44f);
   p.hair = std::max(cap, y - Hairline(x));
-  p.neck = paint::SdBox(x, y, 0, 0.56f, 0.13f, 0.14f, 0.05f);
+  p.neck = paint::SdBox(x, y, 0, 0.52f, 0.12f, 0.1f, 0.04f);
   // Tall collar standing behind the head, cape over the shoulders below.
   p.collar = paint::SdPolygon(ax, y, {{0.12f, 1.05f}, {0.2f, 0.55f}, {0.38f, 0.2f}, {0.62f, -0.22f}, {0.86f, -0.56f},
                                       {0.9f, -0.1f}, {0.86f, 0.4f}, {1.05f, 1.05f}});
@@ -138,7 +138,8 @@ Bytes MakeVampire() {
     float open = s.open.At(i, j);
     float detail = Detail(x, y, 653);
     float head = std::min(p.face, p.hair);
-    if (head < 0 || p.ear < 0 || p.neck < 0) {
+    bool clothed = p.cape < 0 || p.shirt < 0;
+    if (head < 0 || p.ear < 0 || (p.neck < 0 && !clothed)) {
       if (p.hair < 0) return Scale(rig.Light(n, Hex(0x101018), open), 0.8f + 0.3f * detail);
       // Skin: pale and cold, with a bruised violet around the eyes.
       Rgba skin = Mix(Hex(0xd2dad8), Hex(0xb0bcc0), paint::Fbm(x * 5, y * 5, 4, 654));
@@ -160,12 +161,13 @@ Bytes MakeVampire() {
       return Scale(lit, 1 - 0.6f * nostril);
     }
     if (p.gem < 0) {
-      Rgba lit = rig.Light(n, Hex(0xc01030), 1);
-      lit = Add(lit, Hex(0xff4050), 0.6f * Smooth(0.0f, -0.04f, p.gem));
-      return Add(lit, Hex(0xffffff), 1.2f * paint::Specular(n, rig.key, 80));
+      // A cut ruby: deep red, lit from within, one hard glint.
+      Rgba lit = skinRig.Light(n, Hex(0x900818), 1);
+      lit = Add(lit, Hex(0xff2030), 0.35f + 0.4f * Smooth(0.0f, -0.04f, p.gem));
+      return Add(lit, Hex(0xffffff), 1.4f * paint::Specular(n, rig.key, 120));
     }
     if (p.shirt < 0 && p.cape < 0.01f) {
-      Rgba lit = rig.Light(n, Hex(0xd8d8e0), open, 0.3f);
+      Rgba lit = skinRig.Light(n, Hex(0xdcdce4), open, 0.3f);
       return Add(lit, Hex(0xffffff), 0.2f * paint::Specular(n, rig.key, 20));
     }
     bool satin = p.lining < 0 && p.cape > 0;
