@@ -3,6 +3,7 @@
 // on random inputs with odd counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/raster/Blending.h"
@@ -72,6 +73,32 @@ TEST(FastPaths, AffinePositionsMatchThePlainPath) {
     AffinePositions(start, step, size, mode, n, plain);
     for (int i = 0; i < n; ++i)
       ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
+}
+
+// The horizontal step of stretching: pairs fetched by permute when a block
+// of eight lies within eight columns (magnifying), else gathered.
+TEST(FastPaths, RowLerpsMatchThePlainPath) {
+  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(404);
+  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + simd::kRowSlack);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 120);
+    std::vector<std::int32_t> x0(n), fx(n);
+    std::int32_t x = static_cast<std::int32_t>(rng() % 100);
+    for (int i = 0; i < n; ++i) {
+      // Slow steps (magnified), big jumps, and the odd step backwards.
+      int kind = static_cast<int>(rng() % 8);
+      x += kind < 5 ? static_cast<std::int32_t>(rng() % 2) : (kind < 7 ? static_cast<std::int32_t>(rng() % 9) : -3);
+      x = std::clamp(x, 0, 298);
+      x0[i] = x;
+      fx[i] = static_cast<std::int32_t>(rng() % 256);
+    }
+    std::vector<std::uint32_t> fast(n);
+    simd::LerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(fast[i], LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i])))
+          << "round " << round << " pixel " << i;
   }
 }
 

@@ -67,13 +67,18 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
       columns[static_cast<std::size_t>(x)] = px >> 16;
       weights[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
     }
+  // A destination of A8R8G8B8 words is written in place, without a line copy.
+  const bool direct = IsArgbWords(dst.format);
   auto band = [&](int rowBegin, int rowEnd) {
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(dw));
+    std::vector<std::uint32_t> buffer(direct ? 0 : static_cast<std::size_t>(dw));
     std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1 + simd::kRowSlack);
     for (int y = rowBegin; y < rowEnd; ++y) {
+      std::uint8_t* target = dst.pixels + static_cast<std::size_t>(dr.top + y) * dst.pitch +
+                             static_cast<std::size_t>(dr.left) * dst.format.bytes;
+      std::uint32_t* line = direct ? reinterpret_cast<std::uint32_t*>(target) : buffer.data();
       if (sameSize) {
         const std::uint32_t* s = base + static_cast<std::size_t>(sr.top + y) * stride + sr.left;
-        std::copy(s, s + dw, line.begin());
+        std::copy(s, s + dw, line);
       } else {
         std::int32_t py = ys[static_cast<std::size_t>(y)];
         int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
@@ -89,7 +94,7 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
         if (useSimd) {
-          simd::LerpGather(mixed.data(), columns.data(), weights.data(), dw, line.data());
+          simd::LerpGather(mixed.data(), columns.data(), weights.data(), dw, line);
         } else {
           for (int x = 0; x < dw; ++x) {
             std::size_t x0 = static_cast<std::size_t>(columns[static_cast<std::size_t>(x)]);
@@ -99,10 +104,8 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
         }
       }
       if (!src.format.alpha)
-        for (auto& p : line) p |= 0xFF000000u;
-      RowFromArgb(line.data(), dst.format, dw,
-                  dst.pixels + static_cast<std::size_t>(dr.top + y) * dst.pitch +
-                      static_cast<std::size_t>(dr.left) * dst.format.bytes);
+        for (int x = 0; x < dw; ++x) line[x] |= 0xFF000000u;
+      if (!direct) RowFromArgb(line, dst.format, dw, target);
     }
   };
   if (rows) {
