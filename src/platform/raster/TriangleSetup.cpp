@@ -44,12 +44,12 @@ struct EdgeWalk {
       m += qs;  // horizontal: qs holds the whole step
       return;
     }
+    // Without a branch: whether the remainder carries is as good as random.
     q += qs;
     r += rs;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
+    const std::int64_t carry = r >= d ? 1 : 0;
+    q += carry;
+    r -= d & -carry;
   }
 };
 
