@@ -1,0 +1,131 @@
+// `cmake --install` of this build into a private prefix, and the installed
+// program started as a user would: through PREFIX/bin/duskmoor, from
+// elsewhere, and by a user who cannot write the installation.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(DUSKMOOR_BUILD_DIR) / "resource.dat") ||
+        !fs::exists(fs::path(DUSKMOOR_BUILD_DIR) / "duskmoor-settings"))
+      GTEST_SKIP() << "the build directory has not been built completely";
+    dir = fs::temp_directory_path() / ("dm-install-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "elsewhere");
+    prefix = dir / "prefix";
+    ASSERT_EQ(Shell("cmake --install '" DUSKMOOR_BUILD_DIR "' --prefix '" + prefix.string() + "' >'" +
+                    (dir / "install.out").string() + "' 2>&1"),
+              0)
+        << Read(dir / "install.out");
+  }
+  void TearDown() override {
+    if (dir.empty()) return;
+    std::error_code ignored;
+    fs::permissions(prefix / "lib" / "duskmoor", fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+  }
+
+  static int Shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Runs the installed program from `elsewhere`, with no display; `as` is a
+  // command prefix (another user) and `environment` extra variables.
+  int Run(const std::string& args, const std::string& as = "", const std::string& environment = "") {
+    return Shell("cd '" + (dir / "elsewhere").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                 "-u DUSKMOOR_REGISTRY_DIR XDG_RUNTIME_DIR='" + (dir / "elsewhere").string() + "' " + environment +
+                 " " + as + " '" + (prefix / "bin" / "duskmoor").string() + "' " + args + " >'" +
+                 (dir / "out").string() + "' 2>&1");
+  }
+  // Width of the first recorded frame (from its PNG header), 0 if there is none.
+  static int FrameWidth(const fs::path& folder) {
+    std::ifstream png(folder / "frame-00000.png", std::ios::binary);
+    unsigned char header[24] = {};
+    if (!png.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    return (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
+  }
+
+  fs::path dir, prefix;
+};
+
+TEST_F(Installed, LaidOutWithALinkTheProgramFindsItsFilesThrough) {
+  const fs::path lib = prefix / "lib" / "duskmoor";
+  for (const char* file : {"duskmoor", "resource.dat", "settings.dat", "settings.xml"})
+    EXPECT_TRUE(fs::is_regular_file(lib / file)) << file;
+  ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "duskmoor"));
+  EXPECT_EQ(fs::read_symlink(prefix / "bin" / "duskmoor"), fs::path("../lib/duskmoor/duskmoor"));
+  EXPECT_NE(Read(prefix / "share" / "xscreensaver" / "config" / "duskmoor.xml").find("<command arg=\"-root\"/>"),
+            std::string::npos);
+  std::string entry = Read(prefix / "share" / "applications" / "duskmoor.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + (prefix / "bin" / "duskmoor").string() + "\" /c\n"), std::string::npos) << entry;
+
+  ASSERT_EQ(Run("--headless --seconds=1 --record=frames"), 0) << Read(dir / "out");
+  EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 800);  // the shipped settings' display mode
+}
+
+TEST_F(Installed, AUserWhoCannotWriteItKeepsSettingsInTheirConfigFolder) {
+  // Root writes everywhere: the run is then made as nobody.
+  std::string as;
+  const fs::path config = dir / "config";
+  fs::create_directories(config);
+  if (geteuid() == 0) {
+    if (Shell("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    for (const fs::path& p : {dir, dir / "elsewhere", config}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+  } else {
+    fs::permissions(prefix / "lib" / "duskmoor", fs::perms::owner_write | fs::perms::group_write |
+                                                      fs::perms::others_write, fs::perm_options::remove);
+  }
+  const std::string environment = "XDG_CONFIG_HOME='" + config.string() + "'";
+  const fs::path mine = config / "duskmoor" / "settings.xml";
+
+  // Any start gives the user a copy of the shipped settings; the
+  // configuration program "/c" starts works on it (with no display it shows
+  // the settings and the file it would save them in)...
+  ASSERT_EQ(Run("/c", as, environment), 0) << Read(dir / "out");
+  const std::string expected = "Settings in " + mine.string() + "\n";
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = Read(dir / "out").find(expected) != std::string::npos;
+  }
+  EXPECT_TRUE(shown) << Read(dir / "out");
+  ASSERT_TRUE(fs::exists(mine));
+  EXPECT_EQ(Read(mine), Read(prefix / "lib" / "duskmoor" / "settings.xml"));
+
+  // ...and the screensaver reads it.
+  std::ofstream(mine) << "<grimvale><videomode value=\"0\"><mode width=\"640\" height=\"480\" colordepth=\"32\" />"
+                         "</videomode><scene><index value=\"1\" /></scene></grimvale>\n";
+  ASSERT_EQ(Run("--headless --seconds=0 --record=frames", as, environment), 0) << Read(dir / "out");
+  EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 640);
+
+  // Nothing was written into the installation.
+  int files = 0;
+  for (auto& entry : fs::directory_iterator(prefix / "lib" / "duskmoor")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 4);
+}
+
+}  // namespace
