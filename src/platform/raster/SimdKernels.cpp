@@ -29,10 +29,12 @@ bool Available() { return gAvx2; }
 
 namespace {
 
-// (a × (256 − f) + b × f) >> 8 on 16-bit channels: the Bilerp step.
-DM_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i f) {
-  __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f)), 8);
+// (a × (256 − f) + b × f) >> 8 on 16-bit channels, the Bilerp step, with the
+// weight given as w = 128·f: since 256·a is a multiple of 256 this is
+// a + floor((b − a)·f / 256), and mulhi of 2(b − a) by 128·f is that floor.
+DM_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i w) {
+  __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), w));
 }
 
 // x × f / 255 rounded (Mul255) on 16-bit channels.
@@ -128,8 +130,8 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
     __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xa), 4);
     __m256i c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xb), 4);
     __m256i wxLo, wxHi, wyLo, wyHi;
-    Spread(_mm256_and_si256(x, low), &wxLo, &wxHi);
-    Spread(_mm256_and_si256(y, low), &wyLo, &wyHi);
+    Spread(_mm256_slli_epi32(_mm256_and_si256(x, low), 7), &wxLo, &wxHi);
+    Spread(_mm256_slli_epi32(_mm256_and_si256(y, low), 7), &wyLo, &wyHi);
     // Down each column first, then across: the order Bilerp defines.
     __m256i leftLo = Lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c01, zero), wyLo);
     __m256i leftHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c01, zero), wyHi);
@@ -185,7 +187,7 @@ DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::u
 
 DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count,
                       std::uint32_t* out) {
-  const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(static_cast<short>(f));
+  const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(static_cast<short>(f * 128));
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
@@ -231,7 +233,7 @@ DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const 
     __m256i ca, cb;
     FetchPairs(row, Load8(x0 + i), &ca, &cb);
     __m256i wLo, wHi;
-    Spread(Load8(fx + i), &wLo, &wHi);
+    Spread(_mm256_slli_epi32(Load8(fx + i), 7), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
@@ -262,7 +264,7 @@ DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std
     __m256i ca, cb;
     FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
     __m256i wLo, wHi;
-    Spread(_mm256_and_si256(p, low), &wLo, &wHi);
+    Spread(_mm256_slli_epi32(_mm256_and_si256(p, low), 7), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
