@@ -189,9 +189,21 @@ Combiner Classify(const StageProgram& p) {
     return Combiner::Generic;
   }
   if (!is(0, S1, T, 0, S1, T, 0)) return Combiner::Generic;
-  if (is(1, S1, C, 0, M, T, C) || is(1, S1, C, 0, M, C, T)) return Combiner::Masked;
+  if (SecondStageMasksAlpha(p)) return Combiner::Masked;
   if (is(1, S1, T, 0, M, C, T) || is(1, S1, T, 0, M, T, C)) return Combiner::MaskedByColour;
   return Combiner::Generic;
+}
+
+bool SecondStageMasksAlpha(const StageProgram& p) {
+  if (p.activeStages != 2 || p.colorOp[1] != TexOp::SelectArg1 || p.colorArg1[1] != kArgCurrent) return false;
+  if (p.alphaOp[1] != TexOp::Modulate) return false;
+  return (p.alphaArg1[1] == kArgTexture && p.alphaArg2[1] == kArgCurrent) ||
+         (p.alphaArg1[1] == kArgCurrent && p.alphaArg2[1] == kArgTexture);
+}
+
+void MaskAlpha(const std::uint32_t* c, const std::uint32_t* mask, int n, std::uint32_t* out) {
+  if (simd::Available()) return simd::AlphaProduct(c, c, mask, n, out);
+  for (int i = 0; i < n; ++i) out[i] = (c[i] & 0x00FFFFFFu) | (Mul255(c[i] >> 24, mask[i] >> 24) << 24);
 }
 
 bool CombinerUsesDiffuse(Combiner c) {

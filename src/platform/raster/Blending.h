@@ -62,6 +62,11 @@ enum class Combiner : std::uint8_t {
   GlowDiffuse,     // colour texture 0 × diffuse, alpha of the diffuse colour
 };
 Combiner Classify(const StageProgram& program);
+// Whether the second stage keeps the colour and multiplies the alpha by its
+// texture's (the masking stage the scenes leave set for later draws).
+bool SecondStageMasksAlpha(const StageProgram& program);
+// out[i] = colour of c[i], alpha c[i] × mask[i] (Mul255 of the alphas).
+void MaskAlpha(const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
 // Which inputs a combiner reads.
 bool CombinerUsesDiffuse(Combiner c);
 

@@ -135,6 +135,19 @@ SpanPlan PlanSpans(const DrawJob& job) {
     p.kind = Combiner::Generic;
   if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour) && (!p.sampleStage[0] || !p.sampleStage[1]))
     p.kind = Combiner::Generic;
+  if (p.kind == Combiner::Generic && job.fastPaths && p.sampleStage[1] && SecondStageMasksAlpha(prog)) {
+    // A recognised first stage under the masking second one.
+    StageProgram first = prog;
+    first.activeStages = 1;
+    Combiner k = Classify(first);
+    bool texturesThere = !(k == Combiner::Texture || k == Combiner::Faded || k == Combiner::Tinted ||
+                           k == Combiner::GlowTexture || k == Combiner::GlowDiffuse) ||
+                         p.sampleStage[0];
+    if (k != Combiner::Generic && texturesThere) {
+      p.kind = k;
+      p.maskAlphaBySecond = true;
+    }
+  }
   return p;
 }
 
@@ -270,6 +283,10 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       result = tex[0];  // the texture as it is: no copy
     } else {
       CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
+    }
+    if (job.plan.maskAlphaBySecond) {
+      MaskAlpha(result, tex[1], n, src);
+      result = src;
     }
     WriteChunk(job, cx, y, n, result, maskPtr);
   }

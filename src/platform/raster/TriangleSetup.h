@@ -22,6 +22,9 @@ struct SpanPlan {
   bool colorWrite = true;
   bool sampleStage[kMaxStages] = {false, false};
   Combiner kind = Combiner::Generic;
+  // `kind` stands for the first stage only; the second then multiplies the
+  // alpha by its texture's.
+  bool maskAlphaBySecond = false;
 };
 
 // Everything a draw needs that does not change from triangle to triangle.
