@@ -1,6 +1,7 @@
 // The process entry: takes the platform's own options off the command line,
-// chooses the display backend, rebuilds the Windows-style command line from
-// the rest and calls WinMain.
+// chooses the display backend (and the window a screensaver daemon hands
+// over), gives users of a shared installation their own settings folder,
+// rebuilds the Windows-style command line from the rest and calls WinMain.
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
