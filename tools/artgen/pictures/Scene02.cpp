@@ -296,60 +296,6 @@ Bytes MakeCloudMask() {
   return EncodeDds(c);
 }
 
-Bytes MakeWitchHead() {
-  // In profile, facing the cauldron on the left; the neck at the pivot (564, 448).
-  const int w = 256, h = 256;
-  Frame f = Frame::Of(w, h, 470, 341, 598, 469);
-  Canvas c(w, h);
-  Mask hair(w, h), face(w, h), hat(w, h);
-  paint::Random rng(541);
-  for (int k = 0; k < 14; ++k) {
-    float sx = 548 + rng.Range(-8, 14), sy = 392 + rng.Range(-4, 8);
-    paint::StrokePath(hair, f, {{sx, sy}, {sx + rng.Range(8, 20), sy + 30}, {sx + rng.Range(10, 30), sy + rng.Range(55, 70)}}, 3, 0.8f);
-  }
-  paint::FillShape(face, f, 490, 380, 580, 462, [](float x, float y) {
-    float head = paint::SdEllipse(x, y, 540, 414, 27, 32);
-    float nose = paint::SdPolygon(x, y, {{516, 404}, {490, 428}, {500, 430}, {518, 424}});
-    float chin = paint::SdEllipse(x, y, 522, 440, 12, 9);
-    float neck = paint::SdTaper(x, y, {548, 436}, {560, 458}, 8, 10);
-    return std::min({head, nose, chin, neck});
-  });
-  paint::FillShape(hat, f, 470, 341, 598, 400, [](float x, float y) {
-    float brim = paint::SdEllipse(x, y, 540, 392, 58, 7);
-    float cone = paint::SdPolygon(x, y, {{512, 390}, {528, 360}, {544, 348}, {572, 343}, {556, 356}, {566, 390}});
-    return std::min(brim, cone);
-  });
-  c.PaintFn(hair, f, [](float x, float y) { return Textured(Hex(0x6a6a7a), x, y, 4, 542, 0.3f); });
-  Mask faceRim = RimLight(face, -1, 0.3f, 5);
-  c.PaintFn(face, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
-    Rgba skin = Textured(Hex(0x5e8a4a), x, y, 8, 543, 0.2f);
-    skin = Scale(skin, 0.7f + 0.3f * Smooth(560, 500, x));
-    return Add(skin, Hex(0xffa050), 0.7f * faceRim.At(i, j));
-  });
-  // Eye, a glint, the wart, a grin.
-  Mask eye(w, h), mouth(w, h);
-  paint::FillShape(eye, f, 516, 402, 530, 414, [](float x, float y) { return paint::SdEllipse(x, y, 523, 408, 4, 3); });
-  paint::FillShape(mouth, f, 500, 425, 535, 440, [](float x, float y) { return paint::SdTaper(x, y, {506, 432}, {526, 430}, 1.6f, 1.0f); });
-  c.Paint(eye, Hex(0xfff6a0));
-  Mask pupil(w, h);
-  paint::FillShape(pupil, f, 518, 404, 526, 412, [](float x, float y) { return paint::SdCircle(x, y, 521, 408, 1.6f); });
-  c.Paint(pupil, Hex(0x101010));
-  c.Paint(mouth, Hex(0x1e1410));
-  Mask wart(w, h);
-  paint::FillShape(wart, f, 496, 420, 506, 430, [](float x, float y) { return paint::SdCircle(x, y, 501, 424, 2.2f); });
-  c.Paint(wart, Hex(0x3e5a2e));
-  Mask hatRim = RimLight(hat, -1, 0.2f, 4);
-  c.PaintFn(hat, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
-    Rgba felt = Textured(Hex(0x1c1630), x, y, 6, 544, 0.3f);
-    float band = paint::Coverage(paint::SdBox(x, y, 540, 384, 26, 3), 1);
-    felt = Mix(felt, Hex(0x6a2a6a), band);
-    return Add(felt, Hex(0xff9a50), 0.5f * hatRim.At(i, j));
-  });
-  return EncodeDds(c);
-}
-
 Bytes MakeEye() {
   const int w = 64, h = 64;
   Frame f = Frame::Of(w, h, -20, -15, 20, 15);
@@ -525,7 +471,6 @@ Bytes MakeFireGlow() {
 
 ARTGEN_ASSET("Scene02/bg.jpg", MakeBackground);
 ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
-ARTGEN_ASSET("Scene02/witch_head.dds", MakeWitchHead);
 ARTGEN_ASSET("Scene02/eye.dds", MakeEye);
 ARTGEN_ASSET("Scene02/cell.dds", MakeCell);
 ARTGEN_ASSET("Scene02/fireplace.dds", MakeFireplace);
