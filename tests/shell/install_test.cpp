@@ -95,6 +95,8 @@ TEST_F(Installed, AUserWhoCannotWriteItKeepsSettingsInTheirConfigFolder) {
     if (Shell("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
     as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     for (const fs::path& p : {dir, dir / "elsewhere", config}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+    if (Shell(as + " test -w '" + (dir / "elsewhere").string() + "'") != 0)
+      GTEST_SKIP() << "nobody cannot reach " << dir << " (a private temporary folder)";
   } else {
     fs::permissions(prefix / "lib" / "duskmoor", fs::perms::owner_write | fs::perms::group_write |
                                                       fs::perms::others_write, fs::perm_options::remove);
