@@ -1,5 +1,5 @@
 // The pictures every scene shares: title, bat textures, lightning, the exit
-// creatures; and scene 2's phantoms.
+// creatures.
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +11,6 @@ namespace {
 
 using namespace palette;
 using paint::Fbm;
-
-int Px(const Frame& f, float x, int n) { return std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, n - 1); }
 
 // --- title ---------------------------------------------------------------
 
@@ -146,76 +144,11 @@ Bytes MakeFlash() {
   return EncodeDds(c);
 }
 
-// --- scene 2's phantoms --------------------------------------------------
-
-Bytes MakePhantomFigure() {
-  // A pale lady in a trailing gown, hollow-eyed, fading at her hem.
-  const int w = 256, h = 512;
-  Frame f = Frame::Of(w, h, 0, 0, 178, 358);
-  Mask shape(w, h);
-  paint::FillShape(shape, f, 0, 0, 178, 358, [](float x, float y) {
-    float head = paint::SdEllipse(x, y, 89, 62, 24, 30);
-    float hem = 330 + 16 * std::sin(x / 9.0f);
-    float gown = std::max(paint::SdPolygon(x, y, {{70, 92}, {108, 92}, {150, 250}, {172, 360}, {6, 360}, {28, 250}}), y - hem);
-    float hair = paint::SdPolygon(x, y, {{64, 50}, {89, 28}, {114, 50}, {124, 150}, {54, 150}});
-    return std::min({head, gown, hair});
-  });
-  paint::StrokePath(shape, f, {{74, 110}, {40, 170}, {30, 220}}, 9, 5);
-  paint::StrokePath(shape, f, {{104, 110}, {138, 170}, {148, 220}}, 9, 5);
-  Mask soft = shape;
-  paint::Blur(soft, 6);
-  Canvas c(w, h);
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    int i = Px(f, x, w), j = Px(f, y, h);
-    float wisp = Fbm(x / 12, y / 30, 4, 671);
-    float a = (shape.At(i, j) * 0.6f + soft.At(i, j) * 0.35f) * (0.65f + 0.35f * wisp) * Smooth(358, 250, y);
-    Rgba col = Mix(Hex(0x8ab0e8), Hex(0xeef6ff), shape.At(i, j) * wisp);
-    p = {col.r, col.g, col.b, a};
-  });
-  Mask holes(w, h);
-  for (float ex : {80.0f, 98.0f}) paint::FillShape(holes, f, ex - 7, 52, ex + 7, 70, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 60, 5, 7); });
-  paint::FillShape(holes, f, 80, 72, 98, 92, [](float x, float y) { return paint::SdEllipse(x, y, 89, 80, 6, 8); });
-  paint::Blur(holes, 1.5f);
-  c.Paint(holes, Hex(0x101828), 0.9f);
-  return EncodeDds(c);
-}
-
-Bytes MakePhantomFace() {
-  // A wailing ghost face that rushes at the viewer.
-  const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, -1, -1, 1, 1);
-  Mask head(w, h);
-  paint::FillShape(head, f, -1, -1, 1, 1, [](float x, float y) {
-    float skull = paint::SdEllipse(x, y, 0, -0.05f, 0.6f, 0.7f);
-    float trail = paint::SdEllipse(x, y, 0, 0.45f, 0.5f, 0.5f) + 0.15f * Fbm(x * 6, y * 2, 3, 681);
-    return std::min(skull, trail);
-  });
-  Mask soft = head;
-  paint::Blur(soft, 24);
-  Canvas c(w, h);
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    int i = Px(f, x, w), j = Px(f, y, h);
-    float wisp = Fbm(x * 4, y * 3, 4, 682);
-    float a = (head.At(i, j) * 0.55f + soft.At(i, j) * 0.4f) * (0.6f + 0.4f * wisp);
-    a *= Smooth(1.0f, 0.6f, std::hypot(x, y));
-    Rgba col = Mix(Hex(0x7aa0e0), Hex(0xf0f8ff), head.At(i, j) * wisp);
-    p = {col.r, col.g, col.b, a};
-  });
-  Mask holes(w, h);
-  for (float ex : {-0.22f, 0.22f}) paint::FillShape(holes, f, ex - 0.15f, -0.25f, ex + 0.15f, 0.1f, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, -0.08f, 0.11f, 0.15f); });
-  paint::FillShape(holes, f, -0.2f, 0.1f, 0.2f, 0.6f, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0.32f, 0.13f, 0.22f); });
-  paint::Blur(holes, 4);
-  c.Paint(holes, Hex(0x0a1020), 0.92f);
-  return EncodeDds(c);
-}
-
 }  // namespace
 
 ARTGEN_ASSET("splash.jpg", MakeSplash);
 ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("bat.dds", MakeBatTexture);
 ARTGEN_ASSET("flash.dds", MakeFlash);
-ARTGEN_ASSET("Scene03/phantom01.dds", MakePhantomFigure);
-ARTGEN_ASSET("Scene03/phantom02.dds", MakePhantomFace);
 
 }  // namespace artgen
