@@ -187,6 +187,18 @@ TEST_F(HostedRun, EndsWhenTheDaemonsWindowGoes) {
   EXPECT_LT(Clock::now() - gone, std::chrono::seconds(1));
 }
 
+TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
+  Start({"-window-id", std::to_string(host)});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Loading") != std::string::npos; },
+                      std::chrono::seconds(30)));
+  ASSERT_GT(pid, 0);
+  auto asked = Clock::now();
+  kill(pid, SIGTERM);
+  int status = WaitExit(std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;  // ended by itself, or cut short
+}
+
 TEST_F(HostedRun, AWindowIdOfNoWindowEndsTheRunWithAMessage) {
   Start({"-window-id", "0x7fffff0"}, {}, false);
   EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1);

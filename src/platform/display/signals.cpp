@@ -1,17 +1,48 @@
 #include "platform/display/signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <ctime>
 
 #include "platform/win32/window.h"
 
 namespace dm::display {
 namespace {
 volatile std::sig_atomic_t g_requested = 0;
+volatile std::sig_atomic_t g_signal = 0;  // the first one, for the forced exit's status
+timer_t g_watchdog{};
+bool g_watchdogReady = false;
 
-void OnSignal(int) { g_requested = 1; }
+constexpr long kGraceNanoseconds = 900'000'000;
+
+void OnWatchdog(int) { _exit(128 + g_signal); }
+
+void OnSignal(int signal) {
+  g_requested = 1;
+  if (g_signal) return;
+  g_signal = signal;
+  // The program ends through WM_CLOSE, but only once it next looks at its
+  // messages; while it loads its pictures that can be seconds away, and
+  // daemons expect it gone within one. The watchdog ends it then.
+  if (g_watchdogReady) {
+    itimerspec grace{};
+    grace.it_value.tv_nsec = kGraceNanoseconds;
+    timer_settime(g_watchdog, 0, &grace, nullptr);
+  }
+}
 }  // namespace
 
 void InstallTerminationHandlers() {
+  struct sigaction watchdog {};
+  watchdog.sa_handler = OnWatchdog;
+  sigemptyset(&watchdog.sa_mask);
+  sigevent expiry{};
+  expiry.sigev_notify = SIGEV_SIGNAL;
+  expiry.sigev_signo = SIGALRM;
+  g_watchdogReady = sigaction(SIGALRM, &watchdog, nullptr) == 0 &&
+                    timer_create(CLOCK_MONOTONIC, &expiry, &g_watchdog) == 0;
+
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -25,11 +56,12 @@ bool TakeTerminationRequest() {
   return true;
 }
 
-void DeliverTerminationRequest() {
-  if (!TakeTerminationRequest()) return;
+bool DeliverTerminationRequest() {
+  if (!TakeTerminationRequest()) return false;
   for (int i = 0; i < dm::win32::TopLevelWindowCount(); ++i)
     PostMessageA(dm::win32::TopLevelWindow(i), WM_CLOSE, 0, 0);
   dm::win32::CloseHostedWindows();
+  return true;
 }
 
 }  // namespace dm::display

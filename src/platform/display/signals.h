@@ -1,5 +1,7 @@
 // SIGTERM and SIGINT become WM_CLOSE for every top-level window: desktop
-// screensaver daemons stop their savers with SIGTERM and expect them gone soon.
+// screensaver daemons stop their savers with SIGTERM and expect them gone
+// within a second. A program that has not ended 0.9 s after the first signal
+// (busy loading, say) is ended there, with status 128 + the signal.
 #pragma once
 
 namespace dm::display {
@@ -8,7 +10,7 @@ void InstallTerminationHandlers();
 // True once per received signal; the backends then post WM_CLOSE.
 bool TakeTerminationRequest();
 // Posts WM_CLOSE to every top-level window, and to every window placed in
-// another program's window, if a signal arrived.
-void DeliverTerminationRequest();
+// another program's window, if a signal arrived; true when one had.
+bool DeliverTerminationRequest();
 
 }  // namespace dm::display

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -449,7 +450,21 @@ std::uint64_t SdlBackend::NowMicroseconds() {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
-void SdlBackend::Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// In short steps: a daemon's SIGTERM, or its window going, must end the run
+// within a second, also while the program sleeps (the splash stays up for
+// seconds). Either cuts the sleep short; the program is closing then.
+void SdlBackend::Sleep(DWORD milliseconds) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (DeliverTerminationRequest()) return;
+    impl_->WatchHosted();
+    if (impl_->hosting && impl_->hwnd && !impl_->hosted) return;
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+}
 
 POINT SdlBackend::CursorPos() {
   if (impl_->hosting) return POINT{0, 0};  // the daemon has the pointer
