@@ -1,5 +1,5 @@
-// Scene 1's living things: the lurker revealed by lightning, the gliding
-// spirit (drawn additively: black shows nothing), the wisp bulbs and sparks.
+// Scene 1's living things: the lurker revealed by lightning, the wisp bulbs
+// and sparks (the gliding spirit has its own file).
 #include <algorithm>
 #include <cmath>
 
@@ -161,56 +161,10 @@ Bytes MakeLurker() {
   return EncodeDds(c);
 }
 
-// The gliding spirit, two frames of its flutter; painted facing left
-// (the program mirrors it when it glides right). Black shows nothing.
-Canvas PaintGlider(float phase) {
-  const int w = 256, h = 512;
-  Frame f = Frame::Of(w, h, 0, 0, 100, 200);
-  Mask shape(w, h);
-  float sway = std::sin(phase) * 6;
-  // Head, a trailing body that narrows into a curling tail, swept arms.
-  paint::FillShape(shape, f, 0, 0, 100, 200, [&](float x, float y) {
-    float head = paint::SdCircle(x, y, 44, 42, 20);
-    return head;
-  });
-  std::vector<Vec2> spine = {{46, 50}, {50, 80}, {56 + sway * 0.3f, 110}, {64 + sway, 140}, {72 + sway * 1.5f, 165}, {86 + sway, 188}};
-  paint::StrokePath(shape, f, spine, 19, 2);
-  paint::StrokePath(shape, f, {{40, 70}, {22, 86 + sway}, {8, 96 + sway * 1.5f}}, 6, 1.5f);
-  paint::StrokePath(shape, f, {{56, 72}, {74, 90 - sway}, {92, 104 - sway * 1.2f}}, 6, 1.5f);
-  Mask soft = shape;
-  paint::Blur(soft, 10);
-  Mask halo = shape;
-  paint::Blur(halo, 28);
-  Canvas c(w, h, {0, 0, 0, 1});
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
-    float wisp = paint::Fbm(x / 9, y / 14 - phase, 4, 231);
-    float core = shape.At(i, j) * (0.55f + 0.45f * wisp);
-    float k = core * 0.75f + soft.At(i, j) * 0.5f + halo.At(i, j) * 0.45f;
-    // Fades towards the tail.
-    k *= Smooth(200, 120, y) * 0.8f + 0.2f;
-    Rgba col = Add(Scale(Hex(0x5fe8d0), k), Hex(0xe8fff8), core * 0.45f);
-    p = {col.r, col.g, col.b, 1};
-  });
-  // Hollow eyes and an open mouth: darker holes in the glow.
-  Mask holes(w, h);
-  for (float ex : {36.0f, 50.0f})
-    paint::FillShape(holes, f, ex - 6, 32, ex + 6, 46, [ex](float x, float y) { return paint::SdEllipse(x, y, ex, 39, 3.6f, 5); });
-  paint::FillShape(holes, f, 36, 46, 52, 62, [](float x, float y) { return paint::SdEllipse(x, y, 43, 53, 4, 6); });
-  paint::Blur(holes, 1.5f);
-  c.Paint(holes, {0.02f, 0.05f, 0.06f, 1}, 0.9f);
-  return c;
-}
-
-Bytes MakeGlider1() { return EncodeDds(PaintGlider(0.0f)); }
-Bytes MakeGlider2() { return EncodeDds(PaintGlider(2.6f)); }
-
 }  // namespace
 
 ARTGEN_ASSET("Scene01/bulb.dds", MakeBulb);
 ARTGEN_ASSET("Scene01/spark.dds", MakeSpark);
 ARTGEN_ASSET("Scene01/monster01.dds", MakeLurker);
-ARTGEN_ASSET("Scene01/monster02_1.dds", MakeGlider1);
-ARTGEN_ASSET("Scene01/monster02_2.dds", MakeGlider2);
 
 }  // namespace artgen
