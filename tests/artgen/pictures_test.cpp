@@ -187,6 +187,84 @@ TEST(ArtgenPictures, SceneOneCloudMaskIsOpenSkyAboveAndClosedAtTheHorizon) {
   EXPECT_LT(d.Alpha(d.w * 842 / 1024, d.h * 440 / 512), 0.05f);
 }
 
+TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
+  // Mirrored creatures are drawn with wrapping coordinates: anything on one
+  // edge would be filtered in at the opposite one.
+  const struct {
+    const char* name;
+    bool additive;
+  } wrapped[] = {{"Scene03/phantom01.dds", false}, {"Scene03/phantom02.dds", false}, {"Scene01/monster01.dds", false},
+                 {"Scene01/monster02_1.dds", true}, {"Scene01/monster02_2.dds", true}};
+  for (const auto& w : wrapped) {
+    SCOPED_TRACE(w.name);
+    Decoded d = Decode(ReadFile(kBuild / "assets" / w.name));
+    ASSERT_TRUE(d.ok);
+    float worst = 0;
+    auto check = [&](int x, int y) { worst = std::max(worst, w.additive ? d.Bright(x, y) : d.Alpha(x, y)); };
+    for (int x = 0; x < d.w; ++x) check(x, 0), check(x, d.h - 1);
+    for (int y = 0; y < d.h; ++y) check(0, y), check(d.w - 1, y);
+    EXPECT_LT(worst, 0.02f);
+  }
+}
+
+TEST(ArtgenPictures, GliderFramesDifferInPoseButCarryTheSameLight) {
+  // The program swings between the two frames once a second: they must
+  // differ, yet not pulse brighter and dimmer as a whole.
+  Decoded a = Decode(ReadFile(kBuild / "assets" / "Scene01/monster02_1.dds"));
+  Decoded b = Decode(ReadFile(kBuild / "assets" / "Scene01/monster02_2.dds"));
+  ASSERT_TRUE(a.ok && b.ok);
+  ASSERT_EQ(a.w * a.h, b.w * b.h);
+  double lightA = 0, lightB = 0, changed = 0, lit = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      float pa = a.Bright(x, y), pb = b.Bright(x, y);
+      lightA += pa, lightB += pb;
+      if (std::max(pa, pb) > 0.1f) ++lit;
+      if (std::fabs(pa - pb) > 0.1f) ++changed;
+    }
+  EXPECT_GT(lightA, 0.03 * a.w * a.h) << "a glowing creature, not a faint smudge";
+  EXPECT_NEAR(lightA / lightB, 1.0, 0.15);
+  EXPECT_GT(changed / lit, 0.1) << "the pose changes between the frames";
+}
+
+TEST(ArtgenPictures, SheetPhantomsAreSeeThroughAroundSolidEyeHoles) {
+  for (const char* name : {"Scene03/phantom01.dds", "Scene03/phantom02.dds"}) {
+    SCOPED_TRACE(name);
+    Decoded d = Decode(ReadFile(kBuild / "assets" / name));
+    ASSERT_TRUE(d.ok);
+    double shown = 0, thin = 0;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x) {
+        float a = d.Alpha(x, y);
+        if (a < 0.05f) continue;
+        ++shown;
+        if (a < 0.85f) ++thin;
+      }
+    EXPECT_GT(shown, 0.15 * d.w * d.h) << "a figure filling much of its rectangle";
+    EXPECT_GT(thin / shown, 0.6) << "most of the sheet lets the scene through";
+  }
+}
+
+TEST(ArtgenPictures, KitchenWitchHeadIsSolidAtHerPivotAndClearAtTheSpriteEdges) {
+  // She sways about her neck (564, 448) in a sprite over 470..598 x 341..469:
+  // solid there, so head and painted robe stay joined, and nothing cut off
+  // by the sprite's edges.
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "Scene02/witch_head.dds"));
+  ASSERT_TRUE(d.ok);
+  auto px = [&](float layoutX, float layoutY, int* x, int* y) {
+    *x = static_cast<int>((layoutX - 470) / 128 * d.w);
+    *y = static_cast<int>((layoutY - 341) / 128 * d.h);
+  };
+  int x, y;
+  px(564, 448, &x, &y);
+  EXPECT_GT(d.Alpha(x, y), 0.9f);
+  px(556, 425, &x, &y);  // her cheek, under the brim
+  EXPECT_GT(d.Alpha(x, y), 0.9f);
+  float edge = 0;
+  for (int k = 0; k < d.w; ++k) edge = std::max({edge, d.Alpha(k, 0), d.Alpha(k, d.h - 1), d.Alpha(0, k), d.Alpha(d.w - 1, k)});
+  EXPECT_LT(edge, 0.05f);
+}
+
 TEST(ArtgenPack, TheArchiveHoldsEveryMadeFileByteForByte) {
   artgen::Bytes image = ReadFile(kBuild / "resource.dat");
   ASSERT_FALSE(image.empty()) << "the build leaves resource.dat";

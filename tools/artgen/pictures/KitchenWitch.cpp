@@ -44,14 +44,14 @@ HeadParts PartsAt(float x, float y) {
   p.collar = std::max(paint::SdPolygon(x, y, {{541, 448}, {549, 441}, {573, 441}, {587, 446}, {591, 463}, {540, 463}}),
                       y - 463 + rag);
   // The crooked cone leans back, away from the cauldron.
-  const Vec2 spine[] = {{537, 389}, {540, 372}, {546, 359}, {557, 349}, {572, 343}, {581, 344}};
+  const Vec2 spine[] = {{537, 389}, {540, 372}, {546, 360}, {557, 351}, {572, 346.5f}, {581, 348}};
   const float radius[] = {21, 15, 10, 5.5f, 2.4f, 0.6f};
   float cone = 1e9f;
   for (int k = 0; k + 1 < 6; ++k) cone = SMin(cone, paint::SdTaper(x, y, spine[k], spine[k + 1], radius[k], radius[k + 1]), 1.5f);
   p.hat = std::max(cone, y - 389);
   // The brim droops towards her face.
   float tilt = y - 391 + 0.05f * (x - 540) - 0.0012f * (x - 540) * (x - 540);
-  p.brim = paint::SdEllipse(x, tilt, 539, 0, 60, 5.2f);
+  p.brim = paint::SdEllipse(x, tilt, 538, 0, 56, 5.2f);
   p.band = std::max(p.hat, std::fabs(y - 383.5f + 0.04f * (x - 540)) - 4.2f);
   p.buckle = std::max(paint::SdBox(x, y, 527, 383.5f, 4, 4.6f, 0.6f), -paint::SdBox(x, y, 527, 383.5f, 2.2f, 2.6f, 0.3f));
   // A thin grin turning up at its back end.
@@ -105,7 +105,10 @@ void Strands(Canvas& c, const Frame& f, paint::Random& rng, int locks, float x0,
       for (int k = 0; k <= 5; ++k) {
         float t = k / 5.0f;
         float y = 393 + (fall + rng.Range(-4, 2)) * t;
-        ctrl.push_back({root + o * (1 + 1.5f * t) + (flare + stray) * t * t + wave * t * std::sin(phase + t * 7 + o * 0.8f), y});
+        float sx = root + o * (1 + 1.5f * t) + (flare + stray) * t * t + wave * t * std::sin(phase + t * 7 + o * 0.8f);
+        // Combed in before the sprite's right edge rather than cut by it.
+        if (sx > 584) sx = 584 + 10 * std::tanh((sx - 584) / 10);
+        ctrl.push_back({sx, y});
       }
       Rgba base = Mix(Hex(0x6e6e7a), Hex(0xd8d6dc), rng.Unit());
       Rgba rootCol = Scale(Mix(base, Hex(0x2a2030), 0.6f), 0.6f);
@@ -138,7 +141,7 @@ Bytes MakeWitchHead() {
   paint::Random rng(705);
   // A dark mass of hair behind, the strands combed over it.
   Mask mass = MaskOf(kPaint, kPaint, f, [](float x, float y) {
-    float d = paint::SdPolygon(x, y, {{546, 392}, {584, 392}, {594, 428}, {597, 456}, {578, 462}, {560, 448}});
+    float d = paint::SdPolygon(x, y, {{546, 392}, {582, 392}, {590, 428}, {592, 456}, {576, 462}, {560, 448}});
     return paint::Coverage(d + 2 * paint::Fbm(x / 3, y / 3, 3, 713), 1.5f);
   });
   c.PaintFn(mass, f, [](float x, float y) { return Scale(Hex(0x3a3844), 0.7f + 0.6f * paint::Fbm(x / 1.5f, y / 12, 3, 714)); });
