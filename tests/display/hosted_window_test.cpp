@@ -8,6 +8,7 @@
 
 #include "display/XvfbServer.h"
 #include "platform/display/sdl/SdlBackend.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -160,6 +161,21 @@ TEST_F(HostedWindow, DrawingIntoAWindowThatWentClosesOursInsteadOfEndingTheProce
   while (PeekMessageA(&msg, w, 0, 0, PM_REMOVE)) closed = closed || msg.message == WM_CLOSE;
   EXPECT_TRUE(closed);
   PresentFrame();  // and nothing more is drawn
+}
+
+// The preview ("/p N") paints a child window into the daemon's window the same way.
+TEST_F(HostedWindow, APreviewHostThatWentBeforeAPaintTakesItsChildAlong) {
+  HWND child = CreateWindowExA(0, "HOSTED", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30,
+                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(host)), nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  XDestroyWindow(x, host);
+  XSync(x, False);
+  PAINTSTRUCT paint{};
+  BeginPaint(child, &paint);
+  EndPaint(child, &paint);  // shown in a window that went: the X error must not end us
+  EXPECT_TRUE(IsWindow(child));
+  sdl->PumpEvents(false, 0);
+  EXPECT_FALSE(IsWindow(child));
 }
 
 TEST_F(HostedWindow, RootWindowOrNothing) {

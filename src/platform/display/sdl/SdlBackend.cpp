@@ -56,6 +56,7 @@ struct SdlBackend::Impl {
   std::vector<std::uint32_t> childPixels;
   SDL_Rect childRect{0, 0, 0, 0};
   Uint32 hostCheckedAt = 0;  // SDL ticks
+  HWND lostHost = nullptr;   // found gone while painting it
   // The full-screen run's window when a screensaver daemon hosts it: the
   // daemon's X window, adopted; null once it has gone.
   bool hosting = false;
@@ -145,6 +146,12 @@ struct SdlBackend::Impl {
   // the host is checked and the picture shown again (it may have been covered
   // or cleared meanwhile). A host that has gone takes our child window along.
   void WatchHost() {
+    if (lostHost) {
+      HWND gone = lostHost;
+      lostHost = nullptr;
+      dm::win32::DestroyHostWindow(gone);
+      return;
+    }
     if (!host || SDL_TICKS_PASSED(SDL_GetTicks(), hostCheckedAt + 250) == SDL_FALSE) return;
     hostCheckedAt = SDL_GetTicks();
     if (X11WindowStillExists(host)) {
@@ -158,6 +165,14 @@ struct SdlBackend::Impl {
 
   void ShowChild() {
     if (!host || childPixels.empty()) return;
+    // The host may go at any moment; painting it then must not end the
+    // process. Its windows go at the next check, outside any painting.
+    if (X11Guarded(host, [&] { PaintChild(); })) return;
+    lostHost = hostHandle;
+    DestroyHost();
+  }
+
+  void PaintChild() {
     SDL_Surface* target = SDL_GetWindowSurface(host);
     if (!target) return;
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(childPixels.data(), childRect.w, childRect.h, 32,
