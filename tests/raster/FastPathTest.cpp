@@ -56,6 +56,40 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
   }
 }
 
+// Screen-aligned spans sampled from their start and step, positions never
+// stored, against positions made one by one and sampled the plain way.
+TEST(FastPaths, AffineRowsMatchThePlainPath) {
+  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937_64 rng(808);
+  const int sizes[][2] = {{64, 32}, {16, 16}, {256, 4}, {1, 1}, {5, 3}};
+  int taken = 0;
+  for (const auto& size : sizes) {
+    std::mt19937 texRng(static_cast<unsigned>(size[0] * 31 + size[1]));
+    std::vector<std::uint32_t> texels = RandomTexels(texRng, size[0] * size[1]);
+    Texture t{texels.data(), size[0], size[1]};
+    for (int round = 0; round < 400; ++round) {
+      const Address au = rng() % 2 ? Address::Wrap : Address::Clamp, av = rng() % 2 ? Address::Wrap : Address::Clamp;
+      const int n = 1 + static_cast<int>(rng() % 64);
+      // Coordinates from well before to well after the texture; steps from
+      // strong magnification to minification, either way.
+      std::uniform_real_distribution<double> coord(-2.5, 3.5), texelsPerPixel(-2.2, 2.2);
+      const std::int64_t start = FineTexelPosition(coord(rng), t.width);
+      const std::int64_t step = FineTexelStep(texelsPerPixel(rng) / t.width / (1 + rng() % 8), t.width);
+      const std::int32_t py = NormalizePosition(TexelPosition(static_cast<float>(coord(rng)), t.height), t.height, av);
+      std::int32_t px[64], pys[64];
+      AffinePositions(start, step, t.width, au, n, px);
+      std::fill(pys, pys + n, py);
+      std::uint32_t fast[64], plain[64];
+      SamplePositionsPlain(t, au, av, Filter::Linear, px, pys, n, plain);
+      if (!SampleAffineRow(t, au, av, start, step, py, n, fast)) continue;
+      ++taken;
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " round " << round << " pixel " << i;
+    }
+  }
+  EXPECT_GT(taken, 500);  // the comparison must have happened often
+}
+
 TEST(FastPaths, AffinePositionsMatchThePlainPath) {
   if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937_64 rng(77);

@@ -290,6 +290,40 @@ DM_AVX2 void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, c
   for (; i < count; ++i) out[i] = (colour[i] & 0x00FFFFFFu) | (Mul255(a[i] >> 24, b[i] >> 24) << 24);
 }
 
+DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                        std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out) {
+  // start = high·65536 + low with 0 <= low < 65536: q = high + ((low + i·step) >> 16),
+  // and low + i·step stays inside 32 bits for the steps allowed.
+  const std::int32_t high = static_cast<std::int32_t>(start >> 16);
+  const std::int32_t low = static_cast<std::int32_t>(start & 0xFFFF);
+  const std::int32_t s = static_cast<std::int32_t>(step);
+  const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
+  const __m256i offset = _mm256_set1_epi32(high - static_cast<std::int32_t>(base));
+  const __m256i minP = _mm256_set1_epi32(-256), maxP = _mm256_set1_epi32(span), origin = _mm256_set1_epi32(first);
+  __m256i t = _mm256_add_epi32(_mm256_set1_epi32(low), _mm256_mullo_epi32(_mm256_set1_epi32(s),
+                                                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256i stride = _mm256_set1_epi32(8 * s);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
+    if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
+    __m256i ca, cb;
+    FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
+    __m256i wLo, wHi;
+    Spread(_mm256_slli_epi32(_mm256_and_si256(p, lowByte), 7), &wLo, &wHi);
+    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
+    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    t = _mm256_add_epi32(t, stride);
+  }
+  for (; i < count; ++i) {
+    std::int32_t p = high + ((low + s * i) >> 16) - static_cast<std::int32_t>(base);
+    if (clamp) p = p < -256 ? -256 : (p > span ? span : p);
+    std::int32_t x = (p >> 8) - first;
+    out[i] = LerpScalar(row[x], row[x + 1], static_cast<std::uint32_t>(p & 255));
+  }
+}
+
 DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo,
                       std::int32_t* hi) {
   if (count <= 0) return false;
@@ -516,6 +550,8 @@ void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendBrighten(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void AlphaProduct(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, std::uint32_t*) {}
+void LerpAffine(const std::uint32_t*, std::int32_t, std::int64_t, std::int64_t, std::int64_t, bool, std::int32_t, int,
+                std::uint32_t*) {}
 void SamplePoint(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
                  std::uint32_t*) {}
 

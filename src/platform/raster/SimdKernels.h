@@ -38,6 +38,13 @@ void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int
 // fx = px[i] & 255 (same slack).
 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                    std::uint32_t* out);
+// LerpPositions for the positions of an affine span, worked out in
+// registers: q = (start + i × step) >> 16, then clamped to −256..span or,
+// when wrapping, less `base` (the row is addressed with wrapping beyond its
+// end). |step| must be at most 2^25 and start >> 16 within ±2^30.
+void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out);
+
 // Whether all py[i] are equal; if so, the smallest and largest px[i] >> 8.
 // py null: the caller knows they are.
 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);

@@ -245,6 +245,10 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
         std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
         sameRow = dv == 0;
+        if (job.fastPaths && sameRow && s.filter[k] == Filter::Linear &&
+            SampleAffineRow(t, stage.addressU, stage.addressV, u0, du,
+                            NormalizePosition(v0 >> 16, t.height, stage.addressV), n, tex[k]))
+          continue;  // sampled straight from the span's start and step
         if (job.fastPaths && simd::Available()) {
           simd::AffinePositions(u0, du, t.width, stage.addressU, n, px);
           simd::AffinePositions(v0, dv, t.height, stage.addressV, n, py);

@@ -60,6 +60,79 @@ void SamplePositionsPlain(const Texture& t, Address au, Address av, Filter filte
   for (int i = 0; i < count; ++i) out[i] = SampleAt(t, au, av, filter, px[i], py[i]);
 }
 
+namespace {
+
+constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
+
+inline std::size_t AddressedIndex(std::int32_t v, std::int32_t last, bool clamp) {
+  return static_cast<std::size_t>(clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last));
+}
+
+// The two texture rows of position py mixed once over `columns` columns from
+// lo, into mixed (which gets kRowSlack readable words beyond).
+void MixRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,
+            std::uint32_t* mixed) {
+  const std::int32_t mx = t.width - 1, my = t.height - 1;
+  const std::size_t w = static_cast<std::size_t>(t.width);
+  const std::int32_t y0 = py >> 8;
+  const std::uint32_t* ra = t.texels + AddressedIndex(y0, my, clampV) * w;
+  const std::uint32_t* rb = t.texels + AddressedIndex(y0 + 1, my, clampV) * w;
+  std::uint32_t a[kMaxRow], b[kMaxRow];
+  if (lo >= 0 && lo + columns <= t.width) {
+    // The columns lie inside the texture: mix straight from its rows.
+    ra += lo;
+    rb += lo;
+  } else {
+    for (int k = 0; k < columns; ++k) {
+      std::size_t x = AddressedIndex(lo + k, mx, clampU);
+      a[k] = ra[x];
+      b[k] = rb[x];
+    }
+    ra = a;
+    rb = b;
+  }
+  simd::LerpRows(ra, rb, static_cast<std::uint32_t>(py & 255), columns, mixed);
+  std::fill(mixed + columns, mixed + columns + simd::kRowSlack, 0u);  // read past the end, never used
+}
+
+}  // namespace
+
+bool SampleAffineRow(const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step, std::int32_t py,
+                     int count, std::uint32_t* out) {
+  const bool clampU = au == Address::Clamp || au == Address::Border;
+  const bool clampV = av == Address::Clamp || av == Address::Border;
+  const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
+  const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
+  constexpr std::int64_t kMaxStep = std::int64_t{1} << 25, kMaxPosition = std::int64_t{1} << 30;
+  if (!simd::Available() || !(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan ||
+      step > kMaxStep || step < -kMaxStep)
+    return false;
+  // Positions are monotone along the span, so its ends bound them. Wrapping
+  // positions are taken less a whole number of periods but not reduced: the
+  // mixed row is addressed with wrapping, so a column past the texture's end
+  // holds the texels a reduced position would read.
+  const std::int64_t span = static_cast<std::int64_t>(t.width) * 256;
+  const std::int64_t qFirst = start >> 16, qLast = (start + step * (count - 1)) >> 16;
+  if (qFirst > kMaxPosition || qFirst < -kMaxPosition) return false;
+  std::int64_t base = 0, pFirst, pLast;
+  if (clampU) {
+    pFirst = std::clamp<std::int64_t>(qFirst, -256, span);
+    pLast = std::clamp<std::int64_t>(qLast, -256, span);
+  } else {
+    base = qFirst & ~(span - 1);
+    pFirst = qFirst - base;
+    pLast = qLast - base;
+  }
+  const std::int32_t lo = static_cast<std::int32_t>(std::min(pFirst, pLast) >> 8);
+  const std::int32_t hi = static_cast<std::int32_t>(std::max(pFirst, pLast) >> 8);
+  const int columns = hi - lo + 2;
+  if (columns > kMaxRow || columns > 2 * count) return false;
+  std::uint32_t mixed[kMaxRow + simd::kRowSlack];
+  MixRow(t, clampU, clampV, lo, columns, py, mixed);
+  simd::LerpAffine(mixed, lo, start, step, base, clampU, static_cast<std::int32_t>(span), count, out);
+  return true;
+}
+
 void SamplePositions(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
                      const std::int32_t* py, int count, std::uint32_t* out, bool sameRow) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
@@ -78,39 +151,15 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
     }
     return;
   }
-  // Masks replace the modulo; clamping saturates at the edge texels.
-  const std::int32_t mx = t.width - 1, my = t.height - 1;
-  const std::size_t w = static_cast<std::size_t>(t.width);
-  auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
-    return static_cast<std::size_t>(clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last));
-  };
   if (simd::Available()) {
-    constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
     std::int32_t lo = 0, hi = 0;
     if (count >= 8 && count <= kMaxSpan && simd::RowRange(px, sameRow ? nullptr : py, count, &lo, &hi)) {
       // A row of a screen-aligned quad: mix the two texture rows once over
       // the columns the span touches, then each pixel mixes two columns.
       const int columns = hi - lo + 2;
       if (columns <= kMaxRow && columns <= 2 * count) {
-        const std::int32_t y0 = py[0] >> 8;
-        const std::uint32_t* ra = t.texels + index(y0, my, clampV) * w;
-        const std::uint32_t* rb = t.texels + index(y0 + 1, my, clampV) * w;
-        std::uint32_t a[kMaxRow], b[kMaxRow], mixed[kMaxRow + simd::kRowSlack];
-        if (lo >= 0 && lo + columns <= t.width) {
-          // The columns lie inside the texture: mix straight from its rows.
-          ra += lo;
-          rb += lo;
-        } else {
-          for (int k = 0; k < columns; ++k) {
-            std::size_t x = index(lo + k, mx, clampU);
-            a[k] = ra[x];
-            b[k] = rb[x];
-          }
-          ra = a;
-          rb = b;
-        }
-        simd::LerpRows(ra, rb, static_cast<std::uint32_t>(py[0] & 255), columns, mixed);
-        std::fill(mixed + columns, mixed + columns + simd::kRowSlack, 0u);  // read past the end, never used
+        std::uint32_t mixed[kMaxRow + simd::kRowSlack];
+        MixRow(t, clampU, clampV, lo, columns, py[0], mixed);
         simd::LerpPositions(mixed, px, lo, count, out);
         return;
       }
@@ -118,11 +167,14 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
     simd::SampleLinear(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
     return;
   }
+  // Masks replace the modulo; clamping saturates at the edge texels.
+  const std::int32_t mx = t.width - 1, my = t.height - 1;
+  const std::size_t w = static_cast<std::size_t>(t.width);
   for (int i = 0; i < count; ++i) {
     std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
-    std::size_t xa = index(x0, mx, clampU), xb = index(x0 + 1, mx, clampU);
-    const std::uint32_t* ra = t.texels + index(y0, my, clampV) * w;
-    const std::uint32_t* rb = t.texels + index(y0 + 1, my, clampV) * w;
+    std::size_t xa = AddressedIndex(x0, mx, clampU), xb = AddressedIndex(x0 + 1, mx, clampU);
+    const std::uint32_t* ra = t.texels + AddressedIndex(y0, my, clampV) * w;
+    const std::uint32_t* rb = t.texels + AddressedIndex(y0 + 1, my, clampV) * w;
     out[i] = Bilerp(ra[xa], ra[xb], rb[xa], rb[xb], static_cast<std::uint32_t>(px[i] & 255),
                     static_cast<std::uint32_t>(py[i] & 255));
   }

@@ -81,6 +81,15 @@ void SamplePositions(const Texture& texture, Address addressU, Address addressV,
                      const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out,
                      bool sameRow = false);
 
+// Bilinear samples along an affine screen-aligned span: positions
+// NormalizePosition((start + i × step) >> 16) across (start, step from
+// FineTexelPosition and FineTexelStep), py for every pixel. The positions
+// never go to memory. Returns false, having written nothing, where the span
+// is not of the kind handled (the caller then takes SamplePositions, which
+// gives the same results).
+bool SampleAffineRow(const Texture& texture, Address addressU, Address addressV, std::int64_t start,
+                     std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
+
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
 // 0..255, two channels per multiply.
 inline std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
