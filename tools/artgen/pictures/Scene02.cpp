@@ -8,6 +8,7 @@
 #include "meshes/Meshes.h"
 #include "meshes/Raster.h"
 #include "pictures/Common.h"
+#include "pictures/Lantern.h"
 
 namespace artgen {
 namespace {
@@ -44,44 +45,29 @@ float SdLanternFace(float u, float v) {
 // The three lanterns' light quads (left, top, right, bottom).
 const float kLanterns[3][4] = {{158, 554, 221, 617}, {835, 498, 884, 545}, {758, 299, 807, 346}};
 
-Rgba LanternSkin(float u, float v, float lit) {
-  float rib = std::fabs(std::sin((u - 0.5f) * 9.0f));
-  Rgba dark = Scale(Hex(0x7a3a12), 0.5f + 0.5f * rib);
-  Rgba glow = Scale(Hex(0xffa030), 0.75f + 0.25f * rib);
-  Rgba c = Mix(dark, glow, lit);
-  float stem = paint::Coverage(paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f), 0.02f);
-  return Mix(c, Hex(0x33401c), stem);
-}
+float SdLanternStem(float u, float v) { return paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f); }
 
-// Paints one lantern into c, whose frame is in layout units.
-void PaintLantern(Canvas& c, const Frame& f, const float* q, float lit, float faceGlow) {
-  float l = q[0], t = q[1], r = q[2], b = q[3];
-  auto uv = [&](float x, float y, float* u, float* v) {
-    *u = (x - l) / (r - l);
-    *v = (y - t) / (b - t);
-  };
-  Mask body(c.Width(), c.Height()), face(c.Width(), c.Height());
-  float scale = r - l;
-  paint::FillShape(body, f, l, t, r, b, [&](float x, float y) {
-    float u, v;
-    uv(x, y, &u, &v);
-    return SdLanternBody(u, v) * scale;
-  });
-  paint::FillShape(face, f, l, t, r, b, [&](float x, float y) {
-    float u, v;
-    uv(x, y, &u, &v);
-    return SdLanternFace(u, v) * scale;
-  });
-  c.PaintFn(body, f, [&](float x, float y) {
-    float u, v;
-    uv(x, y, &u, &v);
-    return LanternSkin(u, v, lit);
-  });
-  c.PaintFn(face, f, [&](float x, float y) {
-    float u, v;
-    uv(x, y, &u, &v);
-    return Mix(Hex(0x3a1606), Hex(0xffe080), faceGlow * (0.7f + 0.3f * (1 - v)));
-  });
+// Paints one lantern over its quad (l, t, r, b in the frame's units), lit
+// from outside by a warm light from the direction (lx, ly).
+void PaintLantern(Canvas& c, const Frame& f, const float* q, float lit, float faceGlow, float lx, float ly) {
+  JackOLantern j;
+  j.left = q[0];
+  j.top = q[1];
+  j.width = q[2] - q[0];
+  j.height = q[3] - q[1];
+  j.body = SdLanternBody;
+  j.stem = SdLanternStem;
+  j.face = SdLanternFace;
+  j.centre = {0.5f, 0.58f};
+  j.radius = {0.44f, 0.34f};
+  paint::Rig rig;
+  rig.key = paint::Normalize({lx, ly, 0.6f});
+  rig.keyColour = Hex(0xc08050);
+  rig.fill = paint::Normalize({-lx, -0.5f, 0.5f});
+  rig.fillColour = Hex(0x2a2a48);
+  rig.ambient = Hex(0x201820);
+  rig.rimColour = Hex(0xa06030);
+  PaintJackOLantern(c, f, j, rig, lit, faceGlow);
 }
 
 // Stone wall: blocks with mortar, darker with soot near the hearth.
@@ -216,7 +202,11 @@ void PaintRoom(Canvas& c, const Frame& f) {
     p = Scale(p, 1 - 0.85f * k);
   });
   // The lanterns, unlit (their light is added by the program through their faces).
-  for (const auto& q : kLanterns) PaintLantern(c, f, q, 0.15f, 0.25f);
+  for (const auto& q : kLanterns) {
+    // Each lantern catches the hearth's light from its own side.
+    float dx = 412 - (q[0] + q[2]) / 2, dy = 545 - (q[1] + q[3]) / 2, l = std::hypot(dx, dy);
+    PaintLantern(c, f, q, 0.15f, 0.25f, dx / l, dy / l);
+  }
 }
 
 void PaintWitchBody(Canvas& c, const Frame& f) {
@@ -446,7 +436,7 @@ Bytes MakeLanternFlash() {
   paint::Blur(halo, 10);
   c.Paint(halo, Hex(0xffb040), 0.6f);
   const float unit[4] = {0, 0, 1, 1};
-  PaintLantern(c, f, unit, 1.0f, 1.0f);
+  PaintLantern(c, f, unit, 1.0f, 1.0f, -0.8f, 0.1f);
   return EncodeDds(c);
 }
 

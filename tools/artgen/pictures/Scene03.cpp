@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pictures/Lantern.h"
 #include "pictures/Tree.h"
 
 namespace artgen {
@@ -86,15 +87,32 @@ float SdPumpkinFace(float x, float y) {
   return std::min({eyeL, eyeR, nose, mouth});
 }
 
-// Orange skin with ribs, lit from inside (lit) or only by the moon.
-Rgba PumpkinSkin(float x, float y, float lit) {
-  float rib = std::fabs(std::sin((x - kPumpkinX) / 11.0f));
-  float shade = 0.55f + 0.45f * rib;
-  Rgba dark = Scale(Hex(0x6a3414), shade);
-  Rgba glow = Scale(Hex(0xff9a2a), 0.7f + 0.3f * rib);
-  Rgba c = Mix(dark, glow, lit);
-  float stem = Smooth(-2, -1, -paint::SdTaper(x, y, {kPumpkinX, kPumpkinY - 32}, {kPumpkinX + 8, kPumpkinY - 48}, 5, 3));
-  return Textured(Mix(c, Hex(0x2f3a1c), stem), x, y, 12, 331, 0.15f);
+// The pumpkin as a lantern over a square round it (layout units).
+constexpr float kPumpkinLeft = 858, kPumpkinTop = 520, kPumpkinSize = 118;
+float PumpkinBodyUnit(float u, float v) { return SdPumpkin(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize; }
+float PumpkinStemUnit(float u, float v) {
+  float x = kPumpkinLeft + u * kPumpkinSize, y = kPumpkinTop + v * kPumpkinSize;
+  return paint::SdTaper(x, y, {kPumpkinX, kPumpkinY - 32}, {kPumpkinX + 8, kPumpkinY - 48}, 5, 3) / kPumpkinSize;
+}
+float PumpkinFaceUnit(float u, float v) { return SdPumpkinFace(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize; }
+
+// Lit (the pulsing picture) or dark (its twin on the tomb), under the moon.
+void PaintPumpkin(Canvas& c, const Frame& f, float lit, float faceGlow) {
+  JackOLantern j;
+  j.left = kPumpkinLeft;
+  j.top = kPumpkinTop;
+  j.width = j.height = kPumpkinSize;
+  j.body = PumpkinBodyUnit;
+  j.stem = PumpkinStemUnit;
+  j.face = PumpkinFaceUnit;
+  j.centre = {(kPumpkinX - kPumpkinLeft) / kPumpkinSize, (kPumpkinY + 1 - kPumpkinTop) / kPumpkinSize};
+  j.radius = {52 / kPumpkinSize, 36 / kPumpkinSize};
+  paint::Rig rig;
+  rig.keyColour = Hex(0x56608a);
+  rig.fillColour = Hex(0x20182e);
+  rig.ambient = Hex(0x12141f);
+  rig.rimColour = kRim;
+  PaintJackOLantern(c, f, j, rig, lit, faceGlow);
 }
 
 Mask ShapeMask(int w, int h, const Frame& f, float l, float t, float r, float b, float (*sdf)(float, float)) {
@@ -328,12 +346,7 @@ Bytes MakePumpkin() {
   Mask halo = body;
   paint::Blur(halo, 40);
   c.PaintFn(halo, f, [](float, float) { return Hex(0xff8a20); }, 0.85f);
-  c.PaintFn(body, f, [](float x, float y) {
-    float inner = std::exp(-std::pow(std::hypot(x - kPumpkinX, y - kPumpkinY) / 40, 2.0f));
-    return PumpkinSkin(x, y, 0.55f + 0.45f * inner);
-  });
-  Mask face = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkinFace(x, y), f.Pixel()); });
-  c.PaintFn(face, f, [](float x, float y) { return Mix(Hex(0xffe27a), Hex(0xffffe0), std::exp(-std::hypot(x - kPumpkinX, y - kPumpkinY - 10) / 20)); });
+  PaintPumpkin(c, f, 1.0f, 1.0f);
   return EncodeDds(c);
 }
 
@@ -356,14 +369,7 @@ Bytes MakeGraveRight() {
     p = Mix(p, Hex(0x1b1e30), panel * 0.7f);
     p = Scale(p, 1 - 0.35f * Smooth(619, 630, y) * Smooth(650, 630, y));  // shadow under the slab
   });
-  Mask pumpkin = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkin(x, y), f.Pixel()); });
-  Mask pumpkinRim = RimLight(pumpkin, -0.6f, -0.8f, 5);
-  c.PaintFn(pumpkin, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
-    return Add(PumpkinSkin(x, y, 0.08f), kRim, 0.35f * pumpkinRim.At(i, j));
-  });
-  Mask face = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkinFace(x, y), f.Pixel()); });
-  c.Paint(face, Hex(0x3a1a08));
+  PaintPumpkin(c, f, 0.06f, 0.1f);
   // Grass along the foot.
   paint::Random rng(372);
   Mask blades(w, h);
