@@ -86,6 +86,21 @@ TEST_F(Installed, LaidOutWithALinkTheProgramFindsItsFilesThrough) {
   EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 800);  // the shipped settings' display mode
 }
 
+TEST_F(Installed, MachineWideRegistryUnderThePrefixNamesTheInstallation) {
+  // The registry value wins over the executable's folder: a second
+  // installation with other settings is the one used.
+  const fs::path other = dir / "other";
+  fs::create_directories(other);
+  fs::copy_file(prefix / "lib" / "duskmoor" / "resource.dat", other / "resource.dat");
+  std::ofstream(other / "settings.xml") << "<grimvale><videomode value=\"0\"><mode width=\"640\" height=\"480\" "
+                                           "colordepth=\"32\" /></videomode></grimvale>\n";
+  fs::create_directories(prefix / "etc" / "duskmoor");
+  std::ofstream(prefix / "etc" / "duskmoor" / "registry.ini")
+      << "[SOFTWARE\\VarnockDesign\\Duskmoor]\nInstallPath=" << other.string() << "\n";
+  ASSERT_EQ(Run("--headless --seconds=0 --record=frames"), 0) << Read(dir / "out");
+  EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 640);
+}
+
 TEST_F(Installed, AUserWhoCannotWriteItKeepsSettingsInTheirConfigFolder) {
   // Root writes everywhere: the run is then made as nobody.
   std::string as;

@@ -54,6 +54,8 @@ std::string HiveFile(HKEY hive) {
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     slash = dir.rfind('/');
     std::string prefix = slash == std::string::npos ? "." : dir.substr(0, slash);
+    // An installed program lives in <prefix>/lib/duskmoor.
+    if (prefix.size() >= 4 && prefix.compare(prefix.size() - 4, 4, "/lib") == 0) prefix.resize(prefix.size() - 4);
     return prefix + "/etc/duskmoor/registry.ini";
   }
   const char* config = std::getenv("XDG_CONFIG_HOME");

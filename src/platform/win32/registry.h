@@ -1,6 +1,7 @@
 // The registry stand-in: a small read-only text store, one file per hive.
 // HKEY_LOCAL_MACHINE reads <prefix>/etc/duskmoor/registry.ini (prefix = the
-// parent of the executable's folder), HKEY_CURRENT_USER reads
+// parent of the executable's folder, or of its "lib" folder when installed in
+// <prefix>/lib/duskmoor), HKEY_CURRENT_USER reads
 // $XDG_CONFIG_HOME/duskmoor/registry.ini (~/.config when unset). With
 // DUSKMOOR_REGISTRY_DIR set, both come from machine.ini and user.ini there.
 // File format:  [Key\Path]  then  Name=text  or  Name=dword:123 .
