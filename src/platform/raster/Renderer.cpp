@@ -91,7 +91,7 @@ void Renderer::Flush() {
   for (Recorded& r : batch_) r.job.state = &r.state;
   const std::vector<Recorded>& draws = batch_;
   const std::vector<ScreenVertex>& tris = batchTriangles_;
-  std::function<void(int, int)> band = [&](int which, int) {
+  std::function<void(int, int)> band = [&](int which, int) {  // which band; the second number is unused
     for (const Recorded& r : draws)
       for (std::size_t k = r.first; k + 2 < r.first + r.count; k += 3)
         RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], r.job, r.top, r.bottom, which);

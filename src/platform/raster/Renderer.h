@@ -47,7 +47,6 @@ class Renderer {
     Flush();
     batching_ = false;
   }
-  bool Batching() const { return batching_; }
 
   // Off: every pixel takes the straightforward path (for checking the fast ones).
   void SetFastPaths(bool on) { fastPaths_ = on; }

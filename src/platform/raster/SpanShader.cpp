@@ -128,11 +128,12 @@ SpanPlan PlanSpans(const DrawJob& job) {
     p.sampleStage[k] = p.colorWrite && StageSamples(prog, k) && st.stages[k].texture;
   // The recognised programs assume every texture they read is there; a
   // missing one (white) goes the general way.
+  auto readsTexture0 = [](Combiner c) {
+    return c == Combiner::Texture || c == Combiner::Faded || c == Combiner::Tinted || c == Combiner::GlowTexture ||
+           c == Combiner::GlowDiffuse;
+  };
   p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
-  if ((p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Tinted ||
-       p.kind == Combiner::GlowTexture || p.kind == Combiner::GlowDiffuse) &&
-      !p.sampleStage[0])
-    p.kind = Combiner::Generic;
+  if (readsTexture0(p.kind) && !p.sampleStage[0]) p.kind = Combiner::Generic;
   if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour) && (!p.sampleStage[0] || !p.sampleStage[1]))
     p.kind = Combiner::Generic;
   if (p.kind == Combiner::Generic && job.fastPaths && p.sampleStage[1] && SecondStageMasksAlpha(prog)) {
@@ -140,10 +141,7 @@ SpanPlan PlanSpans(const DrawJob& job) {
     StageProgram first = prog;
     first.activeStages = 1;
     Combiner k = Classify(first);
-    bool texturesThere = !(k == Combiner::Texture || k == Combiner::Faded || k == Combiner::Tinted ||
-                           k == Combiner::GlowTexture || k == Combiner::GlowDiffuse) ||
-                         p.sampleStage[0];
-    if (k != Combiner::Generic && texturesThere) {
+    if (k != Combiner::Generic && (!readsTexture0(k) || p.sampleStage[0])) {
       p.kind = k;
       p.maskAlphaBySecond = true;
     }
