@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "platform/raster/Blending.h"
@@ -88,6 +90,37 @@ TEST(FastPaths, AffineRowsMatchThePlainPath) {
     }
   }
   EXPECT_GT(taken, 500);  // the comparison must have happened often
+}
+
+// Perspective spans: the reciprocals of rhw and the positions through them,
+// including coordinates far outside, infinite or not a number.
+TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
+  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(919);
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  const float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                       1e30f, -1e30f};
+  std::uniform_real_distribution<float> rhw(-0.5f, 2.0f), coord(-4.0f, 5.0f), slope(-0.2f, 0.2f);
+  for (int round = 0; round < 2000; ++round) {
+    const int size = round % 3 == 0 ? 3 + static_cast<int>(rng() % 60) : 1 << (rng() % 11);
+    const Address mode = modes[rng() % 4];
+    const int n = 1 + static_cast<int>(rng() % 64);
+    float r0 = rhw(rng), dr = slope(rng) * 0.1f, c0 = coord(rng), dc = slope(rng);
+    if (round % 10 == 0) r0 = odd[rng() % 6];
+    if (round % 10 == 1) c0 = odd[rng() % 6];
+    float q[64], plainQ[64];
+    simd::Reciprocals(r0, dr, n, q);
+    for (int i = 0; i < n; ++i) {
+      float w = r0 + dr * static_cast<float>(i);
+      plainQ[i] = w != 0.0f ? 1.0f / w : 0.0f;
+      ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
+    }
+    std::int32_t fast[64];
+    simd::PerspectivePositions(c0, dc, q, size, mode, n, fast);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(fast[i], NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode))
+          << "round " << round << " size " << size << " pixel " << i;
+  }
 }
 
 TEST(FastPaths, AffinePositionsMatchThePlainPath) {

@@ -109,6 +109,59 @@ DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Ad
   for (; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
 }
 
+DM_AVX2 void Reciprocals(float r0, float dr, int n, float* q) {
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // r0 + dr × i exactly as the scalar loop computes it (multiply, then add).
+    __m256 w = _mm256_add_ps(_mm256_set1_ps(r0),
+                             _mm256_mul_ps(_mm256_set1_ps(dr), _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)))));
+    __m256 nonZero = _mm256_cmp_ps(w, zero, _CMP_NEQ_UQ);  // NaN counts as non-zero, as != does
+    _mm256_storeu_ps(q + i, _mm256_and_ps(_mm256_div_ps(one, w), nonZero));
+  }
+  for (; i < n; ++i) {
+    float w = r0 + dr * static_cast<float>(i);
+    q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+  }
+}
+
+DM_AVX2 void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n,
+                                  std::int32_t* out) {
+  const bool wrap = mode == Address::Wrap && (size & (size - 1)) == 0;
+  const bool clamp = mode == Address::Clamp || mode == Address::Border;
+  int i = 0;
+  if (wrap || clamp) {
+    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256d limit = _mm256_set1_pd(65536.0), sizeD = _mm256_set1_pd(size), half = _mm256_set1_pd(0.5);
+    const __m256d scale = _mm256_set1_pd(256.0), span = _mm256_set1_pd(size * 256.0);
+    const __m256d invSpan = _mm256_set1_pd(1.0 / (size * 256.0)), low = _mm256_set1_pd(-256.0);
+    // Everything below is exact double arithmetic on the same operations as
+    // TexelPosition and NormalizePosition; the reduction of a wrapping
+    // position is p − span × floor(p / span), exact for a power-of-two span.
+    auto four = [&](__m128 u) DM_AVX2 {
+      __m256d d = _mm256_cvtps_pd(u);
+      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));  // NaN reads as 0
+      d = _mm256_max_pd(_mm256_sub_pd(_mm256_setzero_pd(), limit), _mm256_min_pd(d, limit));
+      __m256d p = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d, sizeD), half), scale));
+      if (wrap) {
+        p = _mm256_sub_pd(p, _mm256_mul_pd(span, _mm256_floor_pd(_mm256_mul_pd(p, invSpan))));
+      } else {
+        p = _mm256_max_pd(low, _mm256_min_pd(p, span));
+      }
+      return _mm256_cvttpd_epi32(p);
+    };
+    for (; i + 8 <= n; i += 8) {
+      __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c0), _mm256_mul_ps(_mm256_set1_ps(dc),
+                                                                               _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))))),
+                               _mm256_loadu_ps(q + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(_mm256_castps256_ps128(u)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), four(_mm256_extractf128_ps(u, 1)));
+    }
+  }
+  for (; i < n; ++i)
+    out[i] = NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode);
+}
+
 DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
                           const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
   const int* base = reinterpret_cast<const int*>(texels);
@@ -550,6 +603,8 @@ void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void BlendBrighten(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
 void AlphaProduct(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, std::uint32_t*) {}
+void Reciprocals(float, float, int, float*) {}
+void PerspectivePositions(float, float, const float*, int, Address, int, std::int32_t*) {}
 void LerpAffine(const std::uint32_t*, std::int32_t, std::int64_t, std::int64_t, std::int64_t, bool, std::int32_t, int,
                 std::uint32_t*) {}
 void SamplePoint(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,

@@ -16,6 +16,13 @@ bool Available();
 // go the scalar way inside). Same results.
 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
 
+// The perspective steps of a span: q[i] = 1 / (r0 + dr × i), 0 where that
+// is 0; and positions NormalizePosition(TexelPosition((c0 + dc × i) × q[i],
+// size), size, mode) for power-of-two WRAP and CLAMP/BORDER (other modes go
+// the scalar way inside). Same results as the scalar loops.
+void Reciprocals(float r0, float dr, int n, float* q);
+void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n, std::int32_t* out);
+
 // Bilinear samples at normalised positions (see NormalizePosition) of a
 // texture whose sides are powers of two where they wrap; each axis either
 // clamps or wraps. Same results as SamplePositionsPlain.

@@ -216,9 +216,13 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
 
     if (s.perspective) {
       float r0 = static_cast<float>(s.rhw.At(fx, fy)), dr = static_cast<float>(s.rhw.dx);
-      for (int i = 0; i < n; ++i) {
-        float w = r0 + dr * static_cast<float>(i);
-        q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+      if (job.fastPaths && simd::Available()) {
+        simd::Reciprocals(r0, dr, n, q);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          float w = r0 + dr * static_cast<float>(i);
+          q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+        }
       }
     }
 
@@ -233,10 +237,15 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       if (s.perspective) {
         float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
-        for (int i = 0; i < n; ++i) {
-          float fi = static_cast<float>(i);
-          px[i] = NormalizePosition(TexelPosition((u0 + du * fi) * q[i], t.width), t.width, stage.addressU);
-          py[i] = NormalizePosition(TexelPosition((v0 + dv * fi) * q[i], t.height), t.height, stage.addressV);
+        if (job.fastPaths && simd::Available()) {
+          simd::PerspectivePositions(u0, du, q, t.width, stage.addressU, n, px);
+          simd::PerspectivePositions(v0, dv, q, t.height, stage.addressV, n, py);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            float fi = static_cast<float>(i);
+            px[i] = NormalizePosition(TexelPosition((u0 + du * fi) * q[i], t.width), t.width, stage.addressU);
+            py[i] = NormalizePosition(TexelPosition((v0 + dv * fi) * q[i], t.height), t.height, stage.addressV);
+          }
         }
       } else {
         // Affine: positions step by a constant in fine fixed point.
