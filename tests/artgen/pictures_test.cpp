@@ -194,7 +194,8 @@ TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
     const char* name;
     bool additive;
   } wrapped[] = {{"Scene03/phantom01.dds", false}, {"Scene03/phantom02.dds", false}, {"Scene01/monster01.dds", false},
-                 {"Scene01/monster02_1.dds", true}, {"Scene01/monster02_2.dds", true}};
+                 {"Scene01/monster02_1.dds", true}, {"Scene01/monster02_2.dds", true},
+                 {"Scene02/cell.dds", false}};
   for (const auto& w : wrapped) {
     SCOPED_TRACE(w.name);
     Decoded d = Decode(ReadFile(kBuild / "assets" / w.name));

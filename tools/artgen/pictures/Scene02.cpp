@@ -302,38 +302,6 @@ Bytes MakeEye() {
   return EncodeDds(c);
 }
 
-Bytes MakeCell() {
-  // A hanging bird-cage: ring at the top middle (the pivot), dome, bars, floor.
-  const int w = 128, h = 256;
-  Frame f = Frame::Of(w, h, 281, 246, 345, 342);
-  Canvas c(w, h);
-  Mask iron(w, h);
-  paint::FillShape(iron, f, 281, 246, 345, 342, [](float x, float y) {
-    float ring = std::fabs(paint::SdCircle(x, y, 313, 252, 5)) - 1.4f;
-    float dome = std::max(std::fabs(paint::SdEllipse(x, y, 313, 282, 26, 24)) - 1.6f, y - 282);
-    float floorRim = paint::SdBox(x, y, 313, 334, 28, 3);
-    float topRim = paint::SdBox(x, y, 313, 282, 27, 2);
-    float bars = 1e9f;
-    for (int k = 0; k < 7; ++k) bars = std::min(bars, paint::SdBox(x, y, 290 + k * 7.7f, 308, 1.1f, 26));
-    return std::min({ring, dome, floorRim, topRim, bars});
-  });
-  // A little skull sitting inside.
-  Mask skull(w, h);
-  paint::FillShape(skull, f, 300, 310, 330, 334, [](float x, float y) {
-    return std::min(paint::SdCircle(x, y, 314, 320, 8), paint::SdBox(x, y, 314, 328, 5, 4, 1.5f));
-  });
-  c.PaintFn(skull, f, [](float x, float y) { return Textured(Hex(0xb8b0a0), x, y, 4, 551, 0.2f); });
-  Mask sockets(w, h);
-  for (float ex : {310.5f, 317.5f}) paint::FillShape(sockets, f, ex - 3, 317, ex + 3, 325, [ex](float x, float y) { return paint::SdCircle(x, y, ex, 321, 2.2f); });
-  c.Paint(sockets, Hex(0x201818));
-  Mask rim = RimLight(iron, 0.3f, 0.9f, 2);
-  c.PaintFn(iron, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
-    return Add(Textured(Hex(0x2a2630), x, y, 4, 552, 0.3f), Hex(0xff9a50), 0.6f * rim.At(i, j));
-  });
-  return EncodeDds(c);
-}
-
 Bytes MakeFireplace() {
   // The fire bed under the cauldron: crossed logs, embers, low flames.
   const int w = 512, h = 256;
@@ -462,7 +430,6 @@ Bytes MakeFireGlow() {
 ARTGEN_ASSET("Scene02/bg.jpg", MakeBackground);
 ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
 ARTGEN_ASSET("Scene02/eye.dds", MakeEye);
-ARTGEN_ASSET("Scene02/cell.dds", MakeCell);
 ARTGEN_ASSET("Scene02/fireplace.dds", MakeFireplace);
 ARTGEN_ASSET("Scene02/steam.dds", MakeSteam);
 ARTGEN_ASSET("Scene02/fire.dds", MakeFire);
