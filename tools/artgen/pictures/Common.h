@@ -2,6 +2,8 @@
 // skies, and the finishing of a painted canvas into the pack's formats.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +65,26 @@ Mask MaskOf(int w, int h, const Frame& f, F fn) {
   Mask m(w, h);
   m.Shade(f, fn);
   return m;
+}
+
+// Paints a piece of a big picture on its own: fn(Canvas& piece, const Frame&
+// pieceFrame) paints a canvas covering left..right x top..bottom (frame
+// units), pixel for pixel aligned with c, which is then laid over c. Costly
+// work (relief, occlusion) then covers the piece, not the whole picture.
+template <class F>
+void PaintLocal(Canvas& c, const Frame& f, float left, float top, float right, float bottom, F fn) {
+  int i0 = std::max(0, static_cast<int>(std::floor(std::min(f.PixelX(left), f.PixelX(right)))) - 2);
+  int i1 = std::min(c.Width() - 1, static_cast<int>(std::ceil(std::max(f.PixelX(left), f.PixelX(right)))) + 2);
+  int j0 = std::max(0, static_cast<int>(std::floor(std::min(f.PixelY(top), f.PixelY(bottom)))) - 2);
+  int j1 = std::min(c.Height() - 1, static_cast<int>(std::ceil(std::max(f.PixelY(top), f.PixelY(bottom)))) + 2);
+  if (i1 < i0 || j1 < j0) return;
+  Canvas piece(i1 - i0 + 1, j1 - j0 + 1);
+  fn(piece, Frame{f.x0 + i0 * f.sx, f.y0 + j0 * f.sy, f.sx, f.sy});
+  for (int j = 0; j < piece.Height(); ++j)
+    for (int i = 0; i < piece.Width(); ++i) {
+      Rgba& d = c.At(i0 + i, j0 + j);
+      d = paint::Over(piece.At(i, j), d);
+    }
 }
 
 // Pixels per layout unit on a 1920-pixel-wide display: sprites are painted at

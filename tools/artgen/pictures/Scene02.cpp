@@ -209,25 +209,81 @@ void PaintRoom(Canvas& c, const Frame& f) {
   }
 }
 
+// The witch's robe under her swaying head (a sprite of its own), modelled
+// in relief and lit as the head is: the fire on her left, the moon behind.
+// Her sleeve reaches to the cauldron and a bony green hand holds the ladle.
+struct RobeParts {
+  float cloak, sleeve, hand, ladle;
+};
+
+RobeParts RobeAt(float x, float y) {
+  RobeParts p;
+  p.cloak = paint::SdPolygon(x, y, {{538, 442}, {600, 436}, {640, 520}, {690, 780}, {520, 780}, {530, 560}, {512, 500}});
+  p.cloak = std::min(p.cloak, paint::SdEllipse(x, y, 569, 446, 32, 10));  // round shoulders under the collar
+  p.sleeve = paint::SMin(paint::SdTaper(x, y, {552, 468}, {514, 494}, 13, 11), paint::SdTaper(x, y, {514, 494}, {486, 488}, 11, 12.5f), 3);
+  p.sleeve = std::max(p.sleeve, 484 - x);  // the bell's open end
+  float palm = paint::SdEllipse(x, y, 479, 486, 5, 4.5f);
+  float fingers = std::min({paint::SdTaper(x, y, {476, 482}, {471, 479}, 1.5f, 1.2f), paint::SdTaper(x, y, {471, 479}, {470, 484}, 1.2f, 1.0f),
+                            paint::SdTaper(x, y, {476, 486}, {470, 485}, 1.5f, 1.2f), paint::SdTaper(x, y, {470, 485}, {470, 489}, 1.2f, 0.9f),
+                            paint::SdTaper(x, y, {477, 490}, {472, 491}, 1.4f, 1.1f), paint::SdTaper(x, y, {478, 481}, {474, 477}, 1.3f, 1.0f)});
+  p.hand = paint::SMin(palm, fingers, 1);
+  p.ladle = paint::SdTaper(x, y, {488, 481}, {406, 452}, 1.8f, 1.5f);
+  return p;
+}
+
+paint::ReliefSample RobeRelief(float x, float y) {
+  using paint::Bulge;
+  RobeParts p = RobeAt(x, y);
+  float h = 0;
+  if (p.cloak < 1) {
+    // Folds hang from the shoulders, deeper and wider apart towards the floor.
+    float u = (x - 585) / (1 + 0.006f * (y - 440));
+    float wave = std::sin(u / 4.5f + 2.5f * paint::Fbm(x / 40, y / 80, 2, 524));
+    h = Bulge(p.cloak, 30) + 6 * (1 - std::fabs(wave)) * Smooth(455, 540, y);
+  }
+  if (p.sleeve < 1) {
+    float wrinkles = 1.5f * std::sin((x + 0.6f * y) / 4 + 2 * paint::Fbm(x / 12, y / 12, 2, 525));
+    h = std::max(h, 26 + Bulge(p.sleeve, 9) + wrinkles * Smooth(0, -5, p.sleeve));
+  }
+  if (p.hand < 1) h = std::max(h, 34 + Bulge(p.hand, 2));
+  if (p.ladle < 1) h = std::max(h, 37 + Bulge(p.ladle, 1.5f));
+  return {std::min({p.cloak, p.sleeve, p.hand, p.ladle}), h};
+}
+
 void PaintWitchBody(Canvas& c, const Frame& f) {
-  Mask body(c.Width(), c.Height());
-  paint::FillShape(body, f, 420, 420, 720, 768, [](float x, float y) {
-    float cloak = paint::SdPolygon(x, y, {{538, 442}, {600, 436}, {640, 520}, {690, 780}, {520, 780}, {530, 560}, {512, 500}});
-    return cloak;
+  PaintLocal(c, f, 400, 420, 700, 768, [](Canvas& piece, const Frame& local) {
+    const int w = piece.Width(), h = piece.Height();
+    paint::Relief r = paint::Sculpt(w, h, local, RobeRelief, 12, 8);
+    paint::Rig rig;
+    rig.key = paint::Normalize({-0.7f, 0.45f, 0.55f});
+    rig.keyColour = Hex(0xd88a58);
+    rig.fill = paint::Normalize({0.6f, -0.6f, 0.4f});
+    rig.fillColour = Hex(0x404e80);
+    rig.ambient = Hex(0x281c2c);
+    rig.rimColour = Hex(0xff9a50);
+    rig.rimPower = 2.5f;
+    piece.PaintFn(r.cover, local, [&](float x, float y) {
+      int i = std::clamp(static_cast<int>(local.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(local.PixelY(y) + 0.5f), 0, h - 1);
+      RobeParts p = RobeAt(x, y);
+      paint::Vec3 n = r.Normal(i, j);
+      float open = r.open.At(i, j);
+      Rgba col;
+      if (p.ladle < 0 && p.hand > 0) {
+        col = rig.Light(n, Textured(Hex(0x5a4030), x * 0.3f, y * 3, 6, 523, 0.3f), open, 0.1f);
+        col = Add(col, Hex(0xffd0a0), 0.2f * paint::Specular(n, rig.key, 18));
+      } else if (p.hand < 0) {
+        Rgba skin = Textured(Hex(0x6a9a48), x, y, 3, 526, 0.2f);
+        col = rig.Light(n, skin, open, 0.4f);
+        col = Add(col, Hex(0xd08a30), 0.35f * Clamp01(paint::Diffuse(n, rig.key, 0.6f) - paint::Diffuse(n, rig.key)));
+      } else {
+        Rgba cloth = Textured(Hex(0x1e1836), x, y, 10, 521, 0.3f);
+        cloth = Scale(cloth, 0.85f + 0.3f * paint::Fbm(x / 3, y / 24, 4, 522));  // the weave, drawn down
+        col = rig.Light(n, cloth, open, 0.2f);
+        col = Scale(col, 1 - 0.45f * Smooth(540, 768, y));  // the floor's dark
+      }
+      return col;
+    });
   });
-  // Her arm reaching to the cauldron with a ladle.
-  paint::StrokePath(body, f, {{548, 470}, {512, 492}, {478, 486}}, 14, 9);
-  Mask ladle(c.Width(), c.Height());
-  paint::StrokePath(ladle, f, {{486, 480}, {440, 462}, {406, 452}}, 3, 2.2f);
-  Mask rim = RimLight(body, -0.95f, 0.2f, 3 / f.Pixel());
-  c.PaintFn(body, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, c.Height() - 1);
-    Rgba col = Textured(Hex(0x1a1430), x, y, 20, 521, 0.3f);
-    col = Scale(col, 0.6f + 0.8f * paint::Ridged(x / 16, y / 140, 2, 522));
-    col = Scale(col, 1 - 0.4f * Smooth(520, 768, y));
-    return Add(col, Hex(0xff8a3a), 0.6f * rim.At(i, j));
-  });
-  c.PaintFn(ladle, f, [](float x, float y) { return Textured(Hex(0x4a3a2a), x, y, 6, 523, 0.3f); });
 }
 
 void PaintCauldron(Canvas& c, const Frame& f) {
