@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pictures/Lantern.h"
+#include "pictures/Stone.h"
 #include "pictures/Tree.h"
 
 namespace artgen {
@@ -350,23 +351,26 @@ Bytes MakePumpkin() {
   return EncodeDds(c);
 }
 
+// A chest tomb: lid slab, chest and plinth.
+float SdTomb(float x, float y) {
+  float slab = paint::SdBox(x, y, 912, 610, 126, 9, 2);
+  float chest = paint::SdBox(x, y, 918, 680, 112, 62);
+  float plinth = paint::SdBox(x, y, 914, 745, 124, 10);
+  return std::min({slab, chest, plinth});
+}
+
 Bytes MakeGraveRight() {
   // A chest tomb in the right corner; the dim pumpkin sits on it.
   const int w = 512, h = 512;
   Frame f = Frame::Of(w, h, 768, 512, 1024, 768);
   Canvas c(w, h);
-  Mask tomb(w, h);
-  paint::FillShape(tomb, f, 768, 595, 1024, 768, [](float x, float y) {
-    float slab = paint::SdBox(x, y, 912, 610, 126, 9, 2);
-    float chest = paint::SdBox(x, y, 918, 680, 112, 62);
-    float plinth = paint::SdBox(x, y, 914, 745, 124, 10);
-    return std::min({slab, chest, plinth});
-  });
-  PaintSolid(c, f, tomb, Hex(0x3a4060), 12, 371, -0.6f, -0.8f, 0.55f, 3);
-  c.Shade(f, [&](float x, float y, Rgba& p) {
+  StoneLook look;
+  look.bevel = 3;
+  look.ground = 755;
+  look.seed = 371;
+  PaintStone(c, f, 768, 595, 1024, 768, SdTomb, [](float x, float y) { return std::fabs(paint::SdBox(x, y, 918, 680, 80, 38, 3)) - 1.4f; }, look);
+  c.Shade(f, [&](float, float y, Rgba& p) {
     if (p.a <= 0) return;
-    float panel = std::fabs(paint::SdBox(x, y, 918, 680, 80, 38, 3)) < 1.5f ? 1.0f : 0.0f;
-    p = Mix(p, Hex(0x1b1e30), panel * 0.7f);
     p = Scale(p, 1 - 0.35f * Smooth(619, 630, y) * Smooth(650, 630, y));  // shadow under the slab
   });
   PaintPumpkin(c, f, 0.06f, 0.1f);
@@ -393,18 +397,24 @@ struct Stone {
   int kind;
 };
 
-Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stones, std::uint32_t seed, float rimGain,
-                   Rgba base) {
+// Headstones in relief; carve(index, x, y) cuts lettering into stone index.
+template <class Carve>
+Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stones, std::uint32_t seed, Rgba base, Carve carve) {
   Canvas c(w, h);
-  for (const Stone& s : stones) {
-    Mask m(w, h);
-    paint::FillShape(m, f, s.cx - s.hw * 2.5f, s.base - s.hh * 2.8f, s.cx + s.hw * 2.5f, s.base + 2, [&](float x, float y) {
-      return SdHeadstone(x, y, s.cx, s.base, s.hw, s.hh, s.lean, s.kind);
-    });
-    PaintSolid(c, f, m, base, 10, seed++, -0.5f, -0.85f, rimGain, 3);
+  for (size_t k = 0; k < stones.size(); ++k) {
+    const Stone& s = stones[k];
+    StoneLook look;
+    look.base = base;
+    look.bevel = std::clamp(s.hw * 0.07f, 1.5f, 4.0f);
+    look.ground = s.base;
+    look.seed = seed + static_cast<std::uint32_t>(k) * 10;
+    PaintStone(c, f, s.cx - s.hw * 2.5f, s.base - s.hh * 2.8f, s.cx + s.hw * 2.5f, s.base + 2,
+               [&](float x, float y) { return SdHeadstone(x, y, s.cx, s.base, s.hw, s.hh, s.lean, s.kind); },
+               [&](float x, float y) { return carve(k, x, y); }, look);
   }
   return c;
 }
+float NoCarving(size_t, float, float) { return 1e9f; }
 
 Bytes MakeGraveRow() {
   const int w = 1024, h = 512;
@@ -412,7 +422,7 @@ Bytes MakeGraveRow() {
   std::vector<Stone> stones = {{90, 590, 20, 34, -0.05f, 1},  {150, 576, 14, 30, 0.08f, 0}, {212, 600, 24, 30, 0.02f, 2},
                                {296, 584, 18, 38, -0.07f, 1}, {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
                                {505, 598, 19, 36, 0.06f, 1}};
-  Canvas c = PaintStones(w, h, f, stones, 381, 0.5f, Hex(0x39405e));
+  Canvas c = PaintStones(w, h, f, stones, 381, Hex(0x39405e), NoCarving);
   // A mound of grass under the row.
   Canvas under(w, h);
   Mask mound(w, h);
@@ -429,16 +439,12 @@ Bytes MakeGraveLeft() {
   const int w = 1024, h = 512;
   Frame f = Frame::Of(w, h, 0, 468, 512, 768);
   std::vector<Stone> stones = {{118, 748, 68, 112, 0.07f, 1}, {300, 745, 44, 120, -0.04f, 0}, {440, 760, 36, 40, 0.12f, 2}};
-  Canvas c = PaintStones(w, h, f, stones, 391, 0.6f, Hex(0x2f3550));
-  // Carved names as grooves on the big stone, moss, grass at the foot.
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    if (p.a <= 0) return;
-    float lx = x - 118 + (y - 748) * 0.07f;
-    float grooves = 0;
-    for (int k = 0; k < 3; ++k) grooves += paint::Coverage(paint::SdBox(lx, y, 0, 610 + k * 22.0f, 40 - k * 8.0f, 1.5f), 1.2f);
-    p = Mix(p, Hex(0x14172a), Clamp01(grooves) * 0.7f);
-    float moss = Smooth(0.5f, 0.75f, Fbm(x / 14, y / 14, 4, 392)) * Smooth(640, 750, y);
-    p = Mix(p, Hex(0x22362c), moss * 0.7f);
+  // Names cut into the big stone.
+  Canvas c = PaintStones(w, h, f, stones, 391, Hex(0x2f3550), [](size_t k, float x, float y) {
+    if (k != 0) return 1e9f;
+    float lx = x - 118 + (y - 748) * 0.07f, d = 1e9f;
+    for (int n = 0; n < 3; ++n) d = std::min(d, paint::SdBox(lx, y, 0, 610 + n * 22.0f, 40 - n * 8.0f, 1.5f));
+    return d;
   });
   paint::Random rng(393);
   Mask blades(w, h);
