@@ -217,27 +217,32 @@ Bytes MakeCrypt() {
   const int w = 1024, h = 2048;
   Frame f = Frame::Of(w, h, 694, 200, 1024, 712);
   Canvas c(w, h);
-  Mask body = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdCrypt(x, y), f.Pixel()); });
-  PaintSolid(c, f, body, Hex(0x3b4262), 14, 341, -0.5f, -0.85f, 0.45f, 3);
-  Mask columns = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdColumns(x, y), f.Pixel()); });
-  PaintSolid(c, f, columns, Hex(0x4a5274), 10, 342, -0.9f, -0.3f, 0.6f, 5);
-  // Fluting on the columns, moss at the foot, stains running down.
-  c.Shade(f, [&](float x, float y, Rgba& p) {
+  // Dressed stone in relief: courses cut into the walls, the columns
+  // standing round and fluted in front of them.
+  StoneLook look;
+  look.base = Hex(0x3b4262);
+  look.bevel = 3;
+  look.ground = 712;
+  look.moss = 0.5f;
+  look.seed = 341;
+  PaintStone(c, f, 694, 200, 1024, 712, SdCrypt, [](float x, float y) {
+    if (y <= 334 || y >= 600 || SdDoor(x, y) < 2) return 1e9f;
+    float row = std::floor((y - 334) / 22);
+    float off = std::fmod(row, 2.0f) * 24;
+    float bx = std::fmod(x - 700 + off, 48.0f), by = std::fmod(y - 334, 22.0f);
+    return std::min({bx, 48 - bx, by, 22 - by}) - 0.8f;
+  }, look);
+  StoneLook pillar = look;
+  pillar.base = Hex(0x4a5274);
+  pillar.bevel = 9;
+  pillar.moss = 0.35f;
+  pillar.seed = 342;
+  PaintStone(c, f, 740, 312, 1000, 604, SdColumns, [](float x, float) {
+    float flute = std::fabs(std::sin((x - 743) / 5.0f * 3.14159f));
+    return 2.5f * (1 - flute) - 0.7f;
+  }, pillar);
+  c.Shade(f, [&](float, float y, Rgba& p) {
     if (p.a <= 0) return;
-    float flute = paint::Coverage(SdColumns(x, y), 1) * Smooth(0.6f, 1.0f, std::fabs(std::sin((x - 743) / 5.0f * 3.14159f)));
-    p = Scale(p, 1 - 0.25f * flute);
-    float stain = Smooth(0.55f, 0.8f, Fbm(x / 10, y / 90, 3, 343)) * Smooth(330, 600, y);
-    p = Mix(p, Hex(0x1a1c2c), stain * 0.45f);
-    float moss = Smooth(0.5f, 0.75f, Fbm(x / 12, y / 12, 4, 344)) * Smooth(560, 700, y);
-    p = Mix(p, Hex(0x24382f), moss * 0.6f);
-    // Courses of dressed stone on the walls (not on the columns or the door).
-    if (y > 334 && y < 600 && SdColumns(x, y) > 0 && SdDoor(x, y) > 2) {
-      float row = std::floor((y - 334) / 22);
-      float off = std::fmod(row, 2.0f) * 24;
-      float bx = std::fmod(x - 700 + off, 48.0f), by = std::fmod(y - 334, 22.0f);
-      float joint = 1 - std::min(Smooth(0, 1.6f, bx) * Smooth(48, 46.4f, bx), Smooth(0, 1.6f, by) * Smooth(22, 20.4f, by));
-      p = Mix(p, Hex(0x1c1f30), joint * 0.55f);
-    }
     // Shadow under the entablature and on the steps' risers.
     p = Scale(p, 1 - 0.4f * Smooth(332, 345, y) * Smooth(360, 345, y));
   });

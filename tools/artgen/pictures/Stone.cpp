@@ -18,7 +18,7 @@ Rgba StoneColour(float x, float y, const paint::Vec3& n, float open, float carve
   const float b = look.bevel;
   // The base is the colour the stone shows under the night sky; its own
   // colour is a lighter, greyer one, which the moon and sky then tint.
-  Rgba stone = Textured(Scale(Mix(look.base, Hex(0x6a6a70), 0.6f), 1.5f), x, y, 4 * b, look.seed + 3, 0.22f);
+  Rgba stone = Textured(Scale(Mix(look.base, Hex(0x6a6a70), 0.6f), 1.3f), x, y, 4 * b, look.seed + 3, 0.22f);
   stone = Scale(stone, 0.85f + 0.3f * paint::Fbm(x / (0.8f * b), y / (10 * b), 3, look.seed + 4));  // rain streaks
   stone = Mix(stone, Hex(0x6a7058), 0.35f * Smooth(0.68f, 0.78f, paint::Fbm(x / b, y / b, 4, look.seed + 5)));  // lichen
   float damp = Smooth(look.ground - 14 * b, look.ground, y);
@@ -28,6 +28,9 @@ Rgba StoneColour(float x, float y, const paint::Vec3& n, float open, float carve
   stone = Scale(stone, 1 - 0.45f * Smooth(0.4f, -0.4f, carve));
   Rgba col = look.rig.Light(n, stone, open, 0.1f);
   col = Add(col, Hex(0xc0d0ff), 0.07f * paint::Specular(n, look.rig.key, 10));
+  // Stone stays grey under the blue night: only part of the tint survives.
+  float grey = paint::Luma(col);
+  col = Mix(col, {grey, grey, grey * 1.08f, col.a}, 0.35f);
   return Scale(col, 1 - 0.3f * damp);
 }
 

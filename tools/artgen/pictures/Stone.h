@@ -21,7 +21,7 @@ struct StoneLook {
 
   static paint::Rig MoonRig() {
     paint::Rig r;
-    r.keyColour = Hex(0x9aa8d8);
+    r.keyColour = Hex(0x9ca6cc);
     r.fillColour = Hex(0x262a48);
     r.ambient = Hex(0x1e2238);
     r.rimColour = palette::kRim;
