@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "pictures/Graveyard.h"
+#include "pictures/Stone.h"
 
 namespace artgen {
 namespace {
@@ -88,23 +89,11 @@ Bytes MakeGrave() {
   // A leaning old headstone on its mound; the sprite is 275..475 x 440..640.
   const int w = 512, h = 512;
   Frame f = Frame::Of(w, h, 275, 440, 475, 640);
-  Mask stone(w, h);
   const float lean = 0.06f;
   auto local = [&](float x, float y, float* lx, float* ly) {
     *lx = x - 372 + (y - 628) * lean;
     *ly = y - 628;
   };
-  paint::FillShape(stone, f, 275, 440, 475, 640, [&](float x, float y) {
-    float lx, ly;
-    local(x, y, &lx, &ly);
-    float body = paint::SdBox(lx, ly, 0, -62, 52, 62, 3);
-    float arch = paint::SdCircle(lx, ly, 0, -118, 52);
-    float shape = std::min(body, arch);
-    // A chipped corner and a crack.
-    shape = std::max(shape, -paint::SdCircle(lx, ly, 50, -150, 14));
-    return shape;
-  });
-  Mask rim = RimLight(stone, -6, -5, 7);
   Canvas c(w, h);
   // The mound of earth and grass at its foot.
   Mask mound(w, h);
@@ -119,28 +108,28 @@ Bytes MakeGrave() {
     Rgba col = Mix(Hex(0x1f2a44), Hex(0x0c101c), Smooth(605, 640, y));
     return Textured(col, x, y, 5, 7, 0.4f);
   });
-  c.PaintFn(stone, f, [&](float x, float y) {
-    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
+  // The stone in relief: a carved cross and an inscription cut into it, a
+  // chipped corner; weathering and moss from the stone painter.
+  auto shape = [&](float x, float y) {
     float lx, ly;
     local(x, y, &lx, &ly);
-    Rgba col = Textured(Hex(0x434a68), x, y, 18, 9, 0.3f);
-    // Moss creeping up from the ground, lichen spots.
-    float moss = Smooth(-10, -70, ly) < 1 ? Smooth(0.45f, 0.7f, Fbm(x / 10, y / 10, 4, 10)) * Smooth(-80, 0, ly) : 0;
-    col = Mix(col, Hex(0x2c4037), moss * 0.7f);
-    // Shade: darker towards the right, away from the moon.
-    col = Scale(col, 1.05f - 0.45f * Smooth(-50, 52, lx));
-    // Carved cross and an inscription band.
+    float body = paint::SdBox(lx, ly, 0, -62, 52, 62, 3);
+    float arch = paint::SdCircle(lx, ly, 0, -118, 52);
+    return std::max(std::min(body, arch), -paint::SdCircle(lx, ly, 50, -150, 14));
+  };
+  auto carving = [&](float x, float y) {
+    float lx, ly;
+    local(x, y, &lx, &ly);
     float cross = std::min(paint::SdBox(lx, ly, 0, -118, 5, 28), paint::SdBox(lx, ly, 0, -126, 19, 5));
-    float carve = paint::Coverage(cross, 1.2f);
-    col = Mix(col, Hex(0x1b1e30), carve * 0.85f);
-    float groove = paint::Coverage(paint::SdBox(lx, ly, 0, -56, 34, 1.2f), 1) +
-                   paint::Coverage(paint::SdBox(lx, ly, -6, -44, 26, 1.2f), 1);
-    col = Mix(col, Hex(0x23263a), Clamp01(groove) * 0.6f);
-    // Crack.
-    float crack = paint::Ridged(x / 30, y / 90, 2, 12);
-    col = Mix(col, Hex(0x15172a), Smooth(0.93f, 0.99f, crack) * 0.8f);
-    return Add(col, kRim, 0.7f * rim.At(i, j));
-  });
+    float lines = std::min(paint::SdBox(lx, ly, 0, -56, 34, 1.2f), paint::SdBox(lx, ly, -6, -44, 26, 1.2f));
+    return std::min(cross, lines);
+  };
+  StoneLook look;
+  look.base = Hex(0x434a68);
+  look.bevel = 4;
+  look.ground = 628;
+  look.seed = 9;
+  PaintStone(c, f, 275, 440, 475, 640, shape, carving, look);
   return EncodeDds(c);
 }
 
