@@ -22,7 +22,7 @@ constexpr int kSize = 256, kPaint = 512;
 constexpr Vec2 kEye{529, 409.5f};
 
 struct HeadParts {
-  float head, nose, neck, collar, hat, brim, band, buckle, mouth, eye, lid;
+  float head, nose, neck, collar, hat, brim, band, buckle, mouth, eye, lid, ear;
 };
 
 HeadParts PartsAt(float x, float y) {
@@ -37,7 +37,8 @@ HeadParts PartsAt(float x, float y) {
   float bridge = paint::SdTaper(x, y, {527, 404}, {516, 414}, 2.8f, 3.6f);
   float tip = paint::SdTaper(x, y, {516, 414}, {507, 423}, 3.6f, 2.6f);
   float hook = paint::SdTaper(x, y, {507, 423}, {506, 430}, 2.6f, 0.9f);
-  p.nose = SMin(SMin(SMin(bridge, tip, 2), hook, 2), paint::SdEllipse(x, y, 514, 420, 3.2f, 2.6f), 2.5f);
+  p.nose = SMin(SMin(bridge, tip, 2), hook, 2);
+  p.ear = paint::SdEllipse(x, y, 557, 418, 4.2f, 6.5f);
   p.neck = paint::SdTaper(x, y, {552, 430}, {557, 451}, 9, 10);
   // A high collar of the robe round the neck, melting into the painted robe below.
   float rag = 1.2f * std::sin(x * 0.55f) + 1.0f * paint::Fbm(x / 5, 0, 2, 701);
@@ -73,10 +74,15 @@ paint::ReliefSample HeadRelief(float x, float y) {
   head += 1.2f * Smooth(0.3f, -0.6f, p.eye) + 0.8f * Smooth(0.3f, -0.3f, p.lid) * Smooth(-0.6f, 0.2f, p.eye);
   head -= 1.6f * Smooth(0.8f, -0.4f, p.mouth);
   head += Bump(x, y, 520, 442, 1.2f, 1.2f, 1.2f);  // a wart on the chin
+  // The fold from the nose's wing to the corner of the grin.
+  head -= 1.4f * Smooth(1.2f, 0.0f, paint::SdTaper(x, y, {516, 422}, {532, 432}, 0.2f, 0.2f)) * Smooth(0, -2, p.head);
+  // An ear, rimmed, hollow inside.
+  head += 2.5f * Smooth(0.5f, -1.0f, p.ear) - 1.6f * Smooth(0.0f, -2.0f, p.ear + 1.6f);
   // Wrinkles over the cheek and round the mouth.
   head -= 0.5f * Smooth(0.75f, 0.95f, paint::Ridged(x / 3, y / 7, 3, 702)) * Smooth(0, -3, p.head);
   float nose = Bulge(p.nose, 3.8f) + 11 * Smooth(14, 1, p.head);
   nose += Bump(x, y, 513, 417, 1.3f, 1.3f, 1.4f);  // and one on the nose
+  nose -= 1.2f * Smooth(1.2f, 0.0f, std::hypot(x - 513.5f, y - 423.5f));  // the nostril
   float h = std::max(p.head < 0.5f ? head : 0.0f, p.nose < 0.5f ? nose : 0.0f);
   if (p.neck < 0.5f) h = std::max(h, Bulge(p.neck, 9) * 0.9f);
   if (p.collar < 0.5f) {
@@ -126,7 +132,7 @@ Bytes MakeWitchHead() {
   // The fire below on the left is the key; the window behind her a cold fill.
   paint::Rig rig;
   rig.key = paint::Normalize({-0.7f, 0.45f, 0.55f});
-  rig.keyColour = Hex(0xd88a58);
+  rig.keyColour = Hex(0xc88a62);
   rig.fill = paint::Normalize({0.6f, -0.6f, 0.4f});
   rig.fillColour = Hex(0x404e80);
   rig.ambient = Hex(0x281c2c);
@@ -171,6 +177,7 @@ Bytes MakeWitchHead() {
     Rgba skin = Mix(Hex(0x74a84e), Hex(0x5a8a3c), paint::Fbm(u * 6, v * 6, 4, 710));
     skin = Mix(skin, Hex(0x9aa048), 0.5f * Bump(x, y, 537, 422, 7, 5, 1));
     skin = Mix(skin, Hex(0x8a9a40), 0.5f * Smooth(0.5f, -1.0f, p.nose));
+    skin = Mix(skin, Hex(0x9a7a48), 0.35f * Smooth(0.5f, -1.0f, p.ear));  // the ear's thin, warmer skin
     float wart = std::max(Smooth(1.6f, 0.6f, std::hypot(x - 520, y - 442)), Smooth(1.7f, 0.7f, std::hypot(x - 513, y - 417)));
     skin = Mix(skin, Hex(0x5a6a2a), 0.7f * wart);
     skin = Scale(skin, 1 - 0.3f * Smooth(0, 10, y - 436) * (p.neck < 0 && p.head > 0 ? 1.0f : 0.0f));  // shadow under the jaw
