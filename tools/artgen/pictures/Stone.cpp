@@ -28,7 +28,7 @@ Rgba StoneColour(float x, float y, const paint::Vec3& n, float open, float carve
   stone = Scale(stone, 1 - 0.45f * Smooth(0.4f, -0.4f, carve));
   Rgba col = look.rig.Light(n, stone, open, 0.1f);
   col = Add(col, Hex(0xc0d0ff), 0.07f * paint::Specular(n, look.rig.key, 10));
-  // Stone stays grey under the blue night: only part of the tint survives.
+  // Stone stays grey under the blue night: only some of the tint survives.
   float grey = paint::Luma(col);
   col = Mix(col, {grey, grey, grey * 1.08f, col.a}, 0.35f);
   return Scale(col, 1 - 0.3f * damp);
