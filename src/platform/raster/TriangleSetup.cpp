@@ -144,15 +144,6 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   s.rhw = MakePlane(px, py, v[0]->rhw, v[1]->rhw, v[2]->rhw);
   s.perspective = st.perspective && !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
                   v[1]->rhw > 0 && v[2]->rhw > 0;
-  for (int k = 0; k < kAttrCount; ++k) {
-    if (s.perspective) {
-      s.attr[k] = MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
-                            static_cast<double>(v[1]->attr[k]) * v[1]->rhw,
-                            static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
-    } else {
-      s.attr[k] = MakePlane(px, py, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
-    }
-  }
   bool sameColor = true;
   for (int k = 0; k < 4; ++k)
     if (v[0]->attr[k] != v[1]->attr[k] || v[0]->attr[k] != v[2]->attr[k]) sameColor = false;
@@ -162,6 +153,25 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
     s.constantColor = true;
     s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]),
                    ClampChannel(f.attr[2]));
+  }
+  // Planes only for what the spans read: colours that vary, and the
+  // coordinate sets of stages with a texture.
+  bool used[kAttrCount] = {};
+  for (int k = 0; k < 4; ++k) used[k] = !s.constantColor;
+  for (const Stage& stage : st.stages)
+    if (stage.texture) {
+      int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+      used[4 + 2 * set] = used[5 + 2 * set] = true;
+    }
+  for (int k = 0; k < kAttrCount; ++k) {
+    if (!used[k]) continue;
+    if (s.perspective) {
+      s.attr[k] = MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
+                            static_cast<double>(v[1]->attr[k]) * v[1]->rhw,
+                            static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
+    } else {
+      s.attr[k] = MakePlane(px, py, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
+    }
   }
   double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
   for (int k = 0; k < kMaxStages; ++k) {
