@@ -234,5 +234,35 @@ TEST(Interpolation, TextureCoordinatesArePerspectiveCorrect) {
   }
 }
 
+// Each stage reads the coordinate set it names, and a colour varying over
+// the triangle still reaches the pixels when the texture comes from the
+// second set.
+TEST(Interpolation, StagesReadTheCoordinateSetTheyName) {
+  std::uint32_t texels[2] = {0xFFFF0000u, 0xFF0000FFu};  // red | blue
+  Texture t{texels, 2, 1};
+  PipelineState p;
+  p.stages[0] = {TexOp::Modulate, TexOp::SelectArg1, kArgTexture, kArgDiffuse, kArgTexture, kArgCurrent};
+  p.stages[0].texture = &t;
+  p.stages[0].addressU = p.stages[0].addressV = Address::Clamp;
+  p.cull = CullMode::None;
+  Renderer r(1);
+  for (int set = 0; set < 2; ++set) {
+    p.stages[0].texCoordIndex = set;
+    Canvas c(8, 8);
+    std::vector<Vertex> quad = Quad(0, 0, 8, 8);
+    for (Vertex& v : quad) {
+      v.u[0] = 0.25f;  // red
+      v.u[1] = 0.75f;  // blue
+      v.v[0] = v.v[1] = 0.5f;
+      v.r = v.g = v.b = v.y == 0 ? 255.0f : 0.0f;  // white at the top, black at the bottom
+    }
+    c.Draw(r, p, quad);
+    const std::uint32_t texel = texels[set];
+    EXPECT_EQ(c.At(3, 0), texel) << "set " << set;  // white × texel
+    EXPECT_LT(c.At(3, 7) & 0xFFFFFFu, texel & 0xFFFFFFu) << "set " << set;
+    EXPECT_NE(c.At(3, 7) & 0xFFFFFFu, 0u) << "set " << set;
+  }
+}
+
 }  // namespace
 }  // namespace dm::raster
