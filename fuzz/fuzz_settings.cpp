@@ -11,12 +11,6 @@
 
 namespace {
 
-bool Same(const SaverSettings& a, const SaverSettings& b) {
-  return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth &&
-         a.sceneIndex == b.sceneIndex && a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain &&
-         a.bats == b.bats;
-}
-
 const std::string& ScratchPath() {
   static const std::string path = "/tmp/dm-fuzz-settings-" + std::to_string(getpid()) + ".xml";
   return path;
@@ -38,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SaverSettings second;
   LoadSettings(path.c_str(), &second);
-  if (!Same(first, second)) __builtin_trap();
+  if (!SameSettings(first, second)) __builtin_trap();
   // Removed every time: the fuzzer ends the process without running exit handlers.
   std::remove(path.c_str());
   return 0;

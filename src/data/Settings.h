@@ -28,3 +28,5 @@ constexpr LONG kDefaultScene = 3;
 // failed write never costs the user the original. A missing, unreadable or
 // malformed file is read as nothing and is never created or touched.
 void LoadSettings(const char* path, SaverSettings* settings);
+
+bool SameSettings(const SaverSettings& a, const SaverSettings& b);

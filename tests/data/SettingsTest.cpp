@@ -8,11 +8,7 @@
 #include "data/TempDir.h"
 
 // Found by argument lookup, so beside SaverSettings in the global namespace.
-static bool operator==(const SaverSettings& a, const SaverSettings& b) {
-  return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth &&
-         a.sceneIndex == b.sceneIndex && a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain &&
-         a.bats == b.bats;
-}
+static bool operator==(const SaverSettings& a, const SaverSettings& b) { return SameSettings(a, b); }
 
 static std::ostream& operator<<(std::ostream& out, const SaverSettings& s) {
   return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds "
@@ -150,6 +146,24 @@ TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
       EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(Settings, FileTinyXmlWouldRewriteUnreadablyIsLeftAsItWas) {
+  // An unquoted value of stray bytes is accepted, but written back quoted it
+  // no longer parses: rewriting would lose the user's scene on the next run.
+  TempDir dir;
+  std::string path = dir / "settings.xml";
+  const std::string content =
+      "<?xml version=\"1.0\" ?>\n<grimvale><scene><index value=\"2\"/><clouds value=\xe8\xce\xdd\xdf/>"
+      "</scene></grimvale>\n";
+  WriteText(path, content);
+  SaverSettings first, second;
+  LoadSettings(path.c_str(), &first);
+  EXPECT_EQ(first, With({{&SaverSettings::sceneIndex, 2}}));
+  EXPECT_EQ(ReadText(path), content);
+  LoadSettings(path.c_str(), &second);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(Settings, ReadOnlyFileIsReadButNotRewritten) {
