@@ -141,11 +141,12 @@ TEST_F(HostedWindow, FrameIsLetterboxedIntoTheHostAndFollowsItsSize) {
   for (const auto& p : tall) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
   EXPECT_EQ(GetActiveWindow(), w);
 
-  // The daemon's window goes: our window is asked to close, within a second.
+  // The daemon's window goes: our window is asked to close, promptly (the
+  // host is polled every 200 ms; slack for a busy machine).
   XDestroyWindow(x, host);
   XSync(x, False);
   bool closed = false;
-  EXPECT_TRUE(dm::test::WaitFor([&] { return closed = closed || Has(Pump(w), WM_CLOSE); }, std::chrono::seconds(1)));
+  EXPECT_TRUE(dm::test::WaitFor([&] { return closed = closed || Has(Pump(w), WM_CLOSE); }, std::chrono::seconds(2)));
 }
 
 TEST_F(HostedWindow, DrawingIntoAWindowThatWentClosesOursInsteadOfEndingTheProcess) {

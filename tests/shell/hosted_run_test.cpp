@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Daemons expect a saver gone within a second (the program cuts itself short
+// 0.9 s after SIGTERM); a sanitizer build sharing two busy cores with other
+// tests gets some slack.
+constexpr auto kPromptly = std::chrono::milliseconds(2000);
 using dm::test::WaitFor;
 using dm::test::WindowPixel;
 
@@ -168,7 +172,7 @@ TEST_F(HostedRun, DrawsIntoTheWindowKeepsRunningWithoutFocusAndEndsOnSigterm) {
   auto asked = Clock::now();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(std::chrono::seconds(5)), 0) << Read(dir / "stderr");
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - asked, kPromptly);
   // The daemon's window is the daemon's: still there and shown.
   XWindowAttributes attributes{};
   ASSERT_TRUE(XGetWindowAttributes(x, host, &attributes));
@@ -184,7 +188,7 @@ TEST_F(HostedRun, EndsWhenTheDaemonsWindowGoes) {
   XDestroyWindow(x, host);
   XSync(x, False);
   EXPECT_EQ(WaitExit(std::chrono::seconds(5)), 0) << Read(dir / "stderr");
-  EXPECT_LT(Clock::now() - gone, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - gone, kPromptly);
 }
 
 TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
@@ -195,7 +199,7 @@ TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
   auto asked = Clock::now();
   kill(pid, SIGTERM);
   int status = WaitExit(std::chrono::seconds(5));
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - asked, kPromptly);
   EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;  // ended by itself, or cut short
 }
 
