@@ -17,6 +17,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
 
 namespace fs = std::filesystem;
@@ -53,13 +54,7 @@ class PackScene : public ::testing::TestWithParam<int> {
                                         << GetParam() << "\" /><sound value=\"1\" /></scene></grimvale>\n";
   }
   void TearDown() override {
-    if (app) {
-      app->DeleteDevice();
-      if (app->directDraw4) app->directDraw4->Release();
-      if (app->directDraw) app->directDraw->Release();
-      app->directDraw4 = nullptr;
-      app->directDraw = nullptr;
-    }
+    if (app) scenetest::TearDownDevice(*app);
     app.reset();
     dm::LogSinkClose();
     dm::audio::CloseOutput();
@@ -72,13 +67,8 @@ class PackScene : public ::testing::TestWithParam<int> {
     ASSERT_EQ(app->OneTimeSceneInit(), 0);
     ASSERT_EQ(app->sceneIndex, GetParam());
     ASSERT_EQ(app->sound, 1);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = CDX6App::WndProc;
-    wc.lpszClassName = "DX6APP";
-    RegisterClassA(&wc);
-    ASSERT_EQ(DirectDrawCreate(nullptr, &app->directDraw, nullptr), 0);
-    ASSERT_EQ(app->directDraw->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&app->directDraw4)), 0);
-    ASSERT_EQ(app->InitDevice(), 0);
+    scenetest::BuildDevice(*app);
+    if (HasFatalFailure()) return;
     ASSERT_NE(app->directSound, nullptr);
   }
 

@@ -15,6 +15,7 @@
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
 
 namespace scenetest {
@@ -87,22 +88,10 @@ class SceneFrame : public ::testing::Test {
     app->batFlock = std::make_unique<CBatFlock>(3, MakeVector(0, 0, 0));
     app->rainEffect = std::make_unique<CRain>(200, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = CDX6App::WndProc;
-    wc.lpszClassName = "DX6APP";
-    RegisterClassA(&wc);
-    ASSERT_EQ(DirectDrawCreate(nullptr, &app->directDraw, nullptr), 0);
-    ASSERT_EQ(app->directDraw->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&app->directDraw4)), 0);
-    ASSERT_EQ(app->InitDevice(), 0);
+    BuildDevice(*app);
   }
   void TearDown() override {
-    if (app) {
-      app->DeleteDevice();
-      if (app->directDraw4) app->directDraw4->Release();
-      if (app->directDraw) app->directDraw->Release();
-      app->directDraw4 = nullptr;
-      app->directDraw = nullptr;
-    }
+    if (app) TearDownDevice(*app);
     app.reset();
     dm::win32::ResetWindowState();
   }
