@@ -65,6 +65,12 @@ DM_AVX2 inline __m256i AlphaSplat(__m256i s) {
   return _mm256_shuffle_epi8(s, pick);
 }
 
+// Eight texel indices clamped to 0..last, or wrapped by masking (power-of-two
+// sizes), as AddressedIndex does one at a time.
+DM_AVX2 inline __m256i AddressLanes(__m256i v, __m256i last, bool clamp) {
+  return clamp ? _mm256_max_epi32(_mm256_setzero_si256(), _mm256_min_epi32(v, last)) : _mm256_and_si256(v, last);
+}
+
 }  // namespace
 
 
@@ -168,16 +174,13 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
   const __m256i lastX = _mm256_set1_epi32(width - 1), lastY = _mm256_set1_epi32(height - 1);
   const __m256i stride = _mm256_set1_epi32(width);
-  auto address = [&](__m256i v, __m256i last, bool clamp) DM_AVX2 {
-    return clamp ? _mm256_max_epi32(zero, _mm256_min_epi32(v, last)) : _mm256_and_si256(v, last);
-  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i x = Load8(px + i), y = Load8(py + i);
     __m256i x0 = _mm256_srai_epi32(x, 8), y0 = _mm256_srai_epi32(y, 8);
-    __m256i xa = address(x0, lastX, clampU), xb = address(_mm256_add_epi32(x0, one), lastX, clampU);
-    __m256i ya = _mm256_mullo_epi32(address(y0, lastY, clampV), stride);
-    __m256i yb = _mm256_mullo_epi32(address(_mm256_add_epi32(y0, one), lastY, clampV), stride);
+    __m256i xa = AddressLanes(x0, lastX, clampU), xb = AddressLanes(_mm256_add_epi32(x0, one), lastX, clampU);
+    __m256i ya = _mm256_mullo_epi32(AddressLanes(y0, lastY, clampV), stride);
+    __m256i yb = _mm256_mullo_epi32(AddressLanes(_mm256_add_epi32(y0, one), lastY, clampV), stride);
     __m256i c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xa), 4);
     __m256i c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xb), 4);
     __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xa), 4);
@@ -193,13 +196,11 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_packus_epi16(Lerp16(leftLo, rightLo, wxLo), Lerp16(leftHi, rightHi, wxHi)));
   }
-  auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
-    return clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last);
-  };
   for (; i < count; ++i) {
     std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
-    std::int32_t xa = index(x0, width - 1, clampU), xb = index(x0 + 1, width - 1, clampU);
-    std::int32_t ya = index(y0, height - 1, clampV) * width, yb = index(y0 + 1, height - 1, clampV) * width;
+    std::size_t xa = AddressedIndex(x0, width - 1, clampU), xb = AddressedIndex(x0 + 1, width - 1, clampU);
+    std::size_t ya = AddressedIndex(y0, height - 1, clampV) * width;
+    std::size_t yb = AddressedIndex(y0 + 1, height - 1, clampV) * width;
     out[i] = Bilerp(texels[ya + xa], texels[ya + xb], texels[yb + xa], texels[yb + xb],
                     static_cast<std::uint32_t>(px[i] & 255), static_cast<std::uint32_t>(py[i] & 255));
   }
@@ -208,35 +209,21 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
 DM_AVX2 void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
                          const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
   const int* base = reinterpret_cast<const int*>(texels);
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(128);
+  const __m256i half = _mm256_set1_epi32(128);
   const __m256i lastX = _mm256_set1_epi32(width - 1), lastY = _mm256_set1_epi32(height - 1);
   const __m256i stride = _mm256_set1_epi32(width);
-  auto address = [&](__m256i v, __m256i last, bool clamp) DM_AVX2 {
-    return clamp ? _mm256_max_epi32(zero, _mm256_min_epi32(v, last)) : _mm256_and_si256(v, last);
-  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     // PointIndex: (position + 128) >> 8.
-    __m256i x = address(_mm256_srai_epi32(_mm256_add_epi32(Load8(px + i), half), 8), lastX, clampU);
-    __m256i y = address(_mm256_srai_epi32(_mm256_add_epi32(Load8(py + i), half), 8), lastY, clampV);
+    __m256i x = AddressLanes(_mm256_srai_epi32(_mm256_add_epi32(Load8(px + i), half), 8), lastX, clampU);
+    __m256i y = AddressLanes(_mm256_srai_epi32(_mm256_add_epi32(Load8(py + i), half), 8), lastY, clampV);
     __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), c);
   }
-  auto index = [](std::int32_t v, std::int32_t last, bool clamp) {
-    return clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last);
-  };
   for (; i < count; ++i)
-    out[i] = texels[index(PointIndex(py[i]), height - 1, clampV) * width + index(PointIndex(px[i]), width - 1, clampU)];
+    out[i] = texels[AddressedIndex(PointIndex(py[i]), height - 1, clampV) * width +
+                    AddressedIndex(PointIndex(px[i]), width - 1, clampU)];
 }
-
-namespace {
-DM_AVX2 inline std::uint32_t LerpScalar(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-  std::uint32_t g = 256 - f;
-  std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-  std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-  return rb | ag;
-}
-}  // namespace
 
 DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count,
                       std::uint32_t* out) {
@@ -249,7 +236,7 @@ DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint3
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), w);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
   }
-  for (; i < count; ++i) out[i] = LerpScalar(a[i], b[i], f);
+  for (; i < count; ++i) out[i] = LerpTexel(a[i], b[i], f);
 }
 
 namespace {
@@ -291,7 +278,7 @@ DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const 
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
   }
-  for (; i < count; ++i) out[i] = LerpScalar(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
+  for (; i < count; ++i) out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
 }
 
 // For each 8-bit pattern of failed lanes, the eight mask bytes (1 = passed).
@@ -324,7 +311,7 @@ DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std
   }
   for (; i < count; ++i) {
     std::int32_t x = (px[i] >> 8) - first;
-    out[i] = LerpScalar(row[x], row[x + 1], static_cast<std::uint32_t>(px[i] & 255));
+    out[i] = LerpTexel(row[x], row[x + 1], static_cast<std::uint32_t>(px[i] & 255));
   }
 }
 
@@ -373,7 +360,7 @@ DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64
     std::int32_t p = high + ((low + s * i) >> 16) - static_cast<std::int32_t>(base);
     if (clamp) p = p < -256 ? -256 : (p > span ? span : p);
     std::int32_t x = (p >> 8) - first;
-    out[i] = LerpScalar(row[x], row[x + 1], static_cast<std::uint32_t>(p & 255));
+    out[i] = LerpTexel(row[x], row[x + 1], static_cast<std::uint32_t>(p & 255));
   }
 }
 

@@ -64,10 +64,6 @@ namespace {
 
 constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
 
-inline std::size_t AddressedIndex(std::int32_t v, std::int32_t last, bool clamp) {
-  return static_cast<std::size_t>(clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last));
-}
-
 // The two texture rows of position py mixed once over `columns` columns from
 // lo, into mixed (which gets kRowSlack readable words beyond).
 void MixRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/raster/RasterTypes.h"
@@ -66,6 +67,11 @@ void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mo
 
 // The texel holding a position for point sampling: floor(u × size).
 inline std::int32_t PointIndex(std::int32_t position) { return (position + 128) >> 8; }
+
+// A texel index clamped to 0..last, or wrapped by masking (power-of-two sizes).
+inline std::size_t AddressedIndex(std::int32_t v, std::int32_t last, bool clamp) {
+  return static_cast<std::size_t>(clamp ? (v < 0 ? 0 : (v > last ? last : v)) : (v & last));
+}
 
 // One texel, the plain way: used by the reference path and by tests.
 std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addressV, Filter filter, float u,
