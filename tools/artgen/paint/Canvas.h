@@ -3,6 +3,7 @@
 // painter thinks in (layout units of a scene, or 0..1 of a texture).
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "paint/Color.h"
@@ -21,6 +22,9 @@ struct Frame {
   float PixelX(float x) const { return (x - x0) / sx - 0.5f; }
   float PixelY(float y) const { return (y - y0) / sy - 0.5f; }
   float Pixel() const { return sx > sy ? sx : sy; }  // one pixel in painter units
+  // The pixel column or row nearest to x or y, kept inside a w-wide or h-high picture.
+  int Column(float x, int w) const { return std::clamp(static_cast<int>(PixelX(x) + 0.5f), 0, w - 1); }
+  int Row(float y, int h) const { return std::clamp(static_cast<int>(PixelY(y) + 0.5f), 0, h - 1); }
 };
 
 class Mask {

@@ -36,8 +36,8 @@ void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float t
   float len = std::hypot(lx, ly);
   Mask rim = RimLight(shape, lx / len, ly / len, rimWidth / f.Pixel());
   c.PaintFn(shape, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1);
-    int j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, c.Height() - 1);
+    int i = f.Column(x, c.Width());
+    int j = f.Row(y, c.Height());
     Rgba col = Textured(base, x, y, texScale, seed, 0.22f);
     float broken = 0.4f + 0.6f * Smooth(0.3f, 0.6f, paint::Fbm(x / 12, y / 12, 3, seed + 5));
     return Add(col, palette::kRim, rimGain * rim.At(i, j) * broken);

@@ -116,7 +116,7 @@ Bytes MakeLurker() {
   rig.rimColour = Hex(0x7d8fd0);
   Canvas c(w, h);
   c.PaintFn(r.cover, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, h - 1);
+    int i = f.Column(x, w), j = f.Row(y, h);
     LurkerParts p = LurkerAt(x, y);
     paint::Vec3 n = r.Normal(i, j);
     float open = r.open.At(i, j);

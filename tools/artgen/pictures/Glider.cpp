@@ -124,7 +124,7 @@ Canvas PaintGlider(const Pose& pose, float phase) {
 
   Canvas c(kW, kH, {0, 0, 0, 1});
   c.Shade(f, [&](float x, float y, Rgba& p) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, kW - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, kH - 1);
+    int i = f.Column(x, kW), j = f.Row(y, kH);
     // Smoke drifting through the light, drawn out along the glide.
     float smoke = paint::Fbm(x / 7, y / 16 - phase * 0.3f, 4, 742);
     float hole = holes.At(i, j);

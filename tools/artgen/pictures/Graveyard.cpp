@@ -91,7 +91,7 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     farTop[i] = FarHill(f.X(i));
     nearTop[i] = NearHill(f.X(i));
   }
-  auto col = [&](float x) { return std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1); };
+  auto col = [&](float x) { return f.Column(x, c.Width()); };
   // Far hills with a chapel, pale with distance.
   Mask far = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(farTop[col(x)] - y, f.Pixel()); });
   paint::FillShape(far, f, 590, 240, 640, 320, [](float x, float y) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "pictures/ExitArt.h"
+#include "pictures/KitchenLight.h"
 
 namespace artgen {
 namespace {
@@ -129,15 +130,7 @@ void Strands(Canvas& c, const Frame& f, paint::Random& rng, int locks, float x0,
 Bytes MakeWitchHead() {
   const Frame f = Frame::Of(kPaint, kPaint, kLeft, kTop, kRight, kBottom);
   paint::Relief r = paint::Sculpt(kPaint, kPaint, f, HeadRelief, 10, 3);
-  // The fire below on the left is the key; the window behind her a cold fill.
-  paint::Rig rig;
-  rig.key = paint::Normalize({-0.7f, 0.45f, 0.55f});
-  rig.keyColour = Hex(0xc88a62);
-  rig.fill = paint::Normalize({0.6f, -0.6f, 0.4f});
-  rig.fillColour = Hex(0x404e80);
-  rig.ambient = Hex(0x281c2c);
-  rig.rimColour = Hex(0xff9a50);
-  rig.rimPower = 2.5f;
+  const paint::Rig rig = KitchenFireRig(Hex(0xc88a62));
   auto local = [](float x, float y, float* u, float* v) {
     *u = (x - 534) / 64;
     *v = (y - 405) / 64;

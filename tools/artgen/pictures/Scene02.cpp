@@ -8,6 +8,7 @@
 #include "meshes/Meshes.h"
 #include "meshes/Raster.h"
 #include "pictures/Common.h"
+#include "pictures/KitchenLight.h"
 #include "pictures/Lantern.h"
 
 namespace artgen {
@@ -254,16 +255,9 @@ void PaintWitchBody(Canvas& c, const Frame& f) {
   PaintLocal(c, f, 400, 420, 700, 768, [](Canvas& piece, const Frame& local) {
     const int w = piece.Width(), h = piece.Height();
     paint::Relief r = paint::Sculpt(w, h, local, RobeRelief, 12, 8);
-    paint::Rig rig;
-    rig.key = paint::Normalize({-0.7f, 0.45f, 0.55f});
-    rig.keyColour = Hex(0xd88a58);
-    rig.fill = paint::Normalize({0.6f, -0.6f, 0.4f});
-    rig.fillColour = Hex(0x404e80);
-    rig.ambient = Hex(0x281c2c);
-    rig.rimColour = Hex(0xff9a50);
-    rig.rimPower = 2.5f;
+    const paint::Rig rig = KitchenFireRig(Hex(0xd88a58));
     piece.PaintFn(r.cover, local, [&](float x, float y) {
-      int i = std::clamp(static_cast<int>(local.PixelX(x) + 0.5f), 0, w - 1), j = std::clamp(static_cast<int>(local.PixelY(y) + 0.5f), 0, h - 1);
+      int i = local.Column(x, w), j = local.Row(y, h);
       RobeParts p = RobeAt(x, y);
       paint::Vec3 n = r.Normal(i, j);
       float open = r.open.At(i, j);
@@ -296,7 +290,7 @@ void PaintCauldron(Canvas& c, const Frame& f) {
     paint::StrokePath(legs, f, {{foot.x + dx * 0.6f, foot.y - 20}, {foot.x + dx, foot.y + 40}}, 4, 3);
   c.Paint(legs, Hex(0x121016));
   c.PaintFn(g.coverage, f, [&](float x, float y) {
-    int i = std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, g.width - 1), j = std::clamp(static_cast<int>(f.PixelY(y) + 0.5f), 0, g.height - 1);
+    int i = f.Column(x, g.width), j = f.Row(y, g.height);
     const GeometryPixel* p = &g.At(i, j);
     // Edge pixels outside the mesh borrow a neighbour's geometry.
     for (int k = 1; !p->hit && k < 3; ++k) {

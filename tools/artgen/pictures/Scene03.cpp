@@ -125,7 +125,7 @@ Mask ShapeMask(int w, int h, const Frame& f, float l, float t, float r, float b,
 void PaintGround(Canvas& c, const Frame& f) {
   std::vector<float> top(c.Width());
   for (int i = 0; i < c.Width(); ++i) top[i] = Horizon(f.X(i));
-  auto colOf = [&](float x) { return std::clamp(static_cast<int>(f.PixelX(x) + 0.5f), 0, c.Width() - 1); };
+  auto colOf = [&](float x) { return f.Column(x, c.Width()); };
   // Far woods on the horizon.
   Mask woods = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(top[colOf(x)] - y, f.Pixel()); });
   c.PaintFn(woods, f, [&](float x, float y) {

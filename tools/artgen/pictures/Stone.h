@@ -51,8 +51,8 @@ void PaintStone(Canvas& c, const Frame& f, float left, float top, float right, f
         },
         std::max(2.0f, look.bevel / local.Pixel()), look.bevel * 0.6f);
     piece.PaintFn(r.cover, local, [&](float x, float y) {
-      int i = std::clamp(static_cast<int>(local.PixelX(x) + 0.5f), 0, w - 1);
-      int j = std::clamp(static_cast<int>(local.PixelY(y) + 0.5f), 0, h - 1);
+      int i = local.Column(x, w);
+      int j = local.Row(y, h);
       return StoneColour(x, y, r.Normal(i, j), r.open.At(i, j), carve(x, y), look);
     });
   });
