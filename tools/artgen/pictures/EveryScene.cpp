@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "meshes/Meshes.h"
-#include "pictures/Graveyard.h"
+#include "pictures/GraveyardModel.h"
 
 namespace artgen {
 namespace {
