@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +41,15 @@ class TimingBackend final : public display::Backend {
   }
   void Present(const display::FrameView&) override {
     auto now = std::chrono::steady_clock::now();
-    if (presented_ > kWarmUpFrames) frameMs_.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double cpuMs = cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6;
+    if (presented_ > kWarmUpFrames) {
+      frameMs_.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
+      cpuMs_.push_back(cpuMs - lastCpuMs_);
+    }
     last_ = now;
+    lastCpuMs_ = cpuMs;
     ++presented_;
     now_ += 16667;
     if (static_cast<int>(frameMs_.size()) >= framesWanted_ && window_) PostMessageA(window_, WM_CLOSE, 0, 0);
@@ -55,6 +63,7 @@ class TimingBackend final : public display::Backend {
   void ShowCursor(bool) override {}
 
   const std::vector<double>& FrameMs() const { return frameMs_; }
+  const std::vector<double>& CpuMs() const { return cpuMs_; }
 
  private:
   int framesWanted_;
@@ -62,7 +71,8 @@ class TimingBackend final : public display::Backend {
   int presented_ = 0;
   std::uint64_t now_ = 1'000'000'000;
   std::chrono::steady_clock::time_point last_;
-  std::vector<double> frameMs_;
+  double lastCpuMs_ = 0;
+  std::vector<double> frameMs_, cpuMs_;
 };
 
 }  // namespace
@@ -94,7 +104,7 @@ bool TimeScene(const std::string& pack, int scene, int width, int height, int fr
     app.Run(nullptr);
     ok = !app.failed;
   }
-  std::vector<double> ms = timer->FrameMs();
+  std::vector<double> ms = timer->FrameMs(), cpu = timer->CpuMs();
   display::SetCurrent(nullptr);
   fs::remove_all(dir);
   if (!ok || ms.empty()) {
@@ -103,6 +113,8 @@ bool TimeScene(const std::string& pack, int scene, int width, int height, int fr
   }
   std::sort(ms.begin(), ms.end());
   timing->medianMs = ms[ms.size() / 2];
+  std::sort(cpu.begin(), cpu.end());
+  timing->medianCpuMs = cpu[cpu.size() / 2];
   timing->frames = static_cast<int>(ms.size());
   return true;
 }

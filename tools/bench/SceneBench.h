@@ -8,7 +8,8 @@
 namespace dm::bench {
 
 struct SceneTiming {
-  double medianMs = 0;  // wall time between consecutive frames
+  double medianMs = 0;     // wall time between consecutive frames
+  double medianCpuMs = 0;  // processor time (all threads) between them
   int frames = 0;
 };
 

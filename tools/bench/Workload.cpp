@@ -57,7 +57,18 @@ void Stage(IDirect3DDevice3* d, DWORD stage, DWORD cop, DWORD c1, DWORD c2, DWOR
   d->SetTextureStageState(stage, D3DTSS_ALPHAARG2, a2);
 }
 
+constexpr const char* kLayerNames[] = {"background", "clouds", "sprites", "bats", "fire", "rain", "glow"};
+static_assert(sizeof kLayerNames / sizeof *kLayerNames == static_cast<int>(Layer::Count));
+
 }  // namespace
+
+const char* LayerName(Layer layer) { return kLayerNames[static_cast<int>(layer)]; }
+
+Layer LayerNamed(const char* name) {
+  for (int i = 0; i < static_cast<int>(Layer::Count); ++i)
+    if (std::strcmp(name, kLayerNames[i]) == 0) return static_cast<Layer>(i);
+  return Layer::Count;
+}
 
 Workload::~Workload() {
   for (IDirect3DTexture2* t : textures_) t->Release();
@@ -214,7 +225,7 @@ bool Workload::Frame() {
   D3DRECT all{0, 0, width_, height_};
   if (FAILED(viewport_->Clear2(1, &all, D3DCLEAR_ZBUFFER, 0, 1.0f, 0))) return false;
   RECT src{0, 0, 1024, 768}, dst{0, 0, width_, height_};
-  if (FAILED(back_->Blt(&dst, background_, &src, DDBLT_WAIT, nullptr))) return false;
+  if (Drawn(Layer::Background) && FAILED(back_->Blt(&dst, background_, &src, DDBLT_WAIT, nullptr))) return false;
   if (FAILED(device_->BeginScene())) return false;
   IDirect3DDevice3* d = device_;
   D3DXMATRIX world;
@@ -243,13 +254,13 @@ bool Workload::Frame() {
                         {0, 0, 0, 1, su, sv, 0, 0},
                         {W, 512 * U, 0, 1, su + 1, sv + 1, 1, 1},
                         {W, 0, 0, 1, su + 1, sv, 1, 0}};
-  d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_TEX2, cloud, 4, D3DDP_WAIT);
+  if (Drawn(Layer::Clouds)) d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_TEX2, cloud, 4, D3DDP_WAIT);
   Stage(d, 1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
 
   // A dozen alpha sprites, Textured and Faded, clamped.
   d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
   d->SetTexture(0, sprite_);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 12 && Drawn(Layer::Sprites); ++i) {
     float size = (40.0f + 30.0f * i) * U, x = (60.0f + 75.0f * i) * U, y = (300.0f + 20.0f * (i % 5)) * U;
     if (i % 2) {
       Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
@@ -265,7 +276,7 @@ bool Workload::Frame() {
   d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
   Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
   d->SetTexture(0, bat_);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 20 && Drawn(Layer::Bats); ++i) {
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, -6.0f + 0.6f * i, 2.0f + std::sin(i * 1.3f + clock_ * 0.001f), 4.0f + (i % 4) * 3.0f);
     d->SetTransform(D3DTRANSFORMSTATE_WORLD, &m);
@@ -281,7 +292,7 @@ bool Workload::Frame() {
   Stage(d, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
   d->SetTexture(0, fire_);
   Lcg rng{42u + static_cast<unsigned>(clock_)};
-  for (int i = 0; i < 700; ++i) {
+  for (int i = 0; i < 700 && Drawn(Layer::Fire); ++i) {
     D3DXMATRIX m;
     D3DXVECTOR3 axis(rng.Unit() - 0.5f, rng.Unit() - 0.5f, rng.Unit() - 0.5f);
     D3DXMatrixRotationAxis(&m, &axis, rng.Unit() * 6.28f);
@@ -306,7 +317,7 @@ bool Workload::Frame() {
   Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
   d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   Lcg drops{7u};
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 200 && Drawn(Layer::Rain); ++i) {
     float x = (drops.Unit() - 0.5f) * 20, y = drops.Unit() * 12 - 2, z = drops.Unit() * 15;
     y -= static_cast<float>(std::fmod(clock_ * 0.01, 10.0));
     RainVertex v[6] = {{x, y, z, 0x40404040u},        {x + 0.02f, y, z, 0x40404040u},
@@ -323,7 +334,7 @@ bool Workload::Frame() {
   d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
   Stage(d, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
   d->SetTexture(0, glow_);
-  Quad(0, 0, W, H, 0xFFFFFFFFu);
+  if (Drawn(Layer::Glow)) Quad(0, 0, W, H, 0xFFFFFFFFu);
   d->SetTexture(0, nullptr);
 
   if (FAILED(device_->EndScene())) return false;

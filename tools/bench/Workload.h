@@ -3,6 +3,8 @@
 // a full-width two-texture cloud quad over the top half, a dozen alpha
 // sprites of various sizes, a full-screen additive quad, 700 small additive
 // 3D triangles, 200 rain streaks and a 200-triangle mesh drawn 20 times.
+// Each of these layers can be left out, so the cost of one shows as the
+// frame minus the frame without it.
 #pragma once
 
 #include <string>
@@ -12,6 +14,12 @@
 #include "platform/ddraw/ddraw.h"
 
 namespace dm::bench {
+
+enum class Layer { Background, Clouds, Sprites, Bats, Fire, Rain, Glow, Count };
+constexpr unsigned kAllLayers = (1u << static_cast<int>(Layer::Count)) - 1;
+const char* LayerName(Layer layer);
+// The layer of that name; Layer::Count for none.
+Layer LayerNamed(const char* name);
 
 class Workload {
  public:
@@ -24,8 +32,11 @@ class Workload {
   bool Create(int width, int height, std::string* error);
   // Renders and flips one frame; false when a device call failed.
   bool Frame();
+  // Which layers Frame draws: a bit per Layer (all by default).
+  void SetLayers(unsigned mask) { layers_ = mask; }
 
  private:
+  bool Drawn(Layer layer) const { return (layers_ >> static_cast<int>(layer)) & 1; }
   IDirectDrawSurface4* MakeSurface(int w, int h, bool texture, bool alpha, unsigned seed);
   IDirect3DTexture2* TextureOf(IDirectDrawSurface4* surface);
   void Quad(float l, float t, float r, float b, D3DCOLOR color);
@@ -46,6 +57,7 @@ class Workload {
   std::vector<D3DVERTEX> mesh_;
   std::vector<WORD> meshIndices_;
   double clock_ = 0;
+  unsigned layers_ = kAllLayers;
 };
 
 }  // namespace dm::bench

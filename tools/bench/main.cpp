@@ -1,8 +1,10 @@
 // duskmoor-bench: times the software Direct3D device on a fixed synthetic
 // workload shaped like one scene frame, at several display sizes, and prints
-// the median time per frame.
+// the median time per frame, wall and processor; with --layers also what each
+// layer of the workload costs.
 //
-//   duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]... [--only=workload|sceneN]
+//   duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|sceneN] [--layers]
+//                  [--without=LAYER]...
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,8 +44,50 @@ class NullBackend final : public dm::display::Backend {
   void ShowCursor(bool) override {}
 };
 
+// Processor time of the whole process (every thread), in milliseconds: on a
+// loaded machine wall time says little, this shows the work itself.
+double ProcessorMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct FrameCost {
+  double wallMs = 0, cpuMs = 0;  // medians per frame
+};
+
+// Times `frames` frames of each layer mask, the masks taking turns frame by
+// frame so a change in the machine's load touches all of them alike.
+bool TimeMasks(dm::bench::Workload& workload, const std::vector<unsigned>& masks, int frames,
+               std::vector<FrameCost>* costs) {
+  std::vector<std::vector<double>> wall(masks.size()), cpu(masks.size());
+  for (int i = 0; i < frames; ++i)
+    for (std::size_t m = 0; m < masks.size(); ++m) {
+      workload.SetLayers(masks[m]);
+      const double c0 = ProcessorMs();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!workload.Frame()) return false;
+      const auto t1 = std::chrono::steady_clock::now();
+      cpu[m].push_back(ProcessorMs() - c0);
+      wall[m].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+  costs->clear();
+  for (std::size_t m = 0; m < masks.size(); ++m) costs->push_back({Median(wall[m]), Median(cpu[m])});
+  return true;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--cpu] [--size=WxH]... [--only=workload|sceneN]\n");
+  std::fprintf(stderr,
+               "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|sceneN]\n"
+               "                      [--layers] [--without=LAYER]...\n"
+               "  --layers       also the cost of each layer of the workload (the frame minus the frame without it)\n"
+               "  --without=L    leave a layer out of the workload frame: background, clouds, sprites, bats,\n"
+               "                 fire, rain or glow\n");
   return 2;
 }
 
@@ -51,14 +95,21 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int frames = 60, threads = 2;
-  bool cpu = false;
+  bool layers = false;
+  unsigned mask = dm::bench::kAllLayers;
   std::string only;  // empty: everything
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     int w = 0, h = 0;
     if (a == "--cpu") {
-      cpu = true;
+      // processor time is always shown; kept for older command lines
+    } else if (a == "--layers") {
+      layers = true;
+    } else if (a.rfind("--without=", 0) == 0) {
+      dm::bench::Layer layer = dm::bench::LayerNamed(a.c_str() + 10);
+      if (layer == dm::bench::Layer::Count) return Usage();
+      mask &= ~(1u << static_cast<int>(layer));
     } else if (a.rfind("--frames=", 0) == 0) {
       frames = std::atoi(a.c_str() + 9);
     } else if (a.rfind("--only=", 0) == 0) {
@@ -77,6 +128,7 @@ int main(int argc, char** argv) {
   dm::display::SetCurrent(std::make_unique<NullBackend>());
   dm::ddraw::SharedRenderer().SetThreads(threads);
 
+  using dm::bench::Layer;
   for (auto [w, h] : sizes) {
     if (!only.empty() && only != "workload") break;
     dm::bench::Workload workload;
@@ -85,26 +137,26 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "duskmoor-bench: %dx%d: %s\n", w, h, error.c_str());
       return 1;
     }
+    workload.SetLayers(mask);
     for (int i = 0; i < 3; ++i) workload.Frame();  // warm caches and the worker
-    std::vector<double> ms;
-    std::clock_t cpu0 = std::clock();
-    for (int i = 0; i < frames; ++i) {
-      auto t0 = std::chrono::steady_clock::now();
-      if (!workload.Frame()) {
-        std::fprintf(stderr, "duskmoor-bench: %dx%d: a frame failed\n", w, h);
-        return 1;
-      }
-      auto t1 = std::chrono::steady_clock::now();
-      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    std::vector<unsigned> masks = {mask};
+    std::vector<Layer> measured;
+    if (layers)
+      for (int l = 0; l < static_cast<int>(Layer::Count); ++l)
+        if (mask & (1u << l)) {
+          masks.push_back(mask & ~(1u << l));
+          measured.push_back(static_cast<Layer>(l));
+        }
+    std::vector<FrameCost> costs;
+    if (!TimeMasks(workload, masks, frames, &costs)) {
+      std::fprintf(stderr, "duskmoor-bench: %dx%d: a frame failed\n", w, h);
+      return 1;
     }
-    double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / frames;
-    std::sort(ms.begin(), ms.end());
-    double median = ms[ms.size() / 2];
-    std::printf("workload %dx%d: %.1f ms/frame, %.0f Mpx/s\n", w, h, median,
-                static_cast<double>(w) * h / (median * 1000.0));
-    // On a loaded machine wall time says little; processor time (both
-    // threads together) shows the work itself.
-    if (cpu) std::printf("  processor time %dx%d: %.1f ms/frame over all threads\n", w, h, cpuMs);
+    std::printf("workload %dx%d: %.1f ms/frame, %.0f Mpx/s, processor %.1f ms/frame\n", w, h, costs[0].wallMs,
+                static_cast<double>(w) * h / (costs[0].wallMs * 1000.0), costs[0].cpuMs);
+    for (std::size_t k = 0; k < measured.size(); ++k)
+      std::printf("  layer %-10s %5.2f ms, processor %5.2f ms\n", dm::bench::LayerName(measured[k]),
+                  costs[0].wallMs - costs[k + 1].wallMs, costs[0].cpuMs - costs[k + 1].cpuMs);
     std::fflush(stdout);
   }
 
@@ -125,8 +177,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "duskmoor-bench: scene%d %dx%d: %s\n", scene, w, h, error.c_str());
         return 1;
       }
-      std::printf("scene%d %dx%d: %.1f ms/frame, %.0f Mpx/s\n", scene, w, h, timing.medianMs,
-                  static_cast<double>(w) * h / (timing.medianMs * 1000.0));
+      std::printf("scene%d %dx%d: %.1f ms/frame, %.0f Mpx/s, processor %.1f ms/frame\n", scene, w, h,
+                  timing.medianMs, static_cast<double>(w) * h / (timing.medianMs * 1000.0), timing.medianCpuMs);
       std::fflush(stdout);
     }
   }
