@@ -44,23 +44,47 @@ void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float t
   });
 }
 
+StormCloud StormSky(float x, float y, float moonX, float moonY, float horizonY, std::uint32_t seed) {
+  using namespace palette;
+  // Banks stretched sideways and torn by a slow warp; the broad ramp keeps
+  // their edges soft.
+  float wx = x + 90 * (paint::Fbm(x / 330, y / 140, 3, seed + 20) - 0.5f);
+  float wy = y + 40 * (paint::Fbm(x / 330, y / 140, 3, seed + 21) - 0.5f);
+  float d = paint::Fbm(wx / 250, wy / 75, 6, seed, 0.55f);
+  float dMoon = std::hypot(x - moonX, y - moonY);
+  // Lit where the cloud thins towards the moon: compare with the broad shape
+  // a little nearer the moon.
+  float ux = (moonX - x) / std::max(dMoon, 1.0f), uy = (moonY - y) / std::max(dMoon, 1.0f);
+  float broad = paint::Fbm(wx / 250, wy / 75, 3, seed, 0.55f);
+  float nearer = paint::Fbm((wx + ux * 18) / 250, (wy + uy * 18) / 75, 3, seed, 0.55f);
+  float lit = Clamp01(0.5f + (broad - nearer) * 7);
+  float cover = Smooth(0.36f, 0.62f, d);
+  // Thinner round the moon (it shows through a veil), a haze at the horizon.
+  cover *= 1 - 0.7f * std::exp(-std::pow(dMoon / 95, 2.0f));
+  cover *= Smooth(horizonY + 10, horizonY - 70, y);
+  float glow = std::exp(-dMoon / 170);
+  Rgba body = Mix(Hex(0x0e1024), Hex(0x2b3259), 0.25f + 0.75f * lit);
+  body = Mix(body, Hex(0x0a0b1a), 0.55f * Smooth(0.55f, 0.8f, d));  // heavy cores
+  body = Add(body, kMoonGlow, glow * (0.15f + 0.45f * lit));
+  // Silver lining where the cloud is thin near the moon.
+  float thin = cover * (1 - cover) * 4;
+  body = Add(body, Hex(0xdce4ff), 0.55f * thin * glow * glow * (0.4f + 0.6f * lit));
+  return {body, cover};
+}
+
 void PaintNightSky(Canvas& c, const Frame& f, float moonX, float moonY, float moonR, float horizonY,
                    std::uint32_t seed) {
   using namespace palette;
-  c.Shade(f, [&](float x, float y, Rgba& p) {
+  auto clear = [&](float x, float y) {
     float t = Clamp01(y / horizonY);
     Rgba sky = t < 0.55f ? Mix(kSkyTop, kSkyMid, Smooth(0, 0.55f, t)) : Mix(kSkyMid, kSkyLow, Smooth(0.55f, 1, t));
     float d = std::hypot(x - moonX, y - moonY);
     float glow = 0.55f * std::exp(-d / 150) + 0.35f * std::exp(-d / 55);
-    sky = Add(sky, kMoonGlow, glow * 0.45f);
-    float bank = paint::Fbm(x / 230, y / 55, 5, seed);
-    float cover = Smooth(0.5f, 0.72f, bank) * Smooth(40, 150, y) * Smooth(horizonY - 10, horizonY - 140, y);
-    float lit = paint::Fbm((x - 6) / 230, (y - 6) / 55, 5, seed) < bank ? 0.0f : 1.0f;
-    Rgba cloud = Mix(Hex(0x1c2044), Hex(0x5d6aa0), 0.35f + 0.65f * glow + 0.15f * lit);
-    sky = Mix(sky, cloud, cover * 0.8f);
-    float stars = Stars(x, y, 0.09f, seed + 2) * (1 - cover) * Smooth(horizonY - 40, 120, y) * Smooth(50, 130, d);
-    p = Add(sky, Hex(0xe8ecff), stars);
-  });
+    return Add(sky, kMoonGlow, glow * 0.45f);
+  };
+  // Clear sky, the moon and the stars, then the storm's clouds over them:
+  // stars only show in the gaps, the moon through a veil.
+  c.Shade(f, [&](float x, float y, Rgba& p) { p = clear(x, y); });
   Mask moon(c.Width(), c.Height());
   paint::FillShape(moon, f, moonX - moonR, moonY - moonR, moonX + moonR, moonY + moonR,
                    [&](float x, float y) { return paint::SdCircle(x, y, moonX, moonY, moonR); });
@@ -69,6 +93,14 @@ void PaintNightSky(Canvas& c, const Frame& f, float moonX, float moonY, float mo
     float limb = std::hypot(x - moonX, y - moonY) / moonR;
     Rgba m = Mix(kMoon, Hex(0xb9bfd6), Smooth(0.45f, 0.75f, maria) * 0.6f);
     return Scale(m, 1 - 0.25f * limb * limb);
+  });
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    StormCloud cloud = StormSky(x, y, moonX, moonY, horizonY, seed);
+    float d = std::hypot(x - moonX, y - moonY);
+    float stars = Stars(x, y, 0.09f, seed + 2) * Smooth(0.12f, 0.0f, cloud.cover) * Smooth(horizonY - 40, 120, y) *
+                  Smooth(50, 130, d);
+    p = Add(p, Hex(0xe8ecff), stars);
+    p = Mix(p, cloud.colour, cloud.cover * 0.94f);
   });
 }
 

@@ -97,10 +97,18 @@ constexpr float kFullHdScale = 1920.0f / 1024.0f;
 void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed,
                 float lx, float ly, float rimGain, float rimWidth = 2.0f);
 
-// Sky from zenith down to horizonY (layout y), moon with its glow, cloud
-// banks lit from the moon's side, stars where the sky is clear.
+// A storm sky from zenith down to horizonY (layout y): the moon with its glow
+// veiled by heavy, soft-edged cloud banks lit from the moon's side, stars
+// only in the gaps.
 void PaintNightSky(Canvas& c, const Frame& f, float moonX, float moonY, float moonR, float horizonY,
                    std::uint32_t seed);
+
+// The storm's cloud cover at a layout point: colour and how much it hides.
+struct StormCloud {
+  Rgba colour;
+  float cover;
+};
+StormCloud StormSky(float x, float y, float moonX, float moonY, float horizonY, std::uint32_t seed);
 
 // Stars: a sparse field of small soft points, brighter ones rarer.
 float Stars(float x, float y, float density, std::uint32_t seed);

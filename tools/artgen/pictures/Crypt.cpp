@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pictures/Ground.h"
 #include "pictures/Lantern.h"
 #include "pictures/Stone.h"
 #include "pictures/Tree.h"
@@ -133,18 +134,10 @@ void PaintGround(Canvas& c, const Frame& f) {
     return Textured(col, x, y, 20, 303, 0.15f);
   });
   Mask ground = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(372 + 6 * Fbm(x / 50, 0, 2, 304) - y, 8); });
-  c.PaintFn(ground, f, [&](float x, float y) {
-    float depth = Smooth(372, 768, y);
-    Rgba col = Mix(Hex(0x1e2848), Hex(0x101a2c), depth);
-    float patch = Fbm(x / 70, y * 1.2f / 70, 4, 305);
-    col = Add(col, Hex(0x2f4a6a), 0.25f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
-    col = Mix(col, Hex(0x1d1836), 0.45f * Smooth(0.55f, 0.3f, patch));
-    // Grass: short upright strokes, bigger towards the viewer.
-    float bw = 1.2f + 4.5f * depth;
-    float blades = 0.6f * paint::ValueNoise(x / bw, y / (bw * 3.5f), 306) + 0.4f * paint::ValueNoise(x / (bw * 0.5f), y / (bw * 2), 308);
-    col = Scale(Mix(col, Hex(0x1a2a30), 0.3f), 0.7f + 0.6f * blades);
-    return Textured(col, x, y, 20 + 40 * depth, 309, 0.15f);
-  });
+  ground::MeadowLook meadow;
+  meadow.seed = 305;
+  c.PaintFn(ground, f, [&](float x, float y) { return ground::Meadow(x, y, f.Pixel(), meadow); });
+  ground::PaintTufts(c, f, -3, 11, 0.8f, meadow, [](float, float) { return 1.0f; });
   // A band of mist where the ground meets the woods.
   c.Shade(f, [&](float x, float y, Rgba& p) {
     float band = std::exp(-std::pow((y - 372) / 26, 2.0f));
@@ -190,9 +183,14 @@ Bytes MakeBackground() {
   // A dead tree on the far left against the sky.
   paint::Random rng(322);
   Tree tree;
-  Stroke trunk{Wander({60, 470}, {40, 250}, 6, 6, rng), 12, 5};
+  Stroke trunk{Wander({60, 474}, {40, 250}, 6, 6, rng), 12, 5};
   tree.strokes.push_back(trunk);
   Branch(tree, trunk, 4, 90, 3, rng);
+  // Its roots gripping the ground, over a shadow that seats it there.
+  const Vec2 roots[][2] = {{{58, 466}, {22, 480}}, {{64, 466}, {104, 478}}, {{60, 470}, {46, 484}}, {{62, 468}, {80, 483}}};
+  for (const auto& r : roots) tree.strokes.push_back({Wander(r[0], r[1], 4, 2, rng), 7, 1.2f});
+  Mask treeShadow = MaskOf(w, h, f, [](float x, float y) { return paint::Coverage(paint::SdEllipse(x, y, 52, 478, 58, 7), 8); });
+  c.Paint(treeShadow, Hex(0x05060c), 0.7f);
   Mask treeMask = tree.Draw(w, h, f);
   PaintSolid(c, f, treeMask, kBark, 20, 323, kLightX, kLightY, 0.25f, 1.2f);
   paint::Vignette(c, 0.35f, 0.55f);
@@ -428,15 +426,30 @@ Bytes MakeGraveRow() {
                                {296, 584, 18, 38, -0.07f, 1}, {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
                                {505, 598, 19, 36, 0.06f, 1}};
   Canvas c = PaintStones(w, h, f, stones, 381, Hex(0x39405e), NoCarving);
-  // A mound of grass under the row.
+  // Each stone on its own patch of ground: a soft contact shadow thrown
+  // towards the viewer by the moon behind, and grass growing round its foot,
+  // both fading out so no edge of the row shows against the field behind.
   Canvas under(w, h);
-  Mask mound(w, h);
-  paint::FillShape(mound, f, 43, 560, 563, 610, [](float x, float y) {
-    return std::max(590 - 8 * Fbm(x / 20, 0, 3, 382) - y, paint::SdEllipse(x, y, 303, 604, 262, 14));
-  });
-  paint::Blur(mound, 3);
-  under.PaintFn(mound, f, [](float x, float y) { return Textured(Hex(0x172238), x, y, 5, 383, 0.35f); });
+  Mask shadow(w, h);
+  for (const Stone& s : stones)
+    paint::FillShape(shadow, f, s.cx - s.hw * 2.2f, s.base - 6, s.cx + s.hw * 2.2f, s.base + 10, [&](float x, float y) {
+      return paint::SdEllipse(x, y, s.cx - s.hw * 0.2f, s.base + 2, s.hw * 1.5f, std::max(3.0f, s.hw * 0.25f));
+    });
+  paint::Blur(shadow, 5);
+  under.Paint(shadow, Hex(0x04050b), 0.75f);
   under.Over(c);
+  Mask blades(w, h);
+  ground::MeadowLook meadow;
+  meadow.seed = 305;
+  for (size_t k = 0; k < stones.size(); ++k) {
+    const Stone& s = stones[k];
+    for (int t = 0; t < 4; ++t) {
+      float x = s.cx + (t - 1.5f) * s.hw * 0.7f;
+      ground::Spot at = ground::At(x, s.base + 1.5f);
+      ground::StampTuft(blades, f, at.x, at.z, 0.1f + 0.05f * (t % 2), 0.8f, 384 + static_cast<std::uint32_t>(k * 4 + t));
+    }
+  }
+  ground::ColourTufts(under, f, blades, meadow);
   return EncodeDds(under);
 }
 

@@ -39,6 +39,7 @@ Bytes MakeCloudMask() {
     float horizon = std::min(graveyard::FarHill(x), graveyard::NearHill(x));
     // Open sky, thinning towards the hills so clouds seem to sink behind them.
     float open = Smooth(horizon - 4, horizon - 70, y) * (1 - std::min(1.0f, tree.At(i, j) * 1.6f));
+    open *= Clamp01(graveyard::SdFarChapel(x, y) / 4);
     p = {1, 1, 1, open};
   });
   return EncodeDds(c);
@@ -51,16 +52,20 @@ Bytes MakeClouds() {
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
       float u = (i + 0.5f) / w, v = (j + 0.5f) / h;
-      // Stretched cells: 5 across, 3 down, so the banks run sideways.
-      float warp = FbmTiled(u * 4, v * 4, 4, 4, 3, 13);
-      float d = FbmTiled(u * 5 + warp * 0.6f, v * 3 + warp * 0.4f, 5, 3, 6, 11, 0.55f);
-      float density = Smooth(0.42f, 0.72f, d);
-      // Light from above: lighter where the density falls off upwards.
-      float above = FbmTiled(u * 5 + warp * 0.6f, (v - 0.012f) * 3 + warp * 0.4f, 5, 3, 6, 11, 0.55f);
-      float lit = Clamp01((d - above) * 18 + 0.5f);
-      Rgba col = Mix(Hex(0x1b1f3c), Hex(0x5c6899), Smooth(0.4f, 0.9f, lit) * 0.8f + 0.2f * (1 - density));
-      col = Add(col, Hex(0x8796cc), 0.35f * Smooth(0.6f, 1.0f, lit) * (1 - density));
-      c.At(i, j) = {col.r, col.g, col.b, density * 0.92f};
+      // Stretched cells: 5 across, 3 down, so the banks run sideways; two
+      // warps tear them into ragged storm scud with soft edges.
+      float warpX = FbmTiled(u * 4, v * 4, 4, 4, 3, 13), warpY = FbmTiled(u * 4 + 2, v * 4 + 1, 4, 4, 3, 14);
+      float cu = u * 5 + warpX * 0.55f, cv = v * 3 + warpY * 0.4f;
+      float d = FbmTiled(cu, cv, 5, 3, 6, 11, 0.55f);
+      float density = Smooth(0.4f, 0.78f, d);
+      // Lit from above where the broad shape thins upwards; heavy cores dark.
+      float broad = FbmTiled(cu, cv, 5, 3, 3, 11, 0.55f);
+      float above = FbmTiled(cu, cv - 0.06f, 5, 3, 3, 11, 0.55f);
+      float lit = Clamp01(0.5f + (broad - above) * 6);
+      Rgba col = Mix(Hex(0x111428), Hex(0x3e4877), 0.15f + 0.85f * lit);
+      col = Mix(col, Hex(0x0b0c1c), 0.5f * Smooth(0.6f, 0.9f, d));
+      col = Add(col, Hex(0x8796cc), 0.3f * lit * (1 - density));
+      c.At(i, j) = {col.r, col.g, col.b, density * 0.9f};
     }
   return EncodeDds(c);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pictures/Ground.h"
+
 namespace artgen::graveyard {
 namespace {
 
@@ -40,11 +42,26 @@ Tree BuildTree() {
   return t;
 }
 
+// The trodden path winding from the viewer towards the far chapel (0..1).
+float OnPath(float x, float y) {
+  float cx = 430 - (y - 400) * 0.62f + 26 * std::sin((y - 400) / 55), half = 3 + (y - 392) * 0.2f;
+  return Smooth(half, half * 0.6f, std::fabs(x - cx)) * Smooth(392, 410, y);
+}
+
 float Hill(float x, float base, float amp, float scale, std::uint32_t seed) {
   return base - amp * Fbm(x / scale, 0.5f, 4, seed);
 }
 
 }  // namespace
+
+float SdFarChapel(float x, float y) {
+  const float cx = kChapelX;
+  float body = paint::SdBox(x, y, cx, 296, 16, 14);
+  float tower = paint::SdBox(x, y, cx + 14, 276, 6, 26);
+  float spire = paint::SdPolygon(x, y, {{cx + 8, 251}, {cx + 14, 230}, {cx + 20, 251}});
+  float roof = paint::SdPolygon(x, y, {{cx - 18, 283}, {cx, 270}, {cx + 18, 283}});
+  return std::min(std::min(body, tower), std::min(spire, roof));
+}
 
 float FarHill(float x) { return Hill(x, 322, 46, 260, 11) + 10 * std::sin(x / 170.0f); }
 
@@ -94,19 +111,14 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   auto col = [&](float x) { return f.Column(x, c.Width()); };
   // Far hills with a chapel, pale with distance.
   Mask far = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(farTop[col(x)] - y, f.Pixel()); });
-  paint::FillShape(far, f, 590, 240, 640, 320, [](float x, float y) {
-    float body = paint::SdBox(x, y, 606, 296, 16, 14);
-    float tower = paint::SdBox(x, y, 620, 276, 6, 26);
-    float spire = paint::SdPolygon(x, y, {{614, 251}, {620, 230}, {626, 251}});
-    float roof = paint::SdPolygon(x, y, {{588, 283}, {606, 270}, {624, 283}});
-    return std::min(std::min(body, tower), std::min(spire, roof));
-  });
+  paint::FillShape(far, f, kChapelX - 20, 240, kChapelX + 40, 320, SdFarChapel);
   c.PaintFn(far, f, [&](float x, float y) {
     float top = farTop[col(x)];
     return Textured(Mix(Hex(0x3c4778), Hex(0x2a3258), Smooth(top, top + 60, y)), x, y, 60, 61, 0.12f);
   });
   Mask chapelWindow(c.Width(), c.Height());
-  paint::FillShape(chapelWindow, f, 600, 285, 612, 300, [](float x, float y) { return paint::SdBox(x, y, 606, 292, 2.2f, 3.5f, 1); });
+  paint::FillShape(chapelWindow, f, kChapelX - 6, 285, kChapelX + 6, 300,
+                   [](float x, float y) { return paint::SdBox(x, y, kChapelX, 292, 2.2f, 3.5f, 1); });
   c.Paint(chapelWindow, Hex(0xffc46b));
   c.AddLight(paint::Glow(chapelWindow, 6 / f.Pixel()), kWarm, 0.5f);
 
@@ -124,25 +136,12 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   Mask ground = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) {
     return paint::Coverage(388 + 8 * Fbm(x / 60, 0.3f, 3, 70) - y, 8);
   });
+  ground::MeadowLook meadow;
+  meadow.seed = 71;
   c.PaintFn(ground, f, [&](float x, float y) {
-    float depth = Smooth(392, 768, y);
-    Rgba col = Mix(Hex(0x1c2547), Hex(0x14233a), Smooth(0, 0.5f, depth));
-    col = Mix(col, Hex(0x0b121f), Smooth(0.5f, 1.0f, depth));
-    // Moonlit patches, violet hollows, grass texture a little flattened by perspective.
-    float sy = 1 + 1.0f * (1 - depth);
-    float patch = Fbm(x / 70, y * sy / 70, 4, 71);
-    col = Add(col, Hex(0x2f4a6a), 0.3f * Smooth(0.5f, 0.8f, patch) * (1 - depth * 0.5f));
-    col = Mix(col, Hex(0x1d1836), 0.5f * Smooth(0.55f, 0.3f, patch));
-    // Grass: short upright strokes, bigger towards the viewer.
-    float bw = 1.2f + 4.5f * depth;
-    float blades = 0.6f * paint::ValueNoise(x / bw, y / (bw * 3.5f), 72) + 0.4f * paint::ValueNoise(x / (bw * 0.5f), y / (bw * 2), 73);
-    col = Mix(col, Hex(0x1a2a30), 0.35f);
-    col = Scale(col, 0.7f + 0.6f * blades);
-    col = Textured(col, x, y, 20 + 40 * depth, 76, 0.15f);
+    Rgba col = ground::Meadow(x, y, f.Pixel(), meadow);
     // The path: winding towards the chapel, pale trodden earth.
-    float cx = 430 - (y - 400) * 0.62f + 26 * std::sin((y - 400) / 55), half = 3 + (y - 392) * 0.2f;
-    float path = Smooth(half, half * 0.6f, std::fabs(x - cx)) * Smooth(392, 410, y);
-    path *= 0.6f + 0.4f * Fbm(x / 12, y / 12, 3, 73);
+    float path = OnPath(x, y) * (0.6f + 0.4f * Fbm(x / 12, y / 12, 3, 73));
     col = Mix(col, Textured(Hex(0x2a2838), x, y, 10, 74, 0.3f), path * 0.45f);
     return col;
   });
@@ -188,26 +187,11 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     p = Mix(p, Hex(0x6e7cab), a);
   });
 
+  // Tufts of grass over the near field, off the path.
+  ground::PaintTufts(c, f, -3, 12, 0.85f, meadow, [&](float x, float y) { return 1 - 0.85f * OnPath(x, y); });
+
   if (withTree) c.Over(PaintTree(c.Width(), c.Height(), f));
 
-  // Grass tufts along the foreground.
-  paint::Random grass(97);
-  Mask blades(c.Width(), c.Height());
-  for (int k = 0; k < 260; ++k) {
-    float x = grass.Range(-10, 1034), y = 700 + grass.Unit() * 74;
-    int n = grass.Int(3, 7);
-    for (int b = 0; b < n; ++b) {
-      float len = grass.Range(10, 28) * (y - 600) / 168;
-      float ang = -1.5708f + grass.Range(-0.5f, 0.5f);
-      Vec2 a{x + grass.Range(-4, 4), y}, e{a.x + std::cos(ang) * len, a.y + std::sin(ang) * len};
-      paint::StrokePath(blades, f, {a, {(a.x + e.x) / 2 + grass.Range(-3, 3), (a.y + e.y) / 2}, e}, 1.4f, 0.2f);
-    }
-  }
-  Mask bladeRim = RimLight(blades, -2, -2, 2);
-  c.PaintFn(blades, f, [&](float x, float y) {
-    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
-    return Add(Hex(0x0b1220), Hex(0x51639a), 0.5f * bladeRim.At(i, j));
-  });
 }
 
 }  // namespace artgen::graveyard

@@ -9,6 +9,11 @@ namespace artgen::graveyard {
 
 constexpr float kMoonX = 168, kMoonY = 118, kMoonR = 36;
 
+// The far chapel on the hills, clear of the old tree's branches so its lit
+// window reads as a window, not a lantern hung from a bough.
+constexpr float kChapelX = 262;
+float SdFarChapel(float x, float y);
+
 float FarHill(float x);   // top edge of the far hills, layout y
 float NearHill(float x);  // top edge of the near hills with their woods
 const Tree& OldTree();    // the old tree (trunk right of the grave), layout units
