@@ -8,6 +8,7 @@
 #include "meshes/Meshes.h"
 #include "meshes/Raster.h"
 #include "pictures/Common.h"
+#include "pictures/Ground.h"
 #include "pictures/KitchenLight.h"
 #include "pictures/Lantern.h"
 
@@ -83,6 +84,94 @@ Rgba Wall(float x, float y) {
   return Mix(Hex(0x121220), stone, mortar);
 }
 
+// The barrel and the table on the left, drawn round with the hearth's light
+// from the right: a barrel seen a little from above (its lid an ellipse,
+// hoops and staves curving round it), a table whose top recedes, the first
+// lantern standing on it; both throw shadows away from the fire.
+constexpr float kBarrelX = 270, kBarrelTop = 506, kBarrelBottom = 616;
+float BarrelHalfWidth(float y) {
+  float t = (y - (kBarrelTop + kBarrelBottom) / 2) / ((kBarrelBottom - kBarrelTop) / 2);
+  return 34 + 6 * (1 - t * t);
+}
+float SdBarrel(float x, float y) {
+  float side = std::max(std::fabs(x - kBarrelX) - BarrelHalfWidth(y), std::max(kBarrelTop - y, y - kBarrelBottom));
+  float top = paint::SdEllipse(x, y, kBarrelX, kBarrelTop, 34, 7);
+  float bottom = paint::SdEllipse(x, y, kBarrelX, kBarrelBottom, 34, 7);
+  return std::min({side, top, bottom});
+}
+// The table's top (back edge 604, front edge 613), its front and its legs.
+float SdTableTop(float x, float y) { return paint::SdPolygon(x, y, {{22, 604}, {228, 604}, {240, 613}, {8, 613}}); }
+float SdTableFront(float x, float y) { return paint::SdBox(x, y, 124, 619, 116, 6); }
+float SdTableLegs(float x, float y, bool back) {
+  if (back) return std::min(paint::SdTaper(x, y, {30, 612}, {31, 706}, 5, 4), paint::SdTaper(x, y, {220, 612}, {219, 706}, 5, 4));
+  return std::min(paint::SdTaper(x, y, {18, 622}, {20, 728}, 7, 5.5f), paint::SdTaper(x, y, {230, 622}, {228, 728}, 7, 5.5f));
+}
+
+void PaintFurniture(Canvas& c, const Frame& f) {
+  const int w = c.Width(), h = c.Height();
+  auto mask = [&](float l, float t, float r, float b, auto sdf) {
+    Mask m(w, h);
+    paint::FillShape(m, f, l, t, r, b, sdf);
+    return m;
+  };
+  auto fire = [](float x, float y) { return std::exp(-std::hypot((x - 412) / 300, (y - 560) / 200)); };
+  // Shadows first: the barrel's on the wall to its left, the table's on the floor under it.
+  Mask shadow = mask(150, 490, 320, 760, [](float x, float y) {
+    float wall = SdBarrel(x + 34 - (y - 616) * -0.1f, y + 6);
+    float floor = paint::SdPolygon(x, y, {{6, 700}, {236, 700}, {230, 740}, {0, 748}});
+    float underBarrel = paint::SdEllipse(x, y, 258, 620, 50, 8);
+    return std::min({wall, floor, underBarrel});
+  });
+  paint::Blur(shadow, 6 / f.Pixel());
+  c.Paint(shadow, Hex(0x06050a), 0.7f);
+  // Barrel.
+  Mask barrel = mask(225, 496, 315, 626, SdBarrel);
+  c.PaintFn(barrel, f, [&](float x, float y) {
+    float hw = BarrelHalfWidth(std::clamp(y, kBarrelTop, kBarrelBottom));
+    float u = std::clamp((x - kBarrelX) / hw, -1.0f, 1.0f);
+    float round = std::sqrt(1 - u * u);
+    Rgba wood = Textured(Hex(0x3a281e), x * 0.4f, y * 0.12f, 8, 513, 0.35f);
+    // Staves: seams evenly spaced round the cylinder, so closer at the sides.
+    float angle = std::asin(u) / 0.3f;
+    float seam = Smooth(0.1f, 0.0f, std::fabs(angle - std::round(angle)) * (0.3f + round));
+    float lid = paint::SdEllipse(x, y, kBarrelX, kBarrelTop, 34, 7);
+    float light = 0.25f + 0.75f * Clamp01(0.35f + 0.65f * u);  // the fire is to the right
+    Rgba col = Scale(wood, light * (1 - 0.5f * seam));
+    // Iron hoops running round it (ellipse arcs, like the lid).
+    for (float hy : {522.0f, 546.0f, 586.0f, 608.0f}) {
+      float d = std::fabs(y - (hy + 5 * round));
+      float hoop = Smooth(3.2f, 2.2f, d);
+      Rgba iron = Add(Scale(Hex(0x1a1820), light), Hex(0xff9a50), 0.45f * Smooth(0.4f, 0.95f, u) * Smooth(2.5f, 0.5f, d));
+      col = Mix(col, iron, hoop);
+    }
+    if (lid < 0) {  // the lid, facing up: lit by the fire, rim darker
+      Rgba top = Textured(Hex(0x45301f), x * 0.25f, y, 6, 514, 0.3f);
+      col = Mix(Scale(top, 0.9f + 0.3f * Clamp01((x - 240) / 60)), Hex(0x141016), Smooth(-2.5f, -0.5f, lid));
+    }
+    return Add(col, Hex(0xff8a3a), 0.35f * fire(x, y) * (0.4f + 0.6f * Clamp01(u + 0.3f)));
+  });
+  // Table: back legs, front legs, top, front.
+  Mask back = mask(20, 606, 230, 712, [](float x, float y) { return SdTableLegs(x, y, true); });
+  c.PaintFn(back, f, [](float x, float y) { return Scale(Textured(Hex(0x2a1c18), x, y * 0.3f, 8, 515, 0.3f), 0.45f); });
+  Mask legs = mask(8, 616, 240, 732, [](float x, float y) { return SdTableLegs(x, y, false); });
+  c.PaintFn(legs, f, [&](float x, float y) {
+    float side = Clamp01((x - (x < 124 ? 19.0f : 229.0f)) / 6 * 0.5f + 0.5f);
+    return Add(Scale(Textured(Hex(0x34241c), x, y * 0.3f, 8, 516, 0.3f), 0.5f + 0.5f * side), Hex(0xff8a3a), 0.25f * fire(x, y) * side);
+  });
+  Mask top = mask(6, 602, 242, 615, SdTableTop);
+  c.PaintFn(top, f, [&](float x, float y) {
+    Rgba wood = Textured(Hex(0x4a3324), x * 0.2f, y * 2, 8, 517, 0.3f);
+    float grain = std::sin((y - 604) * 1.6f + 2 * Fbm(x / 30, y, 2, 518));
+    wood = Scale(wood, 0.9f + 0.1f * grain);
+    return Add(wood, Hex(0xff9a50), 0.4f * fire(x, y) + 0.1f);
+  });
+  Mask front = mask(6, 612, 242, 626, SdTableFront);
+  c.PaintFn(front, f, [&](float x, float y) {
+    Rgba wood = Textured(Hex(0x2e2019), x * 0.2f, y, 8, 519, 0.3f);
+    return Add(Scale(wood, 0.8f - 0.3f * Smooth(613, 625, y)), Hex(0xff8a3a), 0.25f * fire(x, y));
+  });
+}
+
 void PaintRoom(Canvas& c, const Frame& f) {
   // Night sky behind the windows, with the moon in the right-hand one.
   c.Shade(f, [&](float x, float y, Rgba& p) {
@@ -99,9 +188,18 @@ void PaintRoom(Canvas& c, const Frame& f) {
     wall = Scale(wall, 1 - 0.55f * Smooth(0.3f, 1.0f, std::hypot((x - 420) / 620, (y - 420) / 520)));
     if (y > 604) {  // floor boards
       float fy = (y - 604) / 164;
-      float board = std::fabs(std::sin((x - 412) / (30 + 70 * fy) * 3.14159f / (0.6f + fy)));
-      Rgba wood = Textured(Hex(0x2a1d1c), x, y * 3, 20, 505, 0.3f);
-      wood = Scale(wood, 0.75f + 0.25f * Smooth(0.9f, 0.2f, board));
+      // Boards running away from the viewer, in the camera's perspective:
+      // their seams meet at the vanishing point, their ends are staggered.
+      ground::Spot g = ground::At(x, y);
+      float foot = f.Pixel() / g.scale;
+      float across = g.x / 0.42f, plank = std::floor(across);
+      float seamX = Smooth(std::max(0.03f, foot / 0.42f * 1.5f), 0.0f, std::min(across - plank, plank + 1 - across));
+      float along = g.z / 2.2f + paint::Hash2(static_cast<int>(plank), 0, 506) * 3;
+      float seamZ = Smooth(std::max(0.01f, foot / 2.2f * 1.5f), 0.0f, std::fabs(along - std::round(along)));
+      float tone = paint::Hash2(static_cast<int>(plank), static_cast<int>(std::floor(along + 0.5f)), 505);
+      float grain = paint::ValueNoise(g.x * 30, g.z * 1.5f, 515);
+      Rgba wood = Mix(Hex(0x2a1d1c), Hex(0x33241e), tone);
+      wood = Scale(wood, (0.8f + 0.2f * grain) * (1 - 0.6f * std::max(seamX, seamZ)));
       float glow = std::exp(-std::hypot((x - 412) / 220, (y - 600) / 90));
       wall = Add(Scale(wood, 0.6f + 0.4f * glow), Hex(0xff7a2a), 0.35f * glow);
       wall = Scale(wall, 1 - 0.5f * Smooth(0.2f, 1.0f, std::fabs(x - 412) / 600 + fy * 0.3f));
@@ -123,7 +221,22 @@ void PaintRoom(Canvas& c, const Frame& f) {
   paint::FillShape(wood, f, 800, 540, 1024, 600, [](float x, float y) {
     return std::min(paint::SdBox(x, y, 920, 552, 120, 8), std::min(paint::SdBox(x, y, 830, 660, 6, 110), paint::SdBox(x, y, 1010, 660, 6, 110)));
   });
+  // Brackets under the upper shelf, and the boards' shadows on the wall under them.
+  paint::FillShape(wood, f, 750, 354, 1010, 384, [](float x, float y) {
+    auto bracket = [&](float bx) { return paint::SdPolygon(x, y, {{bx - 4, 355}, {bx + 4, 355}, {bx + 4, 382}}); };
+    return std::min(bracket(768), bracket(1000));
+  });
+  Mask boardShadow(c.Width(), c.Height());
+  paint::FillShape(boardShadow, f, 730, 350, 1030, 372, [](float x, float y) { return paint::SdBox(x, y, 906, 360, 170, 5); });
+  paint::FillShape(boardShadow, f, 800, 552, 1030, 574, [](float x, float y) { return paint::SdBox(x, y, 926, 563, 120, 6); });
+  paint::Blur(boardShadow, 4 / f.Pixel());
+  c.Paint(boardShadow, Hex(0x06050a), 0.6f);
   c.PaintFn(wood, f, [](float x, float y) { return Textured(Hex(0x2b1e1a), x * 0.3f, y * 3, 10, 507, 0.35f); });
+  // The boards' tops, seen from above, catch the light.
+  Mask boardTops(c.Width(), c.Height());
+  paint::FillShape(boardTops, f, 730, 340, 1030, 350, [](float x, float y) { return paint::SdBox(x, y, 900, 345.5f, 170, 1.6f); });
+  paint::FillShape(boardTops, f, 800, 540, 1030, 550, [](float x, float y) { return paint::SdBox(x, y, 920, 545.5f, 120, 1.8f); });
+  c.PaintFn(boardTops, f, [](float x, float y) { return Add(Textured(Hex(0x4a3526), x * 0.3f, y, 10, 520, 0.3f), Hex(0xff9a50), 0.12f); });
   Mask hood(c.Width(), c.Height());
   paint::FillShape(hood, f, 300, 30, 530, 400, [](float x, float y) {
     float stack = paint::SdBox(x, y, 415, 150, 60, 130);
@@ -154,21 +267,40 @@ void PaintRoom(Canvas& c, const Frame& f) {
     float glow = std::exp(-std::hypot((x - 412) / 70, (y - 560) / 50));
     return Add(Textured(Hex(0x0e0a0e), x, y, 12, 509, 0.4f), Hex(0xff6a1a), 0.9f * glow);
   });
-  // Shelves with jars on the right wall.
+  // Jars standing on the shelves, only where there is board under them,
+  // each with a dark line where it stands and its shadow thrown on the wall
+  // away from the hearth.
+  struct Shelf {
+    float top, left, right;
+  };
+  const Shelf shelves[] = {{344, 736, 1024}, {544, 806, 1024}};
   paint::Random rng(510);
-  Mask jars(c.Width(), c.Height());
-  for (float shelf : {344.0f, 546.0f})
-    for (float x = 752; x < 1020; x += rng.Range(18, 30)) {
-      if (shelf > 500 && x > 825 && x < 895) continue;  // room for lantern 2
-      if (shelf < 500 && x > 750 && x < 815) continue;  // lantern 3
+  Mask jars(c.Width(), c.Height()), jarShadow(c.Width(), c.Height());
+  for (const Shelf& shelf : shelves)
+    for (float x = shelf.left + 12; x < shelf.right - 8; x += rng.Range(18, 30)) {
       float hw = rng.Range(5, 10), hh = rng.Range(12, 26);
       int kind = rng.Int(0, 2);
-      paint::FillShape(jars, f, x - hw - 4, shelf - hh * 2 - 8, x + hw + 4, shelf, [=](float px, float py) {
-        if (kind == 0) return std::min(paint::SdBox(px, py, x, shelf - hh, hw, hh, 3), paint::SdBox(px, py, x, shelf - hh * 2 - 3, hw * 0.4f, 4));
-        if (kind == 1) return std::min(paint::SdCircle(px, py, x, shelf - hw - 1, hw + 1), paint::SdBox(px, py, x, shelf - hw * 2 - 6, 2.5f, 6));
-        return paint::SdBox(px, py, x, shelf - hh * 0.6f, hw * 1.1f, hh * 0.6f, 2);
+      if (x - hw < shelf.left + 2) continue;
+      // Room for the lanterns standing on the boards.
+      bool lantern = false;
+      for (const auto& q : kLanterns) lantern = lantern || (x + hw > q[0] - 2 && x - hw < q[2] + 2 && std::fabs(q[3] - shelf.top) < 12);
+      if (lantern) continue;
+      float base = shelf.top + 1;
+      auto jar = [=](float px, float py) {
+        if (kind == 0) return std::min(paint::SdBox(px, py, x, base - hh, hw, hh, 3), paint::SdBox(px, py, x, base - hh * 2 - 3, hw * 0.4f, 4));
+        if (kind == 1) return std::min(paint::SdCircle(px, py, x, base - hw - 1, hw + 1), paint::SdBox(px, py, x, base - hw * 2 - 6, 2.5f, 6));
+        return paint::SdBox(px, py, x, base - hh * 0.6f, hw * 1.1f, hh * 0.6f, 2);
+      };
+      paint::FillShape(jars, f, x - hw - 4, base - hh * 2 - 8, x + hw + 4, base, jar);
+      // The hearth is low on the left: shadows fall up and to the right.
+      paint::FillShape(jarShadow, f, x - hw, base - hh * 2 - 14, x + hw + 14, base, [=](float px, float py) {
+        return jar(px - 7 + (base - py) * -0.1f, py + 3);
       });
+      paint::FillShape(jarShadow, f, x - hw - 2, base - 3, x + hw + 6, base + 1,
+                       [=](float px, float py) { return paint::SdEllipse(px, py, x + 2, base - 0.5f, hw + 3, 1.6f); });
     }
+  paint::Blur(jarShadow, 2.5f / f.Pixel());
+  c.Paint(jarShadow, Hex(0x07060c), 0.65f);
   c.PaintFn(jars, f, [](float x, float y) {
     float tint = paint::Hash2(static_cast<int>(x / 14), static_cast<int>(y / 60), 511);
     Rgba glass = tint < 0.33f ? Hex(0x2a4a3a) : (tint < 0.66f ? Hex(0x4a2a4a) : Hex(0x3a3a2a));
@@ -181,19 +313,7 @@ void PaintRoom(Canvas& c, const Frame& f) {
   for (float y = 36; y < 250; y += 9)
     paint::FillShape(chain, f, 300, y - 6, 312, y + 6, [=](float px, float py) { return std::fabs(paint::SdEllipse(px, py, 306, y, 2.8f, 5.2f)) - 1.1f; });
   c.Paint(chain, Hex(0x171420));
-  // A barrel and a table on the left, with the first lantern on the floor by them.
-  Mask furniture(c.Width(), c.Height());
-  paint::FillShape(furniture, f, 20, 520, 330, 720, [](float x, float y) {
-    float barrel = paint::SdBox(x, y, 270, 560, 40, 58, 14);
-    float top = std::min(paint::SdBox(x, y, 90, 598, 88, 8, 2), paint::SdBox(x, y, 90, 614, 78, 8));
-    float legs = std::min(paint::SdTaper(x, y, {22, 618}, {18, 722}, 8, 6), paint::SdTaper(x, y, {158, 618}, {162, 722}, 8, 6));
-    return std::min({barrel, top, legs});
-  });
-  c.PaintFn(furniture, f, [](float x, float y) {
-    float hoop = std::min(std::fabs(y - 528), std::fabs(y - 592)) < 4 ? 0.5f : 1.0f;
-    float warm = std::exp(-std::hypot((x - 412) / 300, (y - 560) / 200));
-    return Add(Scale(Textured(Hex(0x2e201c), x, y * 0.3f, 8, 513, 0.35f), hoop), Hex(0xff8a3a), 0.3f * warm);
-  });
+  PaintFurniture(c, f);
   // The eyes' hiding places stay dark: the gap under the barrel, the low corner, the shelf recess.
   c.Shade(f, [&](float x, float y, Rgba& p) {
     float k = 0;
@@ -201,6 +321,18 @@ void PaintRoom(Canvas& c, const Frame& f) {
     k = std::max(k, std::exp(-std::hypot((x - 115) / 60, (y - 705) / 40)));
     k = std::max(k, std::exp(-std::hypot((x - 512) / 22, (y - 558) / 16)));
     p = Scale(p, 1 - 0.85f * k);
+  });
+  // Each lantern's light on the wall round it and in a pool on what it stands on.
+  c.Shade(f, [&](float x, float y, Rgba& p) {
+    float k = 0;
+    for (const auto& q : kLanterns) {
+      float cx = (q[0] + q[2]) / 2, cy = (q[1] + q[3]) / 2, size = q[2] - q[0];
+      float wall = std::exp(-std::hypot(x - cx, y - cy) / (0.9f * size));
+      float foot = q[1] + 0.92f * (q[3] - q[1]);  // where its body meets the board
+      float pool = std::exp(-std::hypot((x - cx) / (1.3f * size), (y - foot) / (0.16f * size))) * Smooth(foot - 6, foot, y);
+      k += 0.3f * wall + 0.55f * pool;
+    }
+    p = Add(p, Hex(0xff9a40), k * 0.6f);
   });
   // The lanterns, unlit (their light is added by the program through their faces).
   for (const auto& q : kLanterns) {
@@ -255,7 +387,7 @@ void PaintWitchBody(Canvas& c, const Frame& f) {
   PaintLocal(c, f, 400, 420, 700, 768, [](Canvas& piece, const Frame& local) {
     const int w = piece.Width(), h = piece.Height();
     paint::Relief r = paint::Sculpt(w, h, local, RobeRelief, 12, 8);
-    const paint::Rig rig = KitchenFireRig(Hex(0xd88a58));
+    const paint::Rig rig = KitchenFireRig(Hex(0xf09a60));
     piece.PaintFn(r.cover, local, [&](float x, float y) {
       int i = local.Column(x, w), j = local.Row(y, h);
       RobeParts p = RobeAt(x, y);
@@ -312,6 +444,9 @@ void PaintCauldron(Canvas& c, const Frame& f) {
     iron = Add(iron, Hex(0xff6a1a), 0.9f * fire * fire);
     iron = Add(iron, Hex(0x5a6a9a), 0.35f * cold * cold * cold);
     iron = Add(iron, Hex(0x7aff8a), 0.25f * Smooth(0.25f, 0.46f, p->y) * Smooth(0.2f, 0.9f, p->ny));
+    // The fire's rim round the belly's silhouette, strongest low down.
+    float edge = 1 - std::fabs(p->nz);
+    iron = Add(iron, Hex(0xffa050), 0.8f * edge * edge * edge * Clamp01(0.4f - p->ny));
     return iron;
   });
 }

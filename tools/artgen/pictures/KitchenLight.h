@@ -14,8 +14,8 @@ inline paint::Rig KitchenFireRig(Rgba fireColour) {
   rig.fill = paint::Normalize({0.6f, -0.6f, 0.4f});
   rig.fillColour = paint::Hex(0x404e80);
   rig.ambient = paint::Hex(0x281c2c);
-  rig.rimColour = paint::Hex(0xff9a50);
-  rig.rimPower = 2.5f;
+  rig.rimColour = paint::Hex(0xffb060);
+  rig.rimPower = 2.0f;
   return rig;
 }
 
