@@ -2,6 +2,8 @@
 
 #include <IL/il.h>
 
+#include <vector>
+
 #include "framework/LogSink.h"
 
 HRESULT CTexture6::FillSurface(PixelType type, LPDIRECTDRAWSURFACE4 target) {
@@ -16,6 +18,9 @@ HRESULT CTexture6::FillSurface(PixelType type, LPDIRECTDRAWSURFACE4 target) {
   const int width = static_cast<int>(desc.dwWidth);
   const int height = static_cast<int>(desc.dwHeight);
   auto* base = static_cast<std::uint8_t*>(desc.lpSurface);
+  // Other layouts take each row from DevIL in A8R8G8B8 and convert it here:
+  // one library call per row rather than per pixel.
+  std::vector<std::uint8_t> argbRow;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * desc.lPitch;
     if (type == PIXEL_X8R8G8B8 || type == PIXEL_A8R8G8B8) {
@@ -23,12 +28,10 @@ HRESULT CTexture6::FillSurface(PixelType type, LPDIRECTDRAWSURFACE4 target) {
     } else if (type == PIXEL_X8B8G8R8 || type == PIXEL_A8B8G8R8) {
       ilCopyPixels(0, static_cast<ILuint>(y), 0, static_cast<ILuint>(width), 1, 1, IL_RGBA, IL_UNSIGNED_BYTE, row);
     } else {
-      std::uint8_t* out = row;
-      for (int x = 0; x < width; ++x) {
-        std::uint8_t pixel[4] = {};
-        ilCopyPixels(static_cast<ILuint>(x), static_cast<ILuint>(y), 0, 1, 1, 1, IL_BGRA, IL_UNSIGNED_BYTE, pixel);
-        out += ConvertPixel(pixel, PIXEL_A8R8G8B8, out, type);
-      }
+      argbRow.assign(static_cast<std::size_t>(width) * 4, 0);
+      ilCopyPixels(0, static_cast<ILuint>(y), 0, static_cast<ILuint>(width), 1, 1, IL_BGRA, IL_UNSIGNED_BYTE,
+                   argbRow.data());
+      ConvertRow(argbRow.data(), PIXEL_A8R8G8B8, row, type, width);
     }
   }
   hr = target->Unlock(nullptr);

@@ -158,3 +158,43 @@ int ConvertPixel(const void* source, PixelType sourceType, void* destination, Pi
   WriteLittle(destination, outBytes, out);
   return outBytes;
 }
+
+void ConvertRow(const void* source, PixelType sourceType, void* destination, PixelType destinationType, int count) {
+  const Layout* from = LayoutOf(sourceType);
+  const Layout* to = LayoutOf(destinationType);
+  if (!to || count <= 0) return;
+  const int inBytes = from ? from->bytes : 0;
+  const int outBytes = to->bytes;
+  if (sourceType == destinationType) {
+    std::memcpy(destination, source, static_cast<size_t>(count) * static_cast<size_t>(outBytes));
+    return;
+  }
+  // Per channel: the source bits kept, then moved to their place. Level
+  // ratios are powers of two, so v * k / m is a shift either way.
+  struct Move {
+    int from;
+    std::uint32_t mask;
+    int down;  // bits dropped when narrowing
+    int up;    // zero bits added when widening
+    int to;
+  };
+  Move moves[4];
+  int moveCount = 0;
+  const Channel Layout::*channels[4] = {&Layout::a, &Layout::r, &Layout::g, &Layout::b};
+  for (auto channel : channels) {
+    const Channel s = from ? from->*channel : Channel{0, 0};
+    const Channel d = to->*channel;
+    if (!d.bits || !s.bits) continue;  // absent on either side: zero
+    moves[moveCount++] = Move{s.shift, (1u << s.bits) - 1, s.bits > d.bits ? s.bits - d.bits : 0,
+                              d.bits > s.bits ? d.bits - s.bits : 0, d.shift};
+  }
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  auto* out = static_cast<std::uint8_t*>(destination);
+  for (int i = 0; i < count; ++i, in += inBytes, out += outBytes) {
+    const std::uint32_t v = inBytes ? ReadLittle(in, inBytes) : 0;
+    std::uint32_t w = 0;
+    for (int c = 0; c < moveCount; ++c)
+      w |= ((((v >> moves[c].from) & moves[c].mask) >> moves[c].down) << moves[c].up) << moves[c].to;
+    WriteLittle(out, outBytes, w);
+  }
+}

@@ -52,3 +52,5 @@ const char* PixelTypeName(PixelType type);
 int SelectFormat(const std::vector<SupportedFormat>& formats, std::int32_t request);
 // Converts one pixel; returns the bytes written (BytesPerPixel(destinationType)).
 int ConvertPixel(const void* source, PixelType sourceType, void* destination, PixelType destinationType);
+// Converts `count` pixels, each exactly as ConvertPixel would.
+void ConvertRow(const void* source, PixelType sourceType, void* destination, PixelType destinationType, int count);

@@ -1,6 +1,8 @@
 // Texture sampling, the stage setups, blending, depth and the 16-bit target.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/raster/Blending.h"
 #include "platform/raster/PixelFormat.h"
 #include "platform/raster/TextureSampler.h"
@@ -208,6 +210,35 @@ TEST(PixelFormats, WideningRepeatsTopBits) {
   EXPECT_EQ(ToArgb(ReadPixel(px, 3), bgr24), 0xFF102030u);
   EXPECT_FALSE(IsValidFormat(PixelFormat{2, 0xFF00, 0x0FF0, 0x000F, 0}));  // overlapping
   EXPECT_FALSE(IsValidFormat(PixelFormat{2, 0x1F0000, 0x07E0, 0x001F, 0}));  // beyond 16 bits
+}
+
+// Whole rows give what converting each pixel on its own gives: every 16-bit
+// value of the 2-byte layouts, and a spread of values for the wider ones.
+TEST(PixelFormats, RowsConvertAsSinglePixels) {
+  const PixelFormat formats[] = {R5G6B5Format(),
+                                 {2, 0x7C00, 0x03E0, 0x001F, 0x8000},
+                                 {2, 0x0F00, 0x00F0, 0x000F, 0xF000},
+                                 {2, 0x00E0, 0x001C, 0x0003, 0xFF00},
+                                 {3, 0x0000FF, 0x00FF00, 0xFF0000, 0},
+                                 {4, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+                                 A8R8G8B8Format()};
+  for (const PixelFormat& f : formats) {
+    const int count = 65536;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(count) * f.bytes);
+    for (int i = 0; i < count; ++i)
+      WritePixel(&row[static_cast<std::size_t>(i) * f.bytes], f.bytes,
+                 f.bytes == 2 ? static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i) * 2654435761u);
+    std::vector<std::uint32_t> argb(count);
+    RowToArgb(row.data(), f, count, argb.data());
+    std::vector<std::uint8_t> back(row.size());
+    RowFromArgb(argb.data(), f, count, back.data());
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t pixel = ReadPixel(&row[static_cast<std::size_t>(i) * f.bytes], f.bytes);
+      ASSERT_EQ(argb[i], ToArgb(pixel, f)) << std::hex << f.red << " pixel " << pixel;
+      ASSERT_EQ(ReadPixel(&back[static_cast<std::size_t>(i) * f.bytes], f.bytes), FromArgb(argb[i], f))
+          << std::hex << f.red << " pixel " << pixel;
+    }
+  }
 }
 
 TEST(Interpolation, TextureCoordinatesArePerspectiveCorrect) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "textures/PixelFormat.h"
 
@@ -79,6 +80,26 @@ TEST(ConvertPixel, WideningDoesNotReplicateAndMissingAlphaIsZero) {
   const std::uint8_t same[4] = {1, 2, 3, 4};
   EXPECT_EQ(ConvertPixel(same, PIXEL_X8B8G8R8, copy, PIXEL_X8B8G8R8), 4);
   EXPECT_EQ(std::memcmp(copy, same, 4), 0);
+}
+
+// Whole rows convert pixel for pixel as ConvertPixel does, for every pair
+// of layouts (and the unknown type, which reads as all channels absent).
+TEST(ConvertRow, MatchesConvertPixelForEveryPairOfLayouts) {
+  std::vector<std::uint8_t> source(4 * 64);
+  std::uint32_t state = 12345;
+  for (auto& b : source) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  source[0] = source[1] = source[2] = source[3] = 0xFF;
+  for (PixelType from = 0; from <= 11; ++from) {
+    for (PixelType to = 1; to <= 11; ++to) {
+      const int inBytes = BytesPerPixel(from), outBytes = BytesPerPixel(to);
+      const int count = 64;
+      std::vector<std::uint8_t> row(static_cast<size_t>(count * outBytes) + 1, 0xAA), single(row);
+      ConvertRow(source.data(), from, row.data(), to, count);
+      for (int i = 0; i < count; ++i) ConvertPixel(&source[static_cast<size_t>(i * inBytes)], from, &single[i * outBytes], to);
+      EXPECT_EQ(row, single) << from << " -> " << to;
+      EXPECT_EQ(row.back(), 0xAA);  // nothing written past the row
+    }
+  }
 }
 
 std::vector<SupportedFormat> List(std::initializer_list<DDPIXELFORMAT> formats) {

@@ -123,6 +123,42 @@ TEST_F(Textures, FillsThirtyTwoAndSixteenBitSurfaces) {
   EXPECT_EQ(expected[0], 0xFC00u);
 }
 
+// A JPEG (decoded by DevIL as RGB) filled into a 16-bit surface gives the
+// pixels that fetching and converting it one pixel at a time gives.
+TEST_F(Textures, SixteenBitFillMatchesThePixelByPixelConversion) {
+  const int width = 37, height = 23;
+  std::vector<ILubyte> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<ILubyte>((i * 7919u) >> 3);
+  ILuint source = 0;
+  ilGenImages(1, &source);
+  ilBindImage(source);
+  ASSERT_TRUE(ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, rgb.data()));
+  std::vector<ILubyte> jpeg(1 << 16);
+  const ILuint size = ilSaveL(IL_JPG, jpeg.data(), static_cast<ILuint>(jpeg.size()));
+  ilDeleteImages(1, &source);
+  ASSERT_GT(size, 0u);
+  jpeg.resize(size);
+
+  std::vector<std::uint32_t> expected;
+  ILuint decoded = 0;
+  ilGenImages(1, &decoded);
+  ilBindImage(decoded);
+  ASSERT_TRUE(ilLoadL(IL_TYPE_UNKNOWN, jpeg.data(), size));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t pixel[4] = {};
+      ilCopyPixels(x, y, 0, 1, 1, 1, IL_BGRA, IL_UNSIGNED_BYTE, pixel);
+      std::uint16_t out = 0;
+      ConvertPixel(pixel, PIXEL_A8R8G8B8, &out, PIXEL_R5G6B5);
+      expected.push_back(out);
+    }
+  ilDeleteImages(1, &decoded);
+
+  CTexture6* t = manager->LoadTextureFromResource("jpeg", jpeg.data(), size, PIXEL_R5G6B5, PLACE_MANAGED, TEX_PLAIN);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(ReadSurface(t->surface), expected);
+}
+
 TEST_F(Textures, AccessorsAnswerByExactNameAndPlainSurfacesHaveNoTexture) {
   auto dds = Dds(4, 2, kPicture);
   auto load = [&](const char* name, std::int32_t flags) {

@@ -1,9 +1,9 @@
 // duskmoor-bench: times the software Direct3D device on a fixed synthetic
 // workload shaped like one scene frame, at several display sizes, and prints
 // the median time per frame, wall and processor; with --layers also what each
-// layer of the workload costs.
+// layer of the workload costs; and how long the scenes take to start.
 //
-//   duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|sceneN] [--layers]
+//   duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|startup|sceneN] [--layers]
 //                  [--without=LAYER]...
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/backend.h"
 #include "tools/bench/SceneBench.h"
+#include "tools/bench/StartupBench.h"
 #include "tools/bench/Workload.h"
 
 namespace {
@@ -83,7 +84,7 @@ bool TimeMasks(dm::bench::Workload& workload, const std::vector<unsigned>& masks
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|sceneN]\n"
+               "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|startup|sceneN]\n"
                "                      [--layers] [--without=LAYER]...\n"
                "  --layers       also the cost of each layer of the workload (the frame minus the frame without it)\n"
                "  --without=L    leave a layer out of the workload frame: background, clouds, sprites, bats,\n"
@@ -167,6 +168,13 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(pack)) {
     std::fprintf(stderr, "duskmoor-bench: no %s: scenes not timed\n", pack.c_str());
     return 0;
+  }
+  if (only.empty() || only == "startup") {
+    std::string error;
+    if (!dm::bench::PrintStartup(pack, sizes, &error)) {
+      std::fprintf(stderr, "duskmoor-bench: %s\n", error.c_str());
+      return 1;
+    }
   }
   for (int scene = 1; scene <= 3; ++scene) {
     if (!only.empty() && only != "scene" + std::to_string(scene)) continue;

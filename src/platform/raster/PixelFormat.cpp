@@ -86,6 +86,33 @@ std::uint32_t FromArgb(std::uint32_t argb, const PixelFormat& f) {
          Narrow(argb & 0xFF, f.blue);
 }
 
+namespace {
+
+// One channel of a layout, worked out once per row rather than per pixel.
+// Widening by repeated top bits is two shifts for channels of 4 to 7 bits
+// and a plain shift from 8 bits up; narrower ones take the general loop.
+struct ChannelCode {
+  std::uint32_t mask = 0;
+  int shift = 0, bits = 0;
+  explicit ChannelCode(std::uint32_t m) : mask(m), shift(LowBit(m)), bits(BitCount(m)) {}
+  std::uint32_t Widen8(std::uint32_t pixel) const {
+    const std::uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    if (bits >= 4) return ((v << (8 - bits)) | (v >> (2 * bits - 8))) & 0xFF;
+    return Widen(pixel, mask);
+  }
+  std::uint32_t Narrow8(std::uint32_t v8) const {
+    const std::uint32_t v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
+    return (v << shift) & mask;
+  }
+};
+
+bool IsR5G6B5(const PixelFormat& f) {
+  return f.bytes == 2 && f.red == 0xF800u && f.green == 0x07E0u && f.blue == 0x001Fu && f.alpha == 0;
+}
+
+}  // namespace
+
 void RowToArgb(const std::uint8_t* src, const PixelFormat& f, int count, std::uint32_t* out) {
   if (IsArgbWords(f)) {
     std::memcpy(out, src, static_cast<std::size_t>(count) * 4);
@@ -93,7 +120,30 @@ void RowToArgb(const std::uint8_t* src, const PixelFormat& f, int count, std::ui
       for (int i = 0; i < count; ++i) out[i] |= 0xFF000000u;
     return;
   }
-  for (int i = 0; i < count; ++i) out[i] = ToArgb(ReadPixel(src + i * f.bytes, f.bytes), f);
+  if (IsR5G6B5(f)) {
+    // The 16-bit modes' own layout, every frame: constant shifts the compiler vectorises.
+    for (int i = 0; i < count; ++i) {
+      std::uint16_t word;
+      std::memcpy(&word, src + 2 * i, 2);
+      const std::uint32_t p = word, r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+      out[i] = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (((g6 << 2) | (g6 >> 4)) << 8) | (b5 << 3) | (b5 >> 2);
+    }
+    return;
+  }
+  const ChannelCode r(f.red), g(f.green), b(f.blue), a(f.alpha);
+  if (f.bytes == 2) {
+    std::uint16_t word;
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(&word, src + 2 * i, 2);
+      const std::uint32_t p = word;
+      out[i] = ((f.alpha ? a.Widen8(p) : 255u) << 24) | (r.Widen8(p) << 16) | (g.Widen8(p) << 8) | b.Widen8(p);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t p = ReadPixel(src + i * f.bytes, f.bytes);
+    out[i] = ((f.alpha ? a.Widen8(p) : 255u) << 24) | (r.Widen8(p) << 16) | (g.Widen8(p) << 8) | b.Widen8(p);
+  }
 }
 
 void RowFromArgb(const std::uint32_t* argb, const PixelFormat& f, int count, std::uint8_t* dst) {
@@ -101,7 +151,27 @@ void RowFromArgb(const std::uint32_t* argb, const PixelFormat& f, int count, std
     std::memcpy(dst, argb, static_cast<std::size_t>(count) * 4);
     return;
   }
-  for (int i = 0; i < count; ++i) WritePixel(dst + i * f.bytes, f.bytes, FromArgb(argb[i], f));
+  if (IsR5G6B5(f)) {
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t c = argb[i];
+      const std::uint16_t word =
+          static_cast<std::uint16_t>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
+      std::memcpy(dst + 2 * i, &word, 2);
+    }
+    return;
+  }
+  const ChannelCode r(f.red), g(f.green), b(f.blue), a(f.alpha);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t c = argb[i];
+    const std::uint32_t p = (f.alpha ? a.Narrow8(c >> 24) : 0u) | r.Narrow8((c >> 16) & 0xFF) |
+                            g.Narrow8((c >> 8) & 0xFF) | b.Narrow8(c & 0xFF);
+    if (f.bytes == 2) {
+      const std::uint16_t word = static_cast<std::uint16_t>(p);
+      std::memcpy(dst + 2 * i, &word, 2);
+    } else {
+      WritePixel(dst + i * f.bytes, f.bytes, p);
+    }
+  }
 }
 
 }  // namespace dm::raster
