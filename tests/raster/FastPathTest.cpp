@@ -11,6 +11,7 @@
 #include "platform/raster/Blending.h"
 #include "platform/raster/SimdKernels.h"
 #include "platform/raster/TextureSampler.h"
+#include "platform/raster/TriangleSetup.h"
 #include "tests/raster/Canvas.h"
 
 namespace dm::raster {
@@ -51,7 +52,7 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
               py[i] = NormalizePosition(TexelPosition(sameRow ? v : coord(rng), t.height), t.height, av);
             }
             std::uint32_t fast[n], plain[n];
-            SamplePositions(t, au, av, f, px, py, n, fast);
+            SamplePositions(t, au, av, f, px, py, n, fast, sameRow ? SpanRows::Same : SpanRows::Unknown);
             SamplePositionsPlain(t, au, av, f, px, py, n, plain);
             for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " pixel " << i;
           }
@@ -280,6 +281,60 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
     plain.Draw(r, s, tris);
     ASSERT_EQ(fast.color, plain.color) << "round " << round;
     ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
+  }
+}
+
+// Perspective triangles of the Texture program, small and wide (spans of
+// one pixel to beyond a chunk), under every blend the one-kernel span path
+// takes and both addressings, fast against plain.
+TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
+  std::mt19937 rng(31337);
+  std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), odd = RandomTexels(rng, 5 * 3);
+  const Texture textures[] = {{wide.data(), 64, 32}, {odd.data(), 5, 3}};
+  const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                  {BlendFactor::One, BlendFactor::One},
+                                  {BlendFactor::SrcAlpha, BlendFactor::One},
+                                  {BlendFactor::DestColor, BlendFactor::One},
+                                  {BlendFactor::One, BlendFactor::Zero}};
+  std::uniform_real_distribution<float> uv(-2.0f, 3.0f), w(0.2f, 3.0f), unit(0.0f, 1.0f);
+  for (int round = 0; round < 200; ++round) {
+    PipelineState s;
+    s.stages[0] = {TexOp::SelectArg1, TexOp::SelectArg1, kArgTexture, kArgCurrent, kArgTexture, kArgCurrent};
+    const Texture& t = textures[round % 2 == 0 || round % 7 == 0 ? 0 : 1];
+    s.stages[0].texture = &t;
+    // Wrapping needs a power-of-two side; BORDER reads as CLAMP.
+    const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
+    s.stages[0].addressU = &t == &textures[1] || rng() % 2 ? edge : Address::Wrap;
+    s.stages[0].addressV = &t == &textures[1] || rng() % 2 ? edge : Address::Wrap;
+    s.stages[0].magFilter = s.stages[0].minFilter = Filter::Linear;
+    s.alphaBlend = round % 5 != 4;
+    s.srcBlend = pairs[round % 5][0];
+    s.destBlend = pairs[round % 5][1];
+    s.cull = CullMode::None;
+    const float scale = round % 3 == 0 ? 150.0f : 12.0f;  // wide spans and a bat's small triangles
+    std::vector<Vertex> tris;
+    for (int k = 0; k < 6; ++k) {
+      const float cx = unit(rng) * 140, cy = unit(rng) * 60;
+      for (int c = 0; c < 3; ++c)
+        tris.push_back(testing::V(cx + (unit(rng) - 0.5f) * scale, cy + (unit(rng) - 0.5f) * scale, 0.5f, 0xFFFFFFFFu,
+                                  uv(rng), uv(rng), w(rng)));
+    }
+    Canvas fast(140, 60, TargetFormat::X8R8G8B8, 0xFF102030u), plain(140, 60, TargetFormat::X8R8G8B8, 0xFF102030u);
+    for (auto* c : {&fast, &plain})
+      for (std::size_t i = 0; i < c->color.size(); ++i) c->color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    if (simd::Available()) {
+      DrawJob job;
+      job.state = &s;
+      job.program = MakeStageProgram(s);
+      job.color = fast.Target();
+      job.fastPaths = true;
+      ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
+    }
+    Renderer r(1);
+    fast.Draw(r, s, tris);
+    r.SetFastPaths(false);
+    plain.Draw(r, s, tris);
+    ASSERT_EQ(fast.color, plain.color) << "round " << round;
   }
 }
 

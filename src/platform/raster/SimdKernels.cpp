@@ -115,16 +115,61 @@ DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Ad
   for (; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
 }
 
-DM_AVX2 void Reciprocals(float r0, float dr, int n, float* q) {
-  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // r0 + dr × i exactly as the scalar loop computes it (multiply, then add).
-    __m256 w = _mm256_add_ps(_mm256_set1_ps(r0),
-                             _mm256_mul_ps(_mm256_set1_ps(dr), _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)))));
-    __m256 nonZero = _mm256_cmp_ps(w, zero, _CMP_NEQ_UQ);  // NaN counts as non-zero, as != does
-    _mm256_storeu_ps(q + i, _mm256_and_ps(_mm256_div_ps(one, w), nonZero));
+namespace {
+
+// Coordinates to normalised texel positions, eight at a time: exact double
+// arithmetic on the same operations as TexelPosition and NormalizePosition;
+// the reduction of a wrapping position is p − span × floor(p / span), exact
+// for a power-of-two span. For power-of-two WRAP and CLAMP/BORDER only.
+struct PositionMap {
+  __m256d limit, sizeD, half, scale, span, invSpan, low;
+  bool wrap;
+
+  DM_AVX2 PositionMap(int size, bool wrapping)
+      : limit(_mm256_set1_pd(65536.0)),
+        sizeD(_mm256_set1_pd(size)),
+        half(_mm256_set1_pd(0.5)),
+        scale(_mm256_set1_pd(256.0)),
+        span(_mm256_set1_pd(size * 256.0)),
+        invSpan(_mm256_set1_pd(1.0 / (size * 256.0))),
+        low(_mm256_set1_pd(-256.0)),
+        wrap(wrapping) {}
+
+  DM_AVX2 __m128i Four(__m128 u) const {
+    __m256d d = _mm256_cvtps_pd(u);
+    d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));  // NaN reads as 0
+    d = _mm256_max_pd(_mm256_sub_pd(_mm256_setzero_pd(), limit), _mm256_min_pd(d, limit));
+    __m256d p = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d, sizeD), half), scale));
+    if (wrap) {
+      p = _mm256_sub_pd(p, _mm256_mul_pd(span, _mm256_floor_pd(_mm256_mul_pd(p, invSpan))));
+    } else {
+      p = _mm256_max_pd(low, _mm256_min_pd(p, span));
+    }
+    return _mm256_cvttpd_epi32(p);
   }
+  DM_AVX2 __m256i Eight(__m256 u) const {
+    return _mm256_set_m128i(Four(_mm256_extractf128_ps(u, 1)), Four(_mm256_castps256_ps128(u)));
+  }
+};
+
+// c0 + dc × i for the eight pixels from i, multiply then add as the scalar loops do.
+DM_AVX2 inline __m256 Ramp(float c0, float dc, int i) {
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_add_ps(_mm256_set1_ps(c0),
+                       _mm256_mul_ps(_mm256_set1_ps(dc), _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)))));
+}
+
+// 1 / w, 0 where w is 0 (NaN counts as non-zero, as != does).
+DM_AVX2 inline __m256 Reciprocal(__m256 w) {
+  const __m256 nonZero = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+  return _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), w), nonZero);
+}
+
+}  // namespace
+
+DM_AVX2 void Reciprocals(float r0, float dr, int n, float* q) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(q + i, Reciprocal(Ramp(r0, dr, i)));
   for (; i < n; ++i) {
     float w = r0 + dr * static_cast<float>(i);
     q[i] = w != 0.0f ? 1.0f / w : 0.0f;
@@ -137,46 +182,33 @@ DM_AVX2 void PerspectivePositions(float c0, float dc, const float* q, int size, 
   const bool clamp = mode == Address::Clamp || mode == Address::Border;
   int i = 0;
   if (wrap || clamp) {
-    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256d limit = _mm256_set1_pd(65536.0), sizeD = _mm256_set1_pd(size), half = _mm256_set1_pd(0.5);
-    const __m256d scale = _mm256_set1_pd(256.0), span = _mm256_set1_pd(size * 256.0);
-    const __m256d invSpan = _mm256_set1_pd(1.0 / (size * 256.0)), low = _mm256_set1_pd(-256.0);
-    // Everything below is exact double arithmetic on the same operations as
-    // TexelPosition and NormalizePosition; the reduction of a wrapping
-    // position is p − span × floor(p / span), exact for a power-of-two span.
-    auto four = [&](__m128 u) DM_AVX2 {
-      __m256d d = _mm256_cvtps_pd(u);
-      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));  // NaN reads as 0
-      d = _mm256_max_pd(_mm256_sub_pd(_mm256_setzero_pd(), limit), _mm256_min_pd(d, limit));
-      __m256d p = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d, sizeD), half), scale));
-      if (wrap) {
-        p = _mm256_sub_pd(p, _mm256_mul_pd(span, _mm256_floor_pd(_mm256_mul_pd(p, invSpan))));
-      } else {
-        p = _mm256_max_pd(low, _mm256_min_pd(p, span));
-      }
-      return _mm256_cvttpd_epi32(p);
-    };
-    for (; i + 8 <= n; i += 8) {
-      __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c0), _mm256_mul_ps(_mm256_set1_ps(dc),
-                                                                               _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))))),
-                               _mm256_loadu_ps(q + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(_mm256_castps256_ps128(u)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), four(_mm256_extractf128_ps(u, 1)));
-    }
+    const PositionMap map(size, wrap);
+    for (; i + 8 <= n; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), map.Eight(_mm256_mul_ps(Ramp(c0, dc, i), _mm256_loadu_ps(q + i))));
   }
   for (; i < n; ++i)
     out[i] = NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode);
 }
 
-DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
-                          const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
-  const int* base = reinterpret_cast<const int*>(texels);
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
-  const __m256i lastX = _mm256_set1_epi32(width - 1), lastY = _mm256_set1_epi32(height - 1);
-  const __m256i stride = _mm256_set1_epi32(width);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i x = Load8(px + i), y = Load8(py + i);
+namespace {
+
+// Bilinear samples of a texture at eight normalised positions; each axis
+// clamps or wraps (power-of-two sides).
+struct BilinearTexture {
+  const int* base;
+  __m256i lastX, lastY, stride;
+  bool clampU, clampV;
+
+  DM_AVX2 BilinearTexture(const std::uint32_t* texels, int width, int height, bool cu, bool cv)
+      : base(reinterpret_cast<const int*>(texels)),
+        lastX(_mm256_set1_epi32(width - 1)),
+        lastY(_mm256_set1_epi32(height - 1)),
+        stride(_mm256_set1_epi32(width)),
+        clampU(cu),
+        clampV(cv) {}
+
+  DM_AVX2 __m256i Eight(__m256i x, __m256i y) const {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     __m256i x0 = _mm256_srai_epi32(x, 8), y0 = _mm256_srai_epi32(y, 8);
     __m256i xa = AddressLanes(x0, lastX, clampU), xb = AddressLanes(_mm256_add_epi32(x0, one), lastX, clampU);
     __m256i ya = _mm256_mullo_epi32(AddressLanes(y0, lastY, clampV), stride);
@@ -193,9 +225,18 @@ DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bo
     __m256i leftHi = Lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c01, zero), wyHi);
     __m256i rightLo = Lerp16(_mm256_unpacklo_epi8(c10, zero), _mm256_unpacklo_epi8(c11, zero), wyLo);
     __m256i rightHi = Lerp16(_mm256_unpackhi_epi8(c10, zero), _mm256_unpackhi_epi8(c11, zero), wyHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_packus_epi16(Lerp16(leftLo, rightLo, wxLo), Lerp16(leftHi, rightHi, wxHi)));
+    return _mm256_packus_epi16(Lerp16(leftLo, rightLo, wxLo), Lerp16(leftHi, rightHi, wxHi));
   }
+};
+
+}  // namespace
+
+DM_AVX2 void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                          const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+  const BilinearTexture tex(texels, width, height, clampU, clampV);
+  int i = 0;
+  for (; i + 8 <= count; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), tex.Eight(Load8(px + i), Load8(py + i)));
   for (; i < count; ++i) {
     std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
     std::size_t xa = AddressedIndex(x0, width - 1, clampU), xb = AddressedIndex(x0 + 1, width - 1, clampU);
@@ -464,35 +505,18 @@ DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool writ
 
 namespace {
 
-enum class Kind { Alpha, Add, AddByAlpha, Brighten };
+enum class Kind { Replace, Alpha, Add, AddByAlpha, Brighten };
 
-// Eight pixels of a blend; `lanes` selects the pixels that exist (all for a
-// full block), so the last few pixels of a span need no copy.
+// Eight blended pixels from the source s and the destination d0 as stored.
 template <Kind K>
-DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask,
-                               __m256i lanes, bool full) {
+DM_AVX2 inline __m256i Blended(__m256i s, __m256i d0) {
   const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i fullAlpha = _mm256_set1_epi16(255);
-  const int* sp = reinterpret_cast<const int*>(src);
-  int* dp = reinterpret_cast<int*>(dest);
-  __m256i s = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)) : _mm256_maskload_epi32(sp, lanes);
-  __m256i d0 = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest)) : _mm256_maskload_epi32(dp, lanes);
   __m256i d = _mm256_or_si256(d0, opaque);
   __m256i r;
-  if constexpr (K == Kind::Alpha) {
-    // Where every source alpha is 255 the blend is the source itself.
-    if (_mm256_testc_si256(s, opaque)) {
-      r = _mm256_or_si256(s, opaque);
-      if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask));
-      if (full) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
-      } else {
-        _mm256_maskstore_epi32(dp, lanes, r);
-      }
-      return;
-    }
-  }
-  if constexpr (K == Kind::Add) {
+  if constexpr (K == Kind::Replace) {
+    r = s;
+  } else if constexpr (K == Kind::Add) {
     r = _mm256_adds_epu8(s, d);
   } else if constexpr (K == Kind::Brighten) {
     // src × dest + dest: the factor ONE leaves dest as it is.
@@ -500,6 +524,8 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
     __m256i hi = Mul255x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
     r = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), d);
   } else {
+    // Where every source alpha is 255 the alpha blend is the source itself.
+    if (K == Kind::Alpha && _mm256_testc_si256(s, opaque)) return s;
     __m256i a = AlphaSplat(s);
     __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
     __m256i sLo = Mul255x16(_mm256_unpacklo_epi8(s, zero), aLo);
@@ -511,15 +537,18 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
     }
     r = _mm256_packus_epi16(_mm256_add_epi16(sLo, dLo), _mm256_add_epi16(sHi, dHi));
   }
-  r = _mm256_or_si256(r, opaque);
-  // Pixels that failed the depth test keep their value (partial blocks fold
-  // the depth mask into `lanes` instead).
+  return _mm256_or_si256(r, opaque);
+}
+
+// Eight pixels of a blend; pixels that failed the depth test (mask 0) keep
+// their value.
+template <Kind K>
+DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask) {
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+  __m256i r = Blended<K>(s, d0);
   if (mask) r = _mm256_blendv_epi8(d0, r, LoadMask(mask));
-  if (full) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
-  } else {
-    _mm256_maskstore_epi32(dp, lanes, r);
-  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
 }
 
 // One pixel of BlendBlock in two-lane arithmetic, for the last few pixels of
@@ -552,9 +581,8 @@ inline std::uint32_t BlendOne(std::uint32_t s, std::uint32_t d) {
 
 template <Kind K>
 DM_AVX2 void BlendKernel(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
-  const __m256i all = _mm256_set1_epi32(-1);
   int i = 0;
-  for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr, all, true);
+  for (; i + 8 <= count; i += 8) BlendBlock<K>(src + i, dest + i, mask ? mask + i : nullptr);
   for (; i < count; ++i)
     if (!mask || mask[i]) dest[i] = BlendOne<K>(src[i], dest[i]);
 }
@@ -574,9 +602,59 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
   BlendKernel<Kind::Brighten>(src, dest, mask, count);
 }
 
+namespace {
+
+template <Kind K>
+DM_AVX2 void TexturedSpanKernel(const TexturedSpan& sp, int count, std::uint32_t* dest) {
+  const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
+  const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
+  const PositionMap mapU(sp.width, !clampU), mapV(sp.height, !clampV);
+  const BilinearTexture tex(sp.texels, sp.width, sp.height, clampU, clampV);
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < count; i += 8) {
+    const __m256 q = Reciprocal(Ramp(sp.r0, sp.dr, i));
+    const __m256i c = tex.Eight(mapU.Eight(_mm256_mul_ps(Ramp(sp.u0, sp.du, i), q)),
+                                mapV.Eight(_mm256_mul_ps(Ramp(sp.v0, sp.dv, i), q)));
+    int* d = reinterpret_cast<int*>(dest + i);
+    if (count - i >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Blended<K>(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))));
+    } else {
+      // The last few pixels: lanes past the end are neither read nor written.
+      const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
+      _mm256_maskstore_epi32(d, lanes, Blended<K>(c, _mm256_maskload_epi32(d, lanes)));
+    }
+  }
+}
+
+}  // namespace
+
+bool TexturedSpanFits(const Texture& t, Address au, Address av) {
+  auto fits = [](int size, Address mode) {
+    return mode == Address::Clamp || mode == Address::Border || (mode == Address::Wrap && (size & (size - 1)) == 0);
+  };
+  return fits(t.width, au) && fits(t.height, av);
+}
+
+void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest) {
+  switch (blend) {
+    case SpanBlend::Replace:
+      return TexturedSpanKernel<Kind::Replace>(span, count, dest);
+    case SpanBlend::Alpha:
+      return TexturedSpanKernel<Kind::Alpha>(span, count, dest);
+    case SpanBlend::Add:
+      return TexturedSpanKernel<Kind::Add>(span, count, dest);
+    case SpanBlend::AddByAlpha:
+      return TexturedSpanKernel<Kind::AddByAlpha>(span, count, dest);
+    case SpanBlend::Brighten:
+      return TexturedSpanKernel<Kind::Brighten>(span, count, dest);
+  }
+}
+
 #else  // no AVX2 kernels on this target: callers keep to the scalar loops
 
 bool Available() { return false; }
+bool TexturedSpanFits(const Texture&, Address, Address) { return false; }
+void ShadeTexturedSpan(const TexturedSpan&, SpanBlend, int, std::uint32_t*) {}
 void SampleLinear(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
                   std::uint32_t*) {}
 void AffinePositions(std::int64_t, std::int64_t, int, Address, int, std::int32_t*) {}

@@ -73,4 +73,20 @@ void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t*
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 
+// A perspective span whose colour is one bilinear texture (the Texture stage
+// program), blended into X8R8G8B8 pixels: reciprocals, positions, samples and
+// blend of each eight pixels stay in registers. The same results as
+// Reciprocals, PerspectivePositions, SampleLinear and BlendSpanX8 in turn.
+// For textures where TexturedSpanFits.
+struct TexturedSpan {
+  float r0, dr;  // rhw at the first pixel and its step
+  float u0, du, v0, dv;  // the coordinates times rhw, likewise
+  const std::uint32_t* texels;
+  int width, height;
+  Address addressU, addressV;
+};
+enum class SpanBlend : std::uint8_t { Replace, Alpha, Add, AddByAlpha, Brighten };
+bool TexturedSpanFits(const Texture& texture, Address addressU, Address addressV);
+void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest);
+
 }  // namespace dm::raster::simd

@@ -146,10 +146,59 @@ SpanPlan PlanSpans(const DrawJob& job) {
       p.maskAlphaBySecond = true;
     }
   }
+  if (p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] && !p.sampleStage[1] && !p.depthTest &&
+      p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths && simd::Available() &&
+      simd::TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV)) {
+    using F = BlendFactor;
+    using B = simd::SpanBlend;
+    const F sf = st.srcBlend, df = st.destBlend;
+    p.texturedSpan = true;
+    if (!st.alphaBlend) {
+      p.texturedBlend = static_cast<std::uint8_t>(B::Replace);
+    } else if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
+      p.texturedBlend = static_cast<std::uint8_t>(B::Alpha);
+    } else if (sf == F::One && df == F::One) {
+      p.texturedBlend = static_cast<std::uint8_t>(B::Add);
+    } else if (sf == F::SrcAlpha && df == F::One) {
+      p.texturedBlend = static_cast<std::uint8_t>(B::AddByAlpha);
+    } else if (sf == F::DestColor && df == F::One) {
+      p.texturedBlend = static_cast<std::uint8_t>(B::Brighten);
+    } else {
+      p.texturedSpan = false;
+    }
+  }
   return p;
 }
 
+namespace {
+
+// A perspective span of the Texture program: one kernel per chunk.
+void ShadeTexturedSpan(const SpanSetup& s, int y, int x0, int x1) {
+  const DrawJob& job = *s.job;
+  const Stage& stage = job.state->stages[0];
+  const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+  const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
+  simd::TexturedSpan span{0, static_cast<float>(s.rhw.dx), 0, static_cast<float>(pu.dx), 0,
+                          static_cast<float>(pv.dx), stage.texture->texels, stage.texture->width,
+                          stage.texture->height, stage.addressU, stage.addressV};
+  const auto blend = static_cast<simd::SpanBlend>(job.plan.texturedBlend);
+  auto* row = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
+  const double fy = y;
+  for (int cx = x0; cx < x1; cx += kChunk) {
+    // Chunk by chunk from the planes, as the general path does, so the
+    // results are the same to the bit.
+    const double fx = cx;
+    span.r0 = static_cast<float>(s.rhw.At(fx, fy));
+    span.u0 = static_cast<float>(pu.At(fx, fy));
+    span.v0 = static_cast<float>(pv.At(fx, fy));
+    simd::ShadeTexturedSpan(span, blend, std::min(kChunk, x1 - cx), row + cx);
+  }
+}
+
+}  // namespace
+
 void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
+  if (s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear) return ShadeTexturedSpan(s, y, x0, x1);
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const StageProgram& prog = job.program;
@@ -160,6 +209,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   // to the same value, so combine it once.
   const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];
   const bool needDiffuse = CombinerUsesDiffuse(kind) && !constantSource;
+  const bool simdSpan = job.fastPaths && simd::Available();
 
   std::uint8_t mask[kChunk];
   float q[kChunk];
@@ -214,10 +264,14 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     }
     if (!colorWrite) continue;
 
+    // The eight-pixel kernels run over whole blocks: lanes past the span's
+    // end are worked out like the others (valid positions, never written), so
+    // a short span needs no one-at-a-time tail.
+    const int lanes = simdSpan ? std::min(kChunk, (n + 7) & ~7) : n;
     if (s.perspective) {
       float r0 = static_cast<float>(s.rhw.At(fx, fy)), dr = static_cast<float>(s.rhw.dx);
-      if (job.fastPaths && simd::Available()) {
-        simd::Reciprocals(r0, dr, n, q);
+      if (simdSpan) {
+        simd::Reciprocals(r0, dr, lanes, q);
       } else {
         for (int i = 0; i < n; ++i) {
           float w = r0 + dr * static_cast<float>(i);
@@ -233,13 +287,13 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       const Plane& pu = s.attr[4 + 2 * set];
       const Plane& pv = s.attr[5 + 2 * set];
       const Texture& t = *stage.texture;
-      bool sameRow = false;  // every py[i] equal, known without looking
+      SpanRows rows = SpanRows::Varying;
       if (s.perspective) {
         float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
-        if (job.fastPaths && simd::Available()) {
-          simd::PerspectivePositions(u0, du, q, t.width, stage.addressU, n, px);
-          simd::PerspectivePositions(v0, dv, q, t.height, stage.addressV, n, py);
+        if (simdSpan) {
+          simd::PerspectivePositions(u0, du, q, t.width, stage.addressU, lanes, px);
+          simd::PerspectivePositions(v0, dv, q, t.height, stage.addressV, lanes, py);
         } else {
           for (int i = 0; i < n; ++i) {
             float fi = static_cast<float>(i);
@@ -251,21 +305,22 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
         std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
-        sameRow = dv == 0;
+        const bool sameRow = dv == 0;
+        rows = sameRow ? SpanRows::Same : SpanRows::Unknown;
         if (job.fastPaths && sameRow && s.filter[k] == Filter::Linear &&
             SampleAffineRow(t, stage.addressU, stage.addressV, u0, du,
-                            NormalizePosition(v0 >> 16, t.height, stage.addressV), n, tex[k]))
+                            NormalizePosition(v0 >> 16, t.height, stage.addressV), lanes, tex[k]))
           continue;  // sampled straight from the span's start and step
-        if (job.fastPaths && simd::Available()) {
-          simd::AffinePositions(u0, du, t.width, stage.addressU, n, px);
-          simd::AffinePositions(v0, dv, t.height, stage.addressV, n, py);
+        if (simdSpan) {
+          simd::AffinePositions(u0, du, t.width, stage.addressU, lanes, px);
+          simd::AffinePositions(v0, dv, t.height, stage.addressV, lanes, py);
         } else {
           AffinePositions(u0, du, t.width, stage.addressU, n, px);
           AffinePositions(v0, dv, t.height, stage.addressV, n, py);
         }
       }
       if (job.fastPaths) {
-        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k], sameRow);
+        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, lanes, tex[k], rows);
       } else {
         SamplePositionsPlain(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
       }

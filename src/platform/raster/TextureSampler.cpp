@@ -130,7 +130,7 @@ bool SampleAffineRow(const Texture& t, Address au, Address av, std::int64_t star
 }
 
 void SamplePositions(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
-                     const std::int32_t* py, int count, std::uint32_t* out, bool sameRow) {
+                     const std::int32_t* py, int count, std::uint32_t* out, SpanRows rows) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
@@ -149,7 +149,8 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
   }
   if (simd::Available()) {
     std::int32_t lo = 0, hi = 0;
-    if (count >= 8 && count <= kMaxSpan && simd::RowRange(px, sameRow ? nullptr : py, count, &lo, &hi)) {
+    if (rows != SpanRows::Varying && count >= 8 && count <= kMaxSpan &&
+        simd::RowRange(px, rows == SpanRows::Same ? nullptr : py, count, &lo, &hi)) {
       // A row of a screen-aligned quad: mix the two texture rows once over
       // the columns the span touches, then each pixel mixes two columns.
       const int columns = hi - lo + 2;

@@ -82,10 +82,12 @@ std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addr
 // the common cases and gives the same results.
 void SamplePositionsPlain(const Texture& texture, Address addressU, Address addressV, Filter filter,
                           const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
-// `sameRow`: the caller knows all py[i] are equal (a screen-aligned span).
+// What the caller knows of the py[i] of a span: all equal (a screen-aligned
+// span), seldom equal (a perspective span: not worth looking), or nothing.
+enum class SpanRows : std::uint8_t { Unknown, Same, Varying };
 void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
                      const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out,
-                     bool sameRow = false);
+                     SpanRows rows = SpanRows::Unknown);
 
 // Bilinear samples along an affine screen-aligned span: positions
 // NormalizePosition((start + i × step) >> 16) across (start, step from

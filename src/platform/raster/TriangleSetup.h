@@ -25,6 +25,10 @@ struct SpanPlan {
   // `kind` stands for the first stage only; the second then multiplies the
   // alpha by its texture's.
   bool maskAlphaBySecond = false;
+  // Perspective spans with a bilinear texture go through one eight-pixel
+  // kernel from start to blend (see simd::ShadeTexturedSpan).
+  bool texturedSpan = false;
+  std::uint8_t texturedBlend = 0;  // a simd::SpanBlend
 };
 
 // Everything a draw needs that does not change from triangle to triangle.
