@@ -40,11 +40,11 @@ const ClipSpec kClips[] = {
     {"thunder01.ogg", false, 22050, 3.0, 9.0},
     {"thunder02.ogg", false, 22050, 3.0, 9.0},
     {"thunder03.ogg", false, 22050, 3.0, 9.0},
-    {"wind.ogg", false, 22050, 4.0, 9.0},
+    {"wind.ogg", true, 22050, 6.0, 12.0},  // played now and then, but made to join: gusts with no dead air
     {"cat.ogg", false, 22050, 1.0, 5.0},
     {"owl.ogg", false, 22050, 1.5, 6.0},
     {"hawk.ogg", false, 44100, 1.0, 5.0},
-    {"wolf.ogg", false, 22050, 2.5, 7.0},
+    {"wolf.ogg", false, 22050, 2.5, 8.0},
     {"crow.ogg", false, 22050, 1.0, 5.0},
     {"scene01/monster01.ogg", false, 22050, 1.0, 5.0},
     {"scene01/monster02.ogg", false, 22050, 2.0, 8.0},
@@ -146,8 +146,35 @@ const artgen::Bytes& Clip(const std::string& name) {
 
 double Rms(const synth::Signal& s, std::size_t from, std::size_t count) {
   double sum = 0.0;
-  for (std::size_t i = from; i < from + count; ++i) sum += static_cast<double>(s.data[i]) * s.data[i];
+  for (std::size_t i = from; i < from + count; ++i) {
+    const double v = s.data[i % s.size()];  // round the end, for loops
+    sum += v * v;
+  }
   return std::sqrt(sum / count);
+}
+
+double Db(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-9)); }
+
+// Share of the signal's energy that a filter lets through.
+double EnergyShare(const synth::Signal& s, synth::FilterType type, double hz) {
+  synth::Signal f = s;
+  for (int pass = 0; pass < 2; ++pass) synth::Filter(f, type, hz, 0.707);
+  double all = 0.0, kept = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    all += static_cast<double>(s.data[i]) * s.data[i];
+    kept += static_cast<double>(f.data[i]) * f.data[i];
+  }
+  return kept / std::max(all, 1e-30);
+}
+
+// The loop turned round so that its seam lies in the middle.
+synth::Signal SeamInTheMiddle(const synth::Signal& s) {
+  synth::Signal round(s.rate, s.size());
+  const std::size_t half = s.size() / 2;
+  std::copy(s.data.begin() + static_cast<std::ptrdiff_t>(half), s.data.end(), round.data.begin());
+  std::copy(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(half),
+            round.data.begin() + static_cast<std::ptrdiff_t>(s.size() - half));
+  return round;
 }
 
 TEST(SoundClips, EveryCatalogueClipIsRegisteredAndNothingElse) {
@@ -214,13 +241,9 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
   // Noise hides a broken seam sample by sample, but not below 1 kHz, where
   // steps are small: heard round the loop (seam in the middle), the low band
   // steps no more at the seam than the largest steps anywhere else.
-  synth::Signal round(s.rate, s.size());
-  const std::size_t half = s.size() / 2;
-  std::copy(s.data.begin() + static_cast<std::ptrdiff_t>(half), s.data.end(), round.data.begin());
-  std::copy(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(half),
-            round.data.begin() + static_cast<std::ptrdiff_t>(s.size() - half));
+  synth::Signal round = SeamInTheMiddle(s);
   synth::Filter(round, synth::FilterType::LowPass, 1000, 0.707);
-  const std::size_t seam = s.size() - half;
+  const std::size_t seam = s.size() - s.size() / 2;
   double lowStep = 0.0;
   for (std::size_t i = seam - 8; i < seam + 8; ++i) lowStep = std::max(lowStep, double(std::fabs(round.data[i + 1] - round.data[i])));
   synth::Signal settled(s.rate, 0);
@@ -247,6 +270,51 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
   EXPECT_LE(levelChange, usual) << "the level changes by " << levelChange << " dB at the seam";
 }
 
+TEST_P(LoopTest, NeverFallsNearSilent) {
+  // An ambient loop is a bed that goes on: a pause in it is heard as the sound
+  // stopping. Lulls are fine, dead air (or a fade at the ends) is not.
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal& s = d.signal;
+  const double loudness = synth::LoudnessDb(s);
+  const std::size_t window = static_cast<std::size_t>(0.05 * s.rate);
+  double quietest = 0.0, at = 0.0;
+  for (std::size_t p = 0; p < s.size(); p += window / 2) {
+    const double level = Db(Rms(s, p, window));
+    if (level < quietest) quietest = level, at = static_cast<double>(p) / s.rate;
+  }
+  EXPECT_GT(quietest, loudness - 30.0) << "at " << at << " s the loop falls to " << quietest << " dBFS";
+}
+
+TEST_P(LoopTest, KeepsItsSpectrumAcrossTheSeam) {
+  // Low, middle and high bands, 100 ms at a time, round the loop: the step in
+  // any band from the window before the seam to the one after is no larger than
+  // the steps from one window to the next elsewhere in the loop.
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal round = SeamInTheMiddle(d.signal);
+  const std::size_t window = static_cast<std::size_t>(0.1 * round.rate);
+  const std::size_t seam = round.size() - round.size() / 2;
+  std::vector<synth::Signal> bands(3, round);
+  synth::Filter(bands[0], synth::FilterType::LowPass, 400, 0.707);
+  synth::Filter(bands[1], synth::FilterType::BandPass, 1400, 0.6);
+  synth::Filter(bands[2], synth::FilterType::HighPass, 4000, 0.707);
+  auto step = [&](std::size_t boundary) {  // largest band change between the windows either side
+    double most = 0.0;
+    for (const synth::Signal& b : bands)
+      most = std::max(most, std::fabs(Db(Rms(b, boundary - window, window)) - Db(Rms(b, boundary, window))));
+    return most;
+  };
+  std::vector<double> elsewhere;
+  for (std::size_t b = 2 * window; b + window < round.size(); b += window / 2)
+    if (b + window < seam || b > seam + window) elsewhere.push_back(step(b));
+  std::sort(elsewhere.begin(), elsewhere.end());
+  const double usual = elsewhere[elsewhere.size() * 95 / 100];
+  EXPECT_LE(step(seam), usual + 0.5) << "a band jumps by " << step(seam) << " dB at the seam";
+}
+
 TEST_P(OneShotTest, StartsAndEndsQuietly) {
   const ClipSpec& clip = GetParam();
   const Decoded d = Decode(Clip(clip.name));
@@ -259,9 +327,57 @@ TEST_P(OneShotTest, StartsAndEndsQuietly) {
   EXPECT_LT(std::fabs(s.data.front()), peak * 0.05);
 }
 
+TEST_P(OneShotTest, DiesAwayBeforeItEnds) {
+  // A call or a rumble fades into the night by itself; the last fade only
+  // guards against a click. Just before it the clip is already near silence.
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal& s = d.signal;
+  const std::size_t from = s.size() - static_cast<std::size_t>(0.15 * s.rate);
+  const double before = Db(Rms(s, from, static_cast<std::size_t>(0.1 * s.rate))) - synth::PeakDb(s);
+  EXPECT_LT(before, -42.0) << "still " << before << " dB under the peak as the clip ends";
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, ClipTest, ::testing::ValuesIn(kClips), ParamName);
 INSTANTIATE_TEST_SUITE_P(Catalogue, LoopTest, ::testing::ValuesIn(Select(true)), ParamName);
 INSTANTIATE_TEST_SUITE_P(Catalogue, OneShotTest, ::testing::ValuesIn(Select(false)), ParamName);
+
+TEST(SoundClips, ThunderReachesSmallSpeakers) {
+  // Rumble below 80 Hz is felt, not heard, on a laptop: each peal must carry a
+  // real share above 200 Hz (the crack and the roll's grain), and nothing
+  // under 30 Hz that only costs headroom.
+  for (const char* name : {"thunder01.ogg", "thunder02.ogg", "thunder03.ogg"}) {
+    const Decoded d = Decode(Clip(name));
+    ASSERT_TRUE(d.ok) << name;
+    EXPECT_GT(EnergyShare(d.signal, synth::FilterType::HighPass, 200), 0.1) << name;
+    EXPECT_LT(EnergyShare(d.signal, synth::FilterType::LowPass, 30), 0.02) << name;
+  }
+}
+
+TEST(SoundClips, RainIsMadeOfDrops) {
+  // Count the bright clicks of single drops: 2.5 ms frames of the band above
+  // 2 kHz that stand 8 dB over the median of the 200 ms round them. A plain
+  // noise bed has next to none; rain on leaves and stone has dozens a second.
+  const Decoded d = Decode(Clip("rain.ogg"));
+  ASSERT_TRUE(d.ok);
+  synth::Signal bright = d.signal;
+  for (int pass = 0; pass < 2; ++pass) synth::Filter(bright, synth::FilterType::HighPass, 2000, 0.707);
+  const std::size_t frame = static_cast<std::size_t>(0.0025 * bright.rate);
+  std::vector<double> level;
+  for (std::size_t p = 0; p + frame <= bright.size(); p += frame) level.push_back(Db(Rms(bright, p, frame)));
+  const std::size_t n = level.size(), half = 40;
+  int drops = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> around;
+    for (std::size_t k = i + n - half; k <= i + n + half; ++k) around.push_back(level[k % n]);
+    std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(half), around.end());
+    const bool peak = level[i] >= level[(i + n - 1) % n] && level[i] >= level[(i + 1) % n];
+    drops += peak && level[i] > around[half] + 8.0;
+  }
+  const double perSecond = drops / d.signal.Duration();
+  EXPECT_GT(perSecond, 20.0) << perSecond << " drops a second";
+}
 
 TEST(SoundClips, SameBytesOnEveryRunAndAReasonableTotalSize) {
   const auto first = MakeAllClips(), again = MakeAllClips();

@@ -17,38 +17,41 @@ using namespace synth;
 namespace sound {
 namespace {
 
-// One hoot: a soft, nearly pure tone that swells up a little in pitch and sinks at its end.
+// One hoot: a soft onset, a round tone with a little breath in it, a slight
+// rise as it opens and a drop as it closes.
 Signal Hoot(int rate, double length, double pitch, std::uint64_t seed) {
   VoiceParams v;
-  v.seconds = length + 0.15;
+  v.seconds = length + 0.05;
   v.pitch = [=](double t) {
-    const double rise = 1.0 - 0.06 * std::exp(-t / 0.05);
-    const double fall = t > length - 0.12 ? 1.0 - 0.08 * (t - (length - 0.12)) / 0.12 : 1.0;
+    const double rise = 1.0 - 0.05 * std::exp(-t / 0.04);
+    const double fall = t > length * 0.6 ? 1.0 - 0.07 * (t - length * 0.6) / (length * 0.4) : 1.0;
     return pitch * rise * fall;
   };
-  v.loudness = [=](double t) { return Adsr(t, 0.06, 0.1, 0.85, length - 0.1, 0.12); };
+  v.loudness = [=](double t) { return Curve({{0.0, 0.0}, {0.06, 0.8}, {length * 0.35, 1.0}, {length, 0.0}})(t); };
   v.formants = [](double) {
     Formants f = Vowel('u', 0.95);
-    f[0].width = 260;  // a broad first formant: the hoot is round, not ringing
+    f[0].width = 200;
+    f[1].gain = 0.9;  // some second harmonic: a hollow "hoo", not a whistle
     return f;
   };
-  v.breath = [](double) { return 0.05; };
-  v.tiltDbPerOctave = -20.0;
-  v.jitterSemitones = 0.08;
+  v.breath = [=](double t) { return t < 0.05 ? 0.55 : 0.22; };  // a breathy onset, then air under the tone
+  v.tiltDbPerOctave = -8.0;
+  v.jitterSemitones = 0.1;
   v.seed = seed;
   return Voice(rate, v);
 }
 
 artgen::Bytes MakeOwl() {
   const int rate = kRate;
-  Signal call = Silence(rate, 3.4);
-  // "Hooo ... hoo-hoo ... hoooo-oo": the high first note, then the lower answer.
-  MixAt(call, Hoot(rate, 0.5, 410, 1), 0.10, 1.0);
-  MixAt(call, Hoot(rate, 0.16, 370, 2), 0.95, 0.75);
-  MixAt(call, Hoot(rate, 0.16, 370, 3), 1.20, 0.8);
-  MixAt(call, Hoot(rate, 0.85, 385, 4), 1.60, 1.0);
-  MixAt(call, Hoot(rate, 0.3, 350, 5), 2.55, 0.6);
-  return Encode(MasterOneShot(Reverb(call, Outdoors(0.35))));
+  Signal call = Silence(rate, 3.6);
+  // "Hoo ... hu-hu ... hoooo ... hoo": five short hoots in a rhythm, with silences.
+  const double hoots[][3] = {{0.05, 0.42, 390}, {0.95, 0.2, 360}, {1.27, 0.22, 362},
+                             {1.75, 0.48, 375}, {2.75, 0.28, 345}};
+  std::uint64_t seed = 1;
+  for (const auto& h : hoots) MixAt(call, Hoot(rate, h[1], h[2], seed++), h[0], 1.0);
+  ReverbParams wood = Outdoors(0.1, 0.7);
+  wood.tailSeconds = 0.5;
+  return Encode(MasterOneShot(Reverb(call, wood)));
 }
 
 Signal Meow(int rate, double length, double pitch, std::uint64_t seed) {
@@ -64,10 +67,14 @@ Signal Meow(int rate, double length, double pitch, std::uint64_t seed) {
     const double x = t / length;
     const Formants m = Blend(Vowel('u', 1.5), Vowel('@', 1.5), 0.2);
     const Formants i = Vowel('i', 1.45), a = Vowel('a', 1.45), o = Vowel('o', 1.5);
-    if (x < 0.12) return Blend(m, i, x / 0.12);
-    if (x < 0.35) return Blend(i, a, (x - 0.12) / 0.23);
-    if (x < 0.65) return a;
-    return Blend(a, o, (x - 0.65) / 0.35);
+    Formants f = x < 0.12 ? Blend(m, i, x / 0.12)
+                 : x < 0.35 ? Blend(i, a, (x - 0.12) / 0.23)
+                 : x < 0.65 ? a
+                            : Blend(a, o, (x - 0.65) / 0.35);
+    // A small head's resonances are broad: narrow ones gliding with the mouth
+    // would ring out as whistles sweeping against the voice.
+    for (Formant& k : f) k.width *= 2.5;
+    return f;
   };
   v.breath = [](double) { return 0.12; };
   v.tiltDbPerOctave = -7.0;
@@ -90,22 +97,25 @@ artgen::Bytes MakeCat() {
 
 artgen::Bytes MakeHawk() {
   const int rate = kRateHigh;
-  // The raptor's scream: "kee-eeee-arr", high, hoarse and falling.
+  // The raptor's scream: "kee-eeee-arr", high, hoarse and falling, held at full
+  // strength to its end; the resonance follows the pitch down so it does not fade.
+  const Curve pitch({{0.0, 2300}, {0.12, 2950}, {0.4, 2850}, {1.3, 2250}, {1.8, 1800}});
   VoiceParams v;
   v.seconds = 1.9;
-  v.pitch = Curve({{0.0, 2300}, {0.12, 2950}, {0.4, 2850}, {1.3, 2250}, {1.8, 1800}});
-  v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.04, 0.8}, {0.15, 1.0}, {1.2, 0.8}, {1.8, 0.0}})(t); };
-  v.formants = [](double) {
-    Formants f = Vowel('e', 1.0);
-    f[0] = {2900, 1400, 1.0};
-    f[1] = {5800, 2000, 0.6};
-    f[2] = {8500, 2500, 0.3};
-    return f;
+  v.pitch = pitch;
+  v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.04, 0.8}, {0.15, 1.0}, {1.45, 0.95}, {1.85, 0.0}})(t); };
+  v.formants = [pitch](double t) {
+    const double f = pitch(t);
+    Formants fs = Vowel('e', 1.0);
+    fs[0] = {f * 1.05, 1500, 1.0};
+    fs[1] = {f * 2.0, 2000, 0.6};
+    fs[2] = {f * 3.0, 2500, 0.35};
+    return fs;
   };
-  v.breath = [](double t) { return 0.15 + 0.15 * t / 1.9; };
+  v.breath = [](double t) { return 0.25 + 0.15 * t / 1.9; };
   v.tiltDbPerOctave = -4.0;
-  v.roughness = 0.6;
-  v.jitterSemitones = 0.5;
+  v.roughness = 0.9;
+  v.jitterSemitones = 0.6;
   v.floor = 0.1;
   v.seed = 21;
   Signal scream = Voice(rate, v);
@@ -117,23 +127,27 @@ artgen::Bytes MakeHawk() {
   return Encode(MasterOneShot(Reverb(echoed, Outdoors(0.3, 0.9))));
 }
 
-Signal Howl(int rate, double scale, double length, std::uint64_t seed) {
+Signal Howl(int rate, double scale, double length, double bend, std::uint64_t seed) {
   VoiceParams v;
   v.seconds = length;
   v.pitch = [=](double t) {
     const double x = t / length;
-    return scale * Curve({{0.0, 300}, {0.12, 480}, {0.3, 560}, {0.7, 540}, {0.88, 430}, {1.0, 320}})(x);
+    return scale * Curve({{0.0, 300}, {0.12, 480}, {0.3, 560}, {0.55, 560 + bend}, {0.7, 540}, {0.88, 430}, {1.0, 320}})(x);
   };
   v.loudness = [=](double t) { return Curve({{0.0, 0.0}, {0.08, 0.6}, {0.25, 1.0}, {0.8, 0.9}, {1.0, 0.0}})(t / length); };
   v.formants = [=](double t) {
     const double x = t / length;
-    const Formants oo = Vowel('u', 1.15), oh = Vowel('o', 1.1);
+    Formants oo = Vowel('u', 1.15), oh = Vowel('o', 1.1);
+    for (Formants* f : {&oo, &oh})
+      for (Formant& k : *f) k.width *= 5.0;  // a long muzzle's broad resonances pass the upper harmonics
     if (x < 0.3) return Blend(oo, oh, x / 0.3);
     if (x < 0.7) return oh;
     return Blend(oh, oo, (x - 0.7) / 0.3);
   };
-  v.breath = [](double) { return 0.1; };
-  v.tiltDbPerOctave = -11.0;
+  v.floor = 0.2;
+  v.breath = [](double) { return 0.18; };
+  v.tiltDbPerOctave = -6.0;  // a full throat: many harmonics, not a flute
+  v.roughness = 0.12;
   v.vibratoHz = 5.2;
   v.vibratoSemitones = 0.3;
   v.jitterSemitones = 0.15;
@@ -144,9 +158,11 @@ Signal Howl(int rate, double scale, double length, std::uint64_t seed) {
 artgen::Bytes MakeWolf() {
   const int rate = kRate;
   Signal pack = Silence(rate, 4.6);
-  MixAt(pack, Howl(rate, 1.0, 3.6, 31), 0.05, 1.0);
-  MixAt(pack, Howl(rate, 1.26, 2.6, 32), 1.6, 0.4);  // a second wolf answers a third higher
-  return Encode(MasterOneShot(Reverb(pack, Outdoors(0.45, 0.95))));
+  MixAt(pack, Howl(rate, 1.0, 3.6, 30.0, 31), 0.05, 1.0);
+  MixAt(pack, Howl(rate, 1.22, 2.6, -60.0, 32), 1.6, 0.35);  // a second wolf answers higher, bending its own way
+  ReverbParams valley = Outdoors(0.45, 0.95);
+  valley.tailSeconds = 2.5;  // the howl dies away across the valley
+  return Encode(MasterOneShot(Reverb(pack, valley)));
 }
 
 Signal Caw(int rate, double length, double pitch, std::uint64_t seed) {

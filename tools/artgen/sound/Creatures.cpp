@@ -37,10 +37,13 @@ artgen::Bytes MakeLurkerGrowl() {
   Signal growl = voice(1.0, 61);
   MixAt(growl, voice(0.5, 62), 0.0, 0.6);  // an undertone an octave down: too big to be an animal
   Filter(growl, FilterType::LowShelf, 150, 0.7, 4.0);
+  // Below 45 Hz there is only headroom to lose.
+  for (int pass = 0; pass < 2; ++pass) Filter(growl, FilterType::HighPass, 45, 0.7);
   return Encode(MasterOneShot(Reverb(growl, Outdoors(0.3, 0.8))));
 }
 
-// The gliding ghost: a long wavering moan in two voices, with a breath of wind in it.
+// The gliding ghost: a hollow, breathy moan that swells and sags, two voices
+// drifting against each other, air moving through it, dying away in the dark.
 artgen::Bytes MakeGhostMoan() {
   const int rate = kRate;
   const double n = 4.2;
@@ -48,29 +51,27 @@ artgen::Bytes MakeGhostMoan() {
     VoiceParams v;
     v.seconds = n;
     v.pitch = [=](double t) {
-      return interval * Curve({{0.0, 230}, {0.8, 330}, {1.6, 300}, {2.4, 360}, {3.4, 280}, {4.2, 210}})(t);
+      return interval * Curve({{0.0, 250}, {0.9, 320}, {1.5, 290}, {2.3, 345}, {3.3, 260}, {4.2, 215}})(t);
     };
-    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.7, 0.8}, {2.4, 1.0}, {3.4, 0.7}, {4.2, 0.0}})(t); };
-    v.formants = [](double t) {
-      return Blend(Vowel('u', 1.05), Vowel('o', 1.05), 0.5 + 0.5 * std::sin(t * 1.7));  // "ooo-ooh-ooo"
-    };
-    v.breath = [](double) { return 0.15; };
-    v.tiltDbPerOctave = -12.0;
-    v.vibratoHz = 4.5;
-    v.vibratoSemitones = 0.6;
-    v.jitterSemitones = 0.2;
+    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.9, 0.8}, {2.3, 1.0}, {3.2, 0.55}, {4.2, 0.0}})(t); };
+    v.formants = [](double t) { return Blend(Vowel('u', 1.0), Vowel('o', 1.05), 0.5 + 0.5 * std::sin(t * 1.1)); };
+    v.breath = [](double t) { return 0.4 + 0.2 * std::sin(t * 0.9); };  // more air than voice
+    v.tiltDbPerOctave = -9.0;
+    v.vibratoHz = 3.2;  // a slow, uneasy waver, unlike an animal's
+    v.vibratoSemitones = 0.9;
+    v.jitterSemitones = 0.35;
     v.seed = seed;
     return Voice(rate, v);
   };
   Signal ghost = moan(1.0, 71);
-  MixAt(ghost, moan(1.498, 72), 0.25, 0.5);  // a hollow fifth above
+  MixAt(ghost, moan(1.06, 72), 0.35, 0.55);  // a second voice a little sharp: a hollow beating
   Rng rng(73);
   Signal air = PinkNoise(rate, n, rng);
   FilterSweep(air, FilterType::BandPass, [](double t) { return 500 + 400 * std::sin(t * 1.3); }, 3.0);
   Shape(air, [=](double t) { return std::sin(M_PI * t / n); });
   MixAt(ghost, air, 0.0, 0.15);
-  ReverbParams hall = Outdoors(0.5, 0.95);
-  hall.tailSeconds = 1.5;
+  ReverbParams hall = Outdoors(0.45, 0.95);
+  hall.tailSeconds = 3.0;  // room to die away before the clip ends
   return Encode(MasterOneShot(Reverb(ghost, hall)));
 }
 
@@ -150,18 +151,23 @@ Signal Creak(int rate, double length, double slips, std::uint64_t seed) {
   double phase = 0.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    phase += slips * (1.0 + 0.45 * wander(t)) / rate;
+    // Stick-slip is irregular: the rate wanders widely and slips skip or double.
+    phase += slips * std::max(0.15, 1.0 + 0.8 * wander(t)) / rate;
     if (phase >= 1.0) {
       phase -= 1.0;
-      s.data[i] = static_cast<float>(0.6 + 0.4 * rng.Uniform());
+      if (rng.Chance(0.85)) s.data[i] = static_cast<float>(0.7 + 0.3 * rng.Uniform());
     }
   }
+  Signal grit = WhiteNoise(rate, length, rng);  // the rub of dry wood between slips
+  Filter(grit, FilterType::BandPass, 1500, 0.8);
+  MixAt(s, grit, 0.0, 0.05);
+  Filter(s, FilterType::LowPass, 2800, 0.7);  // each slip is a short scrape, not a click
   Signal body = Silence(rate, length);
-  const double resonances[][2] = {{420, 14}, {980, 18}, {1850, 22}, {3100, 20}};
+  const double resonances[][2] = {{310, 9}, {735, 11}, {1380, 12}, {2260, 13}, {3450, 12}};  // wood rings inharmonically
   for (const auto& r : resonances) {
     Signal band = s;
     Filter(band, FilterType::BandPass, r[0], r[1]);
-    MixAt(body, band, 0.0, 6.0);
+    MixAt(body, band, 0.0, 4.0);
   }
   Shape(body, [=](double t) { return Adsr(t, 0.08, 0.1, 0.8, length - 0.2, 0.2); });
   return body;
@@ -182,7 +188,7 @@ artgen::Bytes MakeBloodWindowCreak() {
       phase += 900 * (1.0 + 3.0 * x / 0.08) / rate;
       drip.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(x, 0.001, 0.015));
     }
-    MixAt(clip, drip, t, 0.5);
+    MixAt(clip, drip, t, 0.3);
   }
   return Encode(MasterOneShot(Reverb(clip, Room(0.3, 0.6))));
 }

@@ -20,9 +20,11 @@ using namespace synth;
 namespace sound {
 namespace {
 
-// A run of laughing syllables "h" + vowel, falling in pitch, ending on a long one.
+// A run of laughing syllables "h" + vowel, falling in pitch, ending on a long
+// one. Each syllable is thrown up and falls away by `glide`; between them the
+// breath catches for `gap` of a syllable.
 std::vector<Syllable> Laugh(int count, char vowel, double syllable, double startPitch, double endPitch,
-                            double finalPitch, double finalSeconds) {
+                            double finalPitch, double finalSeconds, double glide = 0.0, double gap = 0.4) {
   std::vector<Syllable> out;
   for (int i = 0; i < count; ++i) {
     Syllable s;
@@ -31,7 +33,8 @@ std::vector<Syllable> Laugh(int count, char vowel, double syllable, double start
     s.seconds = syllable;
     s.pitch = startPitch + (endPitch - startPitch) * i / std::max(1, count - 1);
     s.stress = i == 0 ? 1.0 : 0.8 + 0.2 * ((i + 1) % 2);
-    s.gapAfter = syllable * 0.4;  // the catch of breath between "ha"s
+    s.gapAfter = syllable * gap;
+    s.glide = glide;
     out.push_back(s);
   }
   Syllable last;
@@ -40,26 +43,33 @@ std::vector<Syllable> Laugh(int count, char vowel, double syllable, double start
   last.seconds = finalSeconds;
   last.pitch = finalPitch;
   last.stress = 1.0;
+  last.glide = glide;
   out.push_back(last);
   return out;
 }
 
-// The witch: a high, cracked cackle that runs down the scale and shrieks at its end.
+// The witch: a cracked, nasal cackle that runs down the scale in short bursts
+// with the breath catching between them, and shrieks at its end.
 artgen::Bytes MakeWitchCackle() {
   const int rate = kRate;
   Speaker witch;
-  witch.pitch = 560;
-  witch.formantScale = 1.15;
-  witch.roughness = 0.55;
-  witch.jitterSemitones = 0.6;
-  witch.vibratoHz = 7.0;
-  witch.vibratoSemitones = 0.5;
-  witch.whisper = 0.12;
-  witch.tiltDbPerOctave = -6.0;
+  witch.pitch = 390;
+  witch.formantScale = 1.18;
+  witch.roughness = 0.75;
+  witch.jitterSemitones = 0.5;
+  witch.vibratoHz = 8.0;
+  witch.vibratoSemitones = 0.4;
+  witch.whisper = 0.18;
+  witch.tiltDbPerOctave = -3.5;  // bright and buzzy: the harmonics carry the voice, not the fundamental
   witch.seed = 201;
-  std::vector<Syllable> cackle = Laugh(9, 'e', 0.115, 1.25, 0.8, 1.5, 0.55);
-  cackle.insert(cackle.begin(), Syllable{"", 'a', 0.2, 1.05, 0.8, 0.06});  // "a-"
-  return Encode(MasterOneShot(Reverb(Speak(rate, cackle, witch), Room(0.3, 0.7)), kExitLoudnessDb));
+  std::vector<Syllable> cackle = Laugh(9, 'A', 0.1, 1.35, 0.85, 1.55, 0.5, -0.18, 0.7);
+  cackle.back().vowel = 'e';
+  cackle.back().glide = -0.3;  // the shriek falls away
+  cackle.insert(cackle.begin(), Syllable{"", 'a', 0.18, 1.1, 0.8, 0.12, 0.15});  // "a-"
+  Signal voice = Speak(rate, cackle, witch);
+  Filter(voice, FilterType::Peak, 2600, 1.2, 6.0);  // the nasal edge
+  Filter(voice, FilterType::HighPass, 180, 0.7);
+  return Encode(MasterOneShot(Reverb(voice, Room(0.18, 0.6)), kExitLoudnessDb));
 }
 
 // One knock of bone on bone: a short click through hollow, woody resonances.
@@ -104,7 +114,9 @@ artgen::Bytes MakeSkullRattle() {
   return Encode(MasterOneShot(Reverb(clip, Room(0.2, 0.7)), kExitLoudnessDb));
 }
 
-// The vampire: a hiss through bared fangs, then a deep theatrical "mwa-ha-ha-haaa".
+// The vampire: a hiss through bared fangs, then a deep theatrical
+// "mwa-ha-ha-haaa": each "ha" thrown up and falling, the run climbing, the
+// last one held with a tremble and sinking to the bottom of his voice.
 artgen::Bytes MakeVampireLaugh() {
   const int rate = kRate;
   Rng rng(401);
@@ -113,23 +125,26 @@ artgen::Bytes MakeVampireLaugh() {
   Filter(hiss, FilterType::Peak, 3000, 2.0, 5.0);
   Shape(hiss, [](double t) { return Curve({{0.0, 0.0}, {0.12, 0.8}, {0.5, 1.0}, {0.7, 0.0}})(t); });
   Speaker count;
-  count.pitch = 108;
-  count.formantScale = 0.92;
-  count.roughness = 0.3;
-  count.jitterSemitones = 0.25;
-  count.vibratoHz = 5.0;
-  count.vibratoSemitones = 0.3;
-  count.whisper = 0.08;
-  count.tiltDbPerOctave = -7.0;
+  count.pitch = 118;
+  count.formantScale = 0.95;
+  count.roughness = 0.35;
+  count.jitterSemitones = 0.3;
+  count.vibratoHz = 5.5;
+  count.vibratoSemitones = 0.45;
+  count.whisper = 0.1;
+  count.tiltDbPerOctave = -5.0;
   count.seed = 402;
-  std::vector<Syllable> laugh = Laugh(4, 'a', 0.19, 1.15, 0.95, 0.9, 0.7);
-  laugh.insert(laugh.begin(), Syllable{"m", 'a', 0.32, 1.0, 1.0, 0.05});  // "mwa-"
-  laugh[0].onset = "m";
-  Signal clip = Silence(rate, 2.8);
+  std::vector<Syllable> laugh = Laugh(4, 'a', 0.17, 1.05, 1.35, 1.55, 0.85, -0.22, 0.5);
+  laugh.back().glide = -0.55;  // "haaa-a": from the top of the run down to his lowest
+  laugh.back().vowel = 'o';
+  laugh.insert(laugh.begin(), Syllable{"m", 'a', 0.34, 0.95, 1.0, 0.06, 0.25});  // "mwa-", rising
+  Signal clip = Silence(rate, 3.2);
   MixAt(clip, hiss, 0.0, 0.04);
-  MixAt(clip, Speak(rate, laugh, count), 0.6, 1.0);
-  ReverbParams castle = Room(0.28, 0.8);
-  castle.tailSeconds = 1.2;
+  Signal voice = Speak(rate, laugh, count);
+  Filter(voice, FilterType::HighPass, 75, 0.7);
+  MixAt(clip, voice, 0.45, 1.0);
+  ReverbParams castle = Room(0.28, 0.75);
+  castle.tailSeconds = 1.0;
   return Encode(MasterOneShot(Reverb(clip, castle), kExitLoudnessDb));
 }
 
@@ -138,7 +153,7 @@ artgen::Bytes MakeVampireLaugh() {
 artgen::Bytes MakeMaskRush() {
   const int rate = kRate;
   Rng rng(501);
-  const double n = 2.8;
+  const double n = 3.0;
   Signal rush = PinkNoise(rate, n, rng);
   FilterSweep(rush, FilterType::BandPass, [](double t) { return 250 * std::pow(2.0, 3.0 * std::min(t, 0.9) / 0.9); },
               2.0);
@@ -149,9 +164,9 @@ artgen::Bytes MakeMaskRush() {
   const double chord[] = {110.0, 130.8, 164.8, 233.1};
   for (int i = 0; i < 4; ++i) {
     VoiceParams v;
-    v.seconds = n - 0.3;
+    v.seconds = 2.5;
     v.pitch = [=](double t) { return chord[i] * (1.0 + 0.02 * std::exp(-t * 3.0)); };
-    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.9, 0.5}, {1.1, 1.0}, {2.5, 0.0}})(t); };
+    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.9, 0.5}, {1.1, 1.0}, {2.2, 0.0}})(t); };
     v.formants = [](double) { return Vowel('a', 1.0); };
     v.breath = [](double) { return 0.2; };
     v.tiltDbPerOctave = -9.0;
@@ -161,22 +176,32 @@ artgen::Bytes MakeMaskRush() {
     v.seed = 510 + static_cast<std::uint64_t>(i);
     MixAt(clip, Voice(rate, v), 0.2, 1.0);
   }
-  // The hit as the mask fills the screen: a low boom with a bright edge.
-  Signal boom = Silence(rate, 1.5);
+  // As the mask fills the screen it roars: a rough, open-throated growl whose
+  // body sits where small speakers still play it, over a short thump.
+  VoiceParams r;
+  r.seconds = 1.5;
+  r.pitch = Curve({{0.0, 120}, {0.15, 150}, {0.6, 125}, {1.5, 80}});
+  r.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.04, 1.0}, {0.5, 0.8}, {1.5, 0.0}})(t); };
+  r.formants = [](double t) { return Blend(Vowel('a', 0.85), Vowel('o', 0.8), std::min(1.0, t / 1.2)); };
+  r.breath = [](double) { return 0.35; };
+  r.tiltDbPerOctave = -4.0;
+  r.roughness = 1.0;
+  r.jitterSemitones = 1.2;
+  r.floor = 0.05;
+  r.seed = 520;
+  Signal growl = Voice(rate, r);
+  Signal thump = Silence(rate, 0.5);
   double phase = 0.0;
-  for (std::size_t i = 0; i < boom.size(); ++i) {
+  for (std::size_t i = 0; i < thump.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    phase += (62.0 + 70.0 * std::exp(-t * 12.0)) / rate;
-    const double body = std::sin(2 * M_PI * phase) + 0.5 * std::sin(4 * M_PI * phase) + 0.25 * std::sin(6 * M_PI * phase);
-    boom.data[i] = static_cast<float>(body * Strike(t, 0.003, 0.4));
+    phase += (75.0 + 60.0 * std::exp(-t * 14.0)) / rate;
+    thump.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(t, 0.003, 0.12));
   }
-  Signal edge = WhiteNoise(rate, 0.2, rng);
-  Filter(edge, FilterType::BandPass, 1800, 0.8);
-  Shape(edge, [](double t) { return Strike(t, 0.001, 0.03); });
-  MixAt(boom, edge, 0.0, 0.6);
-  MixAt(clip, boom, 0.95, 0.35);
-  ReverbParams hall = Outdoors(0.45, 0.95);
-  hall.tailSeconds = 1.0;
+  MixAt(growl, thump, 0.0, 0.5);
+  Filter(growl, FilterType::HighPass, 60, 0.7);
+  MixAt(clip, growl, 0.95, 0.6);
+  ReverbParams hall = Outdoors(0.4, 0.8);
+  hall.tailSeconds = 1.2;
   return Encode(MasterOneShot(Reverb(clip, hall), kExitLoudnessDb));
 }
 

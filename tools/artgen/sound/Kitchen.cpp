@@ -65,11 +65,21 @@ artgen::Bytes MakeBoilerLoop() {
   return Encode(MasterLoop(ReverbLoop(churn, Room(0.18, 0.4))));
 }
 
+// A breath drawn through an open mouth: noise through a soft "h" resonance,
+// swelling and cut off as the line begins.
+Signal Inhale(int rate, Rng& rng) {
+  Signal s = PinkNoise(rate, 0.45, rng);
+  Filter(s, FilterType::BandPass, 1400, 0.9);
+  Filter(s, FilterType::Peak, 2800, 1.5, 4.0);
+  Shape(s, [](double t) { return Curve({{0.0, 0.0}, {0.08, 0.45}, {0.35, 1.0}, {0.43, 0.6}, {0.45, 0.0}})(t); });
+  return s;
+}
+
 // One line of the incantation: syllables from a small set of sounds, rising
 // to a stressed word and sinking at the end, as a spell is intoned.
 std::vector<Syllable> SpellLine(Rng& rng, int count) {
   // Mostly soft sounds: a mutter is hums and breaths with few hard consonants.
-  static const char* kOnsets[] = {"", "", "m", "n", "m", "h", "h", "w", "s", "sh", "k", "t"};
+  static const char* kOnsets[] = {"", "m", "n", "h", "w", "s", "sh", "k", "t", "p", "f", "k"};
   static const char kVowels[] = {'a', 'e', 'i', 'o', 'u', '@', 'A'};
   std::vector<Syllable> line;
   const int accent = rng.Int(1, count - 1);
@@ -80,7 +90,7 @@ std::vector<Syllable> SpellLine(Rng& rng, int count) {
     s.seconds = rng.Uniform(0.12, 0.21);
     const double declination = 1.1 - 0.25 * i / count;
     s.pitch = declination * (i == accent ? 1.25 : rng.Uniform(0.92, 1.05));
-    s.stress = i == accent ? 1.0 : rng.Uniform(0.55, 0.8);
+    s.stress = i == accent ? 1.0 : rng.Uniform(0.7, 0.95);
     if (i == count - 1) s.seconds *= 1.6;  // the last syllable is drawn out
     if (i + 1 < count && rng.Chance(0.15)) s.gapAfter = rng.Uniform(0.04, 0.12);
     line.push_back(s);
@@ -100,16 +110,15 @@ artgen::Bytes MakeWitchMutterLoop() {
   crone.vibratoSemitones = 0.45;
   crone.whisper = 0.25;
   crone.tiltDbPerOctave = -8.0;
-  // A spell is said over and over: two lines, the second answered by the
-  // first again in a hiss, so the same words come back within the loop. The
-  // loop is as long as the four lines with their pauses, the last pause
-  // running into the seam.
-  const std::vector<Syllable> lineA = SpellLine(rng, 7), lineB = SpellLine(rng, 5);
+  // The spell goes on: four different lines, one of them hissed, so nothing
+  // comes back within the loop. The loop is as long as the lines with their
+  // pauses, the last pause running into the seam.
+  const std::vector<Syllable> lines[] = {SpellLine(rng, 7), SpellLine(rng, 5), SpellLine(rng, 6), SpellLine(rng, 4)};
   struct Said {
     const std::vector<Syllable>* line;
     double whisper, gain;
   };
-  const Said order[] = {{&lineA, 0.25, 1.0}, {&lineB, 0.3, 0.95}, {&lineA, 0.7, 0.8}, {&lineB, 0.25, 1.0}};
+  const Said order[] = {{&lines[0], 0.25, 1.0}, {&lines[1], 0.3, 0.95}, {&lines[2], 0.7, 0.8}, {&lines[3], 0.25, 1.0}};
   std::vector<std::pair<double, Signal>> phrases;
   double t = 0.2;  // the pause straddles the seam
   int index = 0;
@@ -123,7 +132,11 @@ artgen::Bytes MakeWitchMutterLoop() {
     t += length + rng.Uniform(0.3, 0.5);
   }
   Signal mutter = Silence(rate, t);
-  for (const auto& [at, phrase] : phrases) MixWrapped(mutter, phrase, at);
+  for (const auto& [at, phrase] : phrases) {
+    MixWrapped(mutter, phrase, at);
+    // She draws breath before each line: the pauses are never dead air.
+    MixWrapped(mutter, Inhale(rate, rng), std::fmod(at - 0.47 + t, t), 0.6);
+  }
   return Encode(MasterLoop(ReverbLoop(mutter, Room(0.2, 0.45))));
 }
 

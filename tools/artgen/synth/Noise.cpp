@@ -1,5 +1,6 @@
 #include "Noise.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace synth {
@@ -38,19 +39,39 @@ Signal BrownNoise(int rate, double seconds, Rng& rng) {
   return s;
 }
 
-double SmoothRandom::Point(long k) const {
-  Rng rng(seed_ * 0x100000001B3ull + static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ull);
+namespace {
+
+double HashedPoint(std::uint64_t seed, long k) {
+  Rng rng(seed * 0x100000001B3ull + static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ull);
   return rng.Bipolar();
 }
 
-double SmoothRandom::operator()(double t) const {
-  const double x = t * rate_;
+// Catmull-Rom through the points either side of x, point k given by point(k).
+template <typename P>
+double Spline(double x, P point) {
   const long k = static_cast<long>(std::floor(x));
-  // Catmull-Rom through the points either side.
   const double f = x - k;
-  const double p0 = Point(k - 1), p1 = Point(k), p2 = Point(k + 1), p3 = Point(k + 2);
+  const double p0 = point(k - 1), p1 = point(k), p2 = point(k + 1), p3 = point(k + 2);
   return 0.5 * ((2 * p1) + (-p0 + p2) * f + (2 * p0 - 5 * p1 + 4 * p2 - p3) * f * f +
                 (-p0 + 3 * p1 - 3 * p2 + p3) * f * f * f);
+}
+
+}  // namespace
+
+double SmoothRandom::operator()(double t) const {
+  return Spline(t * rate_, [&](long k) { return HashedPoint(seed_, k); });
+}
+
+LoopedRandom::LoopedRandom(double changesPerSecond, double loopSeconds, std::uint64_t seed)
+    : seed_(seed),
+      points_(std::max(4L, std::lround(changesPerSecond * loopSeconds))),
+      rate_(static_cast<double>(points_) / loopSeconds) {}
+
+double LoopedRandom::operator()(double t) const {
+  // Points are taken round a circle of points_, so the curve repeats exactly.
+  double x = std::fmod(t * rate_, static_cast<double>(points_));
+  if (x < 0) x += static_cast<double>(points_);
+  return Spline(x, [&](long k) { return HashedPoint(seed_, ((k % points_) + points_) % points_); });
 }
 
 }  // namespace synth

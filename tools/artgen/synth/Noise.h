@@ -20,9 +20,21 @@ class SmoothRandom {
   double operator()(double t) const;
 
  private:
-  double Point(long k) const;
   double rate_;
   std::uint64_t seed_;
+};
+
+// The same kind of curve, repeating every `loopSeconds`: controls of a loop
+// (gusts, density, pitch wander) then meet themselves at the seam.
+class LoopedRandom {
+ public:
+  LoopedRandom(double changesPerSecond, double loopSeconds, std::uint64_t seed);
+  double operator()(double t) const;
+
+ private:
+  std::uint64_t seed_;
+  long points_;
+  double rate_;
 };
 
 }  // namespace synth

@@ -82,8 +82,15 @@ Signal Speak(int rate, const std::vector<Syllable>& syllables, const Speaker& sp
   };
 
   Curve pitch;
-  for (std::size_t i = 0; i < syllables.size(); ++i)
-    pitch.Add(starts[i] + syllables[i].seconds * 0.5, sp.pitch * syllables[i].pitch);
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    const Syllable& s = syllables[i];
+    if (s.glide == 0.0) {
+      pitch.Add(starts[i] + s.seconds * 0.5, sp.pitch * s.pitch);
+    } else {  // a contour inside the syllable: "ha" thrown up and falling away
+      pitch.Add(starts[i] + s.seconds * 0.15, sp.pitch * s.pitch * (1.0 - 0.5 * s.glide));
+      pitch.Add(starts[i] + s.seconds * 0.9, sp.pitch * s.pitch * (1.0 + 0.5 * s.glide));
+    }
+  }
 
   VoiceParams v;
   v.seconds = total;
@@ -115,7 +122,7 @@ Signal Speak(int rate, const std::vector<Syllable>& syllables, const Speaker& sp
     const int i = find(t);
     if (i >= 0) {
       const Syllable& s = syllables[static_cast<std::size_t>(i)];
-      if (s.onset == "h" && t - starts[static_cast<std::size_t>(i)] < OnsetLength(s)) return 0.95;
+      if (s.onset == "h" && t - starts[static_cast<std::size_t>(i)] < OnsetLength(s)) return 1.0;
     }
     return sp.whisper;
   };

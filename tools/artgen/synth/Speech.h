@@ -18,6 +18,7 @@ struct Syllable {
   double pitch = 1.0;  // factor on the speaker's pitch
   double stress = 1.0; // loudness factor
   double gapAfter = 0.0;
+  double glide = 0.0;  // pitch change across the syllable as a factor: -0.2 falls by a fifth
 };
 
 struct Speaker {
