@@ -1,4 +1,4 @@
-// duskmoor-artgen OUTDIR [ARCHIVE] [--only TEXT] [--previews DIR]
+// duskmoor-artgen OUTDIR [ARCHIVE] [--only TEXT] [--previews DIR] [--wide DIR]
 //
 // Makes every registered asset, writes them into OUTDIR as a file tree and packs
 // the tree into ARCHIVE (default: resource.dat beside OUTDIR). Assets are made
@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "Stage.h"
 #include "data/ArchiveWriter.h"
+#include "encode/Png.h"
 #include "preview/Preview.h"
 #include "registry.h"
 
@@ -24,11 +26,12 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: duskmoor-artgen OUTDIR [ARCHIVE] [--only TEXT] [--previews DIR]\n"
+               "usage: duskmoor-artgen OUTDIR [ARCHIVE] [--only TEXT] [--previews DIR] [--wide DIR]\n"
                "  writes every asset under OUTDIR and packs them into ARCHIVE\n"
                "  (default: resource.dat beside OUTDIR)\n"
                "  --only TEXT     make only the assets whose name contains TEXT (no archive)\n"
-               "  --previews DIR  also write PNG previews of the pictures and of each scene\n");
+               "  --previews DIR  also write PNG previews of the pictures and of each scene\n"
+               "  --wide DIR      also paint the backgrounds and their masks 21:9 wide (PNG)\n");
   return 2;
 }
 
@@ -49,13 +52,15 @@ bool WriteFile(const fs::path& path, const artgen::Bytes& bytes, std::string* er
 
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
-  std::string only, previews;
+  std::string only, previews, wide;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (arg == "--previews" && i + 1 < argc) {
       previews = argv[++i];
+    } else if (arg == "--wide" && i + 1 < argc) {
+      wide = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else {
@@ -125,6 +130,18 @@ int main(int argc, char** argv) {
     }
   }
   if (!previews.empty()) artgen::WriteScenePreviews(outDir.string(), previews);
+  if (!wide.empty()) {
+    for (const auto& p : artgen::AllStagePaintings()) {
+      if (!only.empty() && p.name.find(only) == std::string::npos) continue;
+      fs::path path = fs::path(wide) / (p.name + ".png");
+      std::error_code ec;
+      fs::create_directories(path.parent_path(), ec);
+      if (!artgen::WritePng(path.string(), artgen::PaintStage(p, true))) {
+        std::fprintf(stderr, "duskmoor-artgen: can't write %s\n", path.string().c_str());
+        return 1;
+      }
+    }
+  }
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::vector<size_t> order(assets.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

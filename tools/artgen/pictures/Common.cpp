@@ -44,6 +44,20 @@ void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float t
   });
 }
 
+void FinishStage(Canvas& c, const Frame& f, float strength, float inner, std::uint32_t seed) {
+  const float norm = std::hypot(512.0f, 384.0f);
+  for (int j = 0; j < c.Height(); ++j)
+    for (int i = 0; i < c.Width(); ++i) {
+      float x = f.X(i), y = f.Y(j);
+      float k = 1 - strength * Smooth(inner, 1.0f, std::hypot(x - 512, y - 384) / norm);
+      // The stage's own pixel index, whatever the canvas's left edge.
+      int si = static_cast<int>(std::floor(x / f.sx)), sj = static_cast<int>(std::floor(y / f.sy));
+      float n = (paint::Hash2(si, sj, seed) - 0.5f) * 0.012f;
+      Rgba& p = c.At(i, j);
+      p = {p.r * k + n, p.g * k + n, p.b * k + n * 1.1f, p.a};
+    }
+}
+
 StormCloud StormSky(float x, float y, float moonX, float moonY, float horizonY, std::uint32_t seed) {
   using namespace palette;
   // Banks stretched sideways and torn by a slow warp; the broad ramp keeps

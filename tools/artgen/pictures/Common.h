@@ -87,6 +87,11 @@ void PaintLocal(Canvas& c, const Frame& f, float left, float top, float right, f
     }
 }
 
+// The finish of a background: a vignette round the 4:3 stage (strength at its
+// far corners, from `inner` of the way out) and a fine grain, both fixed to the
+// stage's pixels so any extent of the painting gets the same finish there.
+void FinishStage(Canvas& c, const Frame& f, float strength, float inner, std::uint32_t seed);
+
 // Pixels per layout unit on a 1920-pixel-wide display: sprites are painted at
 // least this sharp.
 constexpr float kFullHdScale = 1920.0f / 1024.0f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Stage.h"
 #include "pictures/Ground.h"
 #include "pictures/Lantern.h"
 #include "pictures/Stone.h"
@@ -163,10 +164,8 @@ void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
 }
 
 
-Bytes MakeBackground() {
-  const int w = 2048, h = 1536;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
-  Canvas c(w, h, {0, 0, 0, 1});
+void PaintBackground(Canvas& c, const Frame& f) {
+  const int w = c.Width(), h = c.Height();
   PaintNightSky(c, f, kMoonX, kMoonY, kMoonR, 360, 321);
   PaintGround(c, f);
   PaintChapel(c, f, true);
@@ -193,23 +192,21 @@ Bytes MakeBackground() {
   c.Paint(treeShadow, Hex(0x05060c), 0.7f);
   Mask treeMask = tree.Draw(w, h, f);
   PaintSolid(c, f, treeMask, kBark, 20, 323, kLightX, kLightY, 0.25f, 1.2f);
-  paint::Vignette(c, 0.35f, 0.55f);
-  paint::Grain(c, 0.012f, 324);
-  return EncodeJpeg(c, 95);
+  FinishStage(c, f, 0.35f, 0.55f, 324);
 }
+const StagePainting kBackground{"Scene03/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
+Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
 
-Bytes MakeCloudMask() {
-  const int w = 512, h = 256;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
-  Canvas c(w, h, {1, 1, 1, 0});
+void PaintCloudMask(Canvas& c, const Frame& f) {
   c.Shade(f, [&](float x, float y, Rgba& p) {
     float open = Smooth(Horizon(x) - 4, Horizon(x) - 70, y);
     open *= Clamp01(SdChapel(x, y) / 4);
     open *= Clamp01(SdCrypt(x, y) / 4);
     p = {1, 1, 1, open};
   });
-  return EncodeDds(c);
 }
+const StagePainting kCloudMask{"Scene03/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
+Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
 
 Bytes MakeCrypt() {
   const int w = 1024, h = 2048;
@@ -480,7 +477,9 @@ Bytes MakeGraveLeft() {
 }  // namespace
 
 ARTGEN_ASSET("Scene03/bg.jpg", MakeBackground);
+ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene03/clouds_bg.dds", MakeCloudMask);
+ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene03/crypt.dds", MakeCrypt);
 ARTGEN_ASSET("Scene03/window01.dds", MakeSmallWindow);
 ARTGEN_ASSET("Scene03/window02.dds", MakeBigWindow);

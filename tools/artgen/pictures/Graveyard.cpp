@@ -1,6 +1,7 @@
 // Scene 1: the graveyard's background, sky mask, mist, clouds and sprites.
 #include <cmath>
 
+#include "Stage.h"
 #include "pictures/GraveyardModel.h"
 #include "pictures/Stone.h"
 
@@ -14,26 +15,17 @@ using paint::FbmTiled;
 using paint::Mix;
 using paint::Smooth;
 
-void Finish(Canvas& c, std::uint32_t seed) {
-  paint::Vignette(c, 0.35f, 0.55f);
-  paint::Grain(c, 0.012f, seed);
-}
-
-Bytes MakeBackground() {
-  const int w = 2048, h = 1536;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
-  Canvas c(w, h, {0, 0, 0, 1});
+void PaintBackground(Canvas& c, const Frame& f) {
   graveyard::PaintPlace(c, f, true);
-  Finish(c, 5);
-  return EncodeJpeg(c, 95);
+  FinishStage(c, f, 0.35f, 0.55f, 5);
 }
+const StagePainting kBackground{"Scene01/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
+Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
 
-Bytes MakeCloudMask() {
-  const int w = 512, h = 256;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
+void PaintCloudMask(Canvas& c, const Frame& f) {
+  const int w = c.Width(), h = c.Height();
   Mask tree = graveyard::OldTree().Draw(w, h, f);
   paint::Blur(tree, 1.5f);
-  Canvas c(w, h, {1, 1, 1, 0});
   c.Shade(f, [&](float x, float y, Rgba& p) {
     int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
     float horizon = std::min(graveyard::FarHill(x), graveyard::NearHill(x));
@@ -42,8 +34,9 @@ Bytes MakeCloudMask() {
     open *= Clamp01(graveyard::SdFarChapel(x, y) / 4);
     p = {1, 1, 1, open};
   });
-  return EncodeDds(c);
 }
+const StagePainting kCloudMask{"Scene01/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
+Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
 
 Bytes MakeClouds() {
   // Wraps on both axes: scrolled sideways and (in scene 1) downwards.
@@ -148,7 +141,9 @@ Bytes MakeOldTree() {
 }  // namespace
 
 ARTGEN_ASSET("Scene01/bg.jpg", MakeBackground);
+ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene01/clouds_bg.dds", MakeCloudMask);
+ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene01/clouds.dds", MakeClouds);
 ARTGEN_ASSET("Scene01/bg_new.dds", MakeMist);
 ARTGEN_ASSET("Scene01/grave.dds", MakeGrave);

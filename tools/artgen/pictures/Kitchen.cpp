@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Camera.h"
+#include "Stage.h"
 #include "meshes/Meshes.h"
 #include "meshes/Raster.h"
 #include "pictures/Common.h"
@@ -451,25 +452,20 @@ void PaintCauldron(Canvas& c, const Frame& f) {
   });
 }
 
-Bytes MakeBackground() {
-  const int w = 2048, h = 1536;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 768);
-  Canvas c(w, h, {0, 0, 0, 1});
+void PaintBackground(Canvas& c, const Frame& f) {
   PaintRoom(c, f);
   PaintWitchBody(c, f);
   PaintCauldron(c, f);
-  paint::Vignette(c, 0.4f, 0.5f);
-  paint::Grain(c, 0.012f, 540);
-  return EncodeJpeg(c, 95);
+  FinishStage(c, f, 0.4f, 0.5f, 540);
 }
+const StagePainting kBackground{"Scene02/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
+Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
 
-Bytes MakeCloudMask() {
-  const int w = 512, h = 256;
-  Frame f = Frame::Of(w, h, 0, 0, 1024, 512);
-  Canvas c(w, h, {1, 1, 1, 0});
+void PaintCloudMask(Canvas& c, const Frame& f) {
   c.Shade(f, [&](float x, float y, Rgba& p) { p = {1, 1, 1, WindowOpen(x, y, f.Pixel())}; });
-  return EncodeDds(c);
 }
+const StagePainting kCloudMask{"Scene02/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
+Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
 
 Bytes MakeEye() {
   const int w = 64, h = 64;
@@ -613,7 +609,9 @@ Bytes MakeFireGlow() {
 }  // namespace
 
 ARTGEN_ASSET("Scene02/bg.jpg", MakeBackground);
+ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
+ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene02/eye.dds", MakeEye);
 ARTGEN_ASSET("Scene02/fireplace.dds", MakeFireplace);
 ARTGEN_ASSET("Scene02/steam.dds", MakeSteam);

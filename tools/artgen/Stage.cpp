@@ -1,0 +1,34 @@
+#include "Stage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace artgen {
+namespace {
+std::vector<StagePainting>& Table() {
+  static std::vector<StagePainting> table;
+  return table;
+}
+}  // namespace
+
+bool RegisterStagePainting(const StagePainting& p) {
+  Table().push_back(p);
+  return true;
+}
+
+std::vector<StagePainting> AllStagePaintings() {
+  std::vector<StagePainting> all = Table();
+  std::sort(all.begin(), all.end(), [](const StagePainting& a, const StagePainting& b) { return a.name < b.name; });
+  return all;
+}
+
+paint::Canvas PaintStage(const StagePainting& p, bool wide, float scale) {
+  const int w = static_cast<int>(std::lround(p.width * scale)), h = static_cast<int>(std::lround(p.height * scale));
+  const float left = wide ? kWideLeft : 0, right = wide ? kWideRight : 1024;
+  const int width = static_cast<int>(std::lround(w * (right - left) / 1024));
+  paint::Canvas c(width, h, {0, 0, 0, 1});
+  p.paint(c, paint::Frame::Of(width, h, left, p.top, right, p.bottom));
+  return c;
+}
+
+}  // namespace artgen
