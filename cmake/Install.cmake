@@ -1,27 +1,76 @@
-# `cmake --install <build> [--prefix P]` (default prefix /usr/local):
+# `cmake --install <build> [--prefix P] [--component C]` (default prefix
+# /usr/local; DESTDIR is honoured). Component "program":
 #   P/lib/duskmoor/   duskmoor, resource.dat, settings.dat, settings.xml — laid
 #                     out like the build directory, since the program finds its
 #                     files beside its own resolved path (/proc/self/exe)
 #   P/bin/duskmoor    a relative symbolic link to it
-#   P/share/applications/duskmoor.desktop, P/share/xscreensaver/config/duskmoor.xml
+#   P/libexec/xsecurelock/saver_duskmoor   xsecurelock's module
+#   P/share/xscreensaver/config/duskmoor.xml   the XScreenSaver description
+#   P/share/applications/duskmoor.desktop   a launcher (run, configure)
+#   P/share/man/man6/duskmoor.6
+# Component "daemons", what screensaver daemons look for:
+#   P/libexec/xscreensaver/duskmoor   a relative link into the hack directory
+#   P/share/applications/screensavers/duskmoor.desktop   the entry of
+#                     MATE's and Xfce's savers, Exec with -root
+# The daemons look only under /usr (their hack directories are fixed), so
+# "daemons" only serves a /usr prefix; scripts/install leaves it out of a
+# user's install.
 set(DM_INSTALL_DIR lib/duskmoor)
+set(DM_HACK_DIR libexec/xscreensaver)
+set(DM_XSECURELOCK_DIR libexec/xsecurelock)
 
-install(TARGETS duskmoor RUNTIME DESTINATION ${DM_INSTALL_DIR})
-install(PROGRAMS $<TARGET_FILE:duskmoor-settings> DESTINATION ${DM_INSTALL_DIR} RENAME settings.dat)
+install(TARGETS duskmoor RUNTIME DESTINATION ${DM_INSTALL_DIR} COMPONENT program)
+install(PROGRAMS $<TARGET_FILE:duskmoor-settings> DESTINATION ${DM_INSTALL_DIR} RENAME settings.dat
+  COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/resource.dat ${PROJECT_SOURCE_DIR}/data/settings.xml
-  DESTINATION ${DM_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/install/duskmoor.xml DESTINATION share/xscreensaver/config)
+  DESTINATION ${DM_INSTALL_DIR} COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/data/install/duskmoor.xml DESTINATION share/xscreensaver/config
+  COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/data/install/duskmoor.6 DESTINATION share/man/man6 COMPONENT program)
 
-# The link and the desktop entry are made when installing, as only then is the
-# prefix known (--prefix may differ from the configured one). The entry names
-# the program by its full path: ~/.local/bin is not always on a session's PATH.
-install(CODE "
-  set(dm_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  file(MAKE_DIRECTORY \"\${dm_root}/bin\")
-  message(STATUS \"Installing: \${dm_root}/bin/duskmoor -> ../${DM_INSTALL_DIR}/duskmoor\")
-  file(CREATE_LINK \"../${DM_INSTALL_DIR}/duskmoor\" \"\${dm_root}/bin/duskmoor\" SYMBOLIC)
-  set(DM_BIN \"\${CMAKE_INSTALL_PREFIX}/bin/duskmoor\")
-  message(STATUS \"Installing: \${dm_root}/share/applications/duskmoor.desktop\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/data/install/duskmoor.desktop.in\"
-    \"\${dm_root}/share/applications/duskmoor.desktop\" @ONLY)
-")
+# The module finds the program from its own folder, so a tree installed
+# with DESTDIR or moved as a whole still works.
+file(RELATIVE_PATH DM_MODULE_TO_PROGRAM /p/${DM_XSECURELOCK_DIR} /p/${DM_INSTALL_DIR}/duskmoor)
+configure_file(${PROJECT_SOURCE_DIR}/data/install/saver_duskmoor.in ${CMAKE_BINARY_DIR}/install/saver_duskmoor @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install/saver_duskmoor DESTINATION ${DM_XSECURELOCK_DIR} COMPONENT program)
+
+# Links and entries naming the program are made when installing, as only
+# then is the prefix known (--prefix may differ from the configured one).
+# Entries name the program by its full path: ~/.local/bin is not always on
+# a session's PATH, and MATE's saver runs nothing outside its hack
+# directories.
+function(dm_install_link link target component)
+  install(CODE "
+    set(dm_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
+    get_filename_component(dm_dir \"\${dm_link}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${dm_dir}\")
+    message(STATUS \"Installing: \${dm_link} -> ${target}\")
+    file(CREATE_LINK \"${target}\" \"\${dm_link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/${link}\")
+  " COMPONENT ${component})
+endfunction()
+function(dm_install_entry template destination component)
+  install(CODE "
+    set(DM_BIN \"\${CMAKE_INSTALL_PREFIX}/bin/duskmoor\")
+    set(DM_HACK \"\${CMAKE_INSTALL_PREFIX}/${DM_HACK_DIR}/duskmoor\")
+    set(dm_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    message(STATUS \"Installing: \${dm_entry}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/data/install/${template}\" \"\${dm_entry}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/${destination}\")
+  " COMPONENT ${component})
+endfunction()
+
+dm_install_link(bin/duskmoor ../${DM_INSTALL_DIR}/duskmoor program)
+dm_install_entry(duskmoor.desktop.in share/applications/duskmoor.desktop program)
+dm_install_link(${DM_HACK_DIR}/duskmoor ../../${DM_INSTALL_DIR}/duskmoor daemons)
+dm_install_entry(duskmoor-saver.desktop.in share/applications/screensavers/duskmoor.desktop daemons)
+
+# `cmake --build <build> --target uninstall` removes what `cmake --install`
+# puts under CMAKE_INSTALL_PREFIX (and DESTDIR), found by installing into a
+# scratch folder, so it needs no record of an earlier install.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DDM_BUILD_DIR=${CMAKE_BINARY_DIR} -DDM_PREFIX=${CMAKE_INSTALL_PREFIX}
+    -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+  VERBATIM)
+
+include(cmake/Package.cmake)

@@ -4,72 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-namespace fs = std::filesystem;
+#include "shell/InstalledFixture.h"
 
 namespace {
 
-class Installed : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::exists(fs::path(DUSKMOOR_BUILD_DIR) / "resource.dat") ||
-        !fs::exists(fs::path(DUSKMOOR_BUILD_DIR) / "duskmoor-settings"))
-      GTEST_SKIP() << "the build directory has not been built completely";
-    dir = fs::temp_directory_path() / ("dm-install-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "elsewhere");
-    prefix = dir / "prefix";
-    ASSERT_EQ(Shell("cmake --install '" DUSKMOOR_BUILD_DIR "' --prefix '" + prefix.string() + "' >'" +
-                    (dir / "install.out").string() + "' 2>&1"),
-              0)
-        << Read(dir / "install.out");
-  }
-  void TearDown() override {
-    if (dir.empty()) return;
-    std::error_code ignored;
-    fs::permissions(prefix / "lib" / "duskmoor", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
-  }
-
-  static int Shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // Runs the installed program from `elsewhere`, with no display; `as` is a
-  // command prefix (another user) and `environment` extra variables.
-  int Run(const std::string& args, const std::string& as = "", const std::string& environment = "") {
-    return Shell("cd '" + (dir / "elsewhere").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                 "-u DUSKMOOR_REGISTRY_DIR XDG_RUNTIME_DIR='" + (dir / "elsewhere").string() + "' " + environment +
-                 " " + as + " '" + (prefix / "bin" / "duskmoor").string() + "' " + args + " >'" +
-                 (dir / "out").string() + "' 2>&1");
-  }
-  // Width of the first recorded frame (from its PNG header), 0 if there is none.
-  static int FrameWidth(const fs::path& folder) {
-    std::ifstream png(folder / "frame-00000.png", std::ios::binary);
-    unsigned char header[24] = {};
-    if (!png.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-    return (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
-  }
-
-  fs::path dir, prefix;
-};
+using dm::test::Installed;
+namespace fs = std::filesystem;
 
 TEST_F(Installed, LaidOutWithALinkTheProgramFindsItsFilesThrough) {
   const fs::path lib = prefix / "lib" / "duskmoor";
