@@ -146,9 +146,28 @@ void PaintGround(Canvas& c, const Frame& f) {
   });
 }
 
+// The chapel stands left of the vanishing point with the moon behind it: its
+// front is in shade, the tower's right side catches the moon as it recedes,
+// and its shadow falls on the grass towards the viewer.
+float SdTowerSide(float x, float y) { return paint::SdPolygon(x, y, {{450, 112}, {472, 119}, {472, 470}, {450, 476}}); }
+
 void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
+  Mask shadow = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) {
+    return paint::Coverage(paint::SdPolygon(x, y, {{112, 462}, {470, 462}, {430, 512}, {70, 512}}), 14) * Smooth(522, 470, y);
+  });
+  c.Paint(shadow, Hex(0x05070f), 0.5f);
+  Mask side = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdTowerSide(x, y), f.Pixel()); });
+  c.PaintFn(side, f, [](float x, float y) {
+    // Courses running towards the vanishing point, moonlight fading down the wall.
+    float course = Smooth(0.8f, 1.0f, std::fabs(std::sin((y + (x - 450) * 0.08f * (291 - y) / 180) / 7.0f * 3.14159f)));
+    Rgba stone = Textured(Hex(0x4a5680), x, y, 16, 315, 0.22f);
+    stone = Scale(stone, (1 - 0.3f * course) * (1 - 0.35f * Smooth(150, 470, y)));
+    return Add(stone, palette::kRim, 0.25f * Smooth(466, 472, x));
+  });
   Mask chapel = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdChapel(x, y), f.Pixel()); });
-  PaintSolid(c, f, chapel, Hex(0x303858), 16, 311, kLightX, kLightY, 0.35f, 2.5f);
+  PaintSolid(c, f, chapel, Hex(0x283050), 16, 311, kLightX, kLightY, 0.45f, 2.5f);
+  // The front in the shade of the moon behind: darker down to the ground.
+  c.PaintFn(chapel, f, [](float, float y) { return Rgba{0.02f, 0.025f, 0.05f, 0.45f * Smooth(180, 470, y)}; });
   // Stone courses.
   c.PaintFn(chapel, f, [&](float x, float y) {
     float course = Smooth(0.8f, 1.0f, std::fabs(std::sin(y / 7.0f * 3.14159f))) * (0.6f + 0.4f * Fbm(x / 8, y / 8, 2, 312));
@@ -220,6 +239,14 @@ Bytes MakeCrypt() {
   look.ground = 712;
   look.moss = 0.5f;
   look.seed = 341;
+  // Its left side, turned from the moon, recedes towards the vanishing point.
+  Mask sideFace = MaskOf(w, h, f, [&](float x, float y) {
+    return paint::Coverage(paint::SdPolygon(x, y, {{739, 330}, {724, 337}, {724, 596}, {739, 600}}), f.Pixel());
+  });
+  c.PaintFn(sideFace, f, [](float x, float y) {
+    float course = Smooth(0.85f, 1.0f, std::fabs(std::sin((y - 334) / 22.0f * 3.14159f)));
+    return Scale(Textured(Hex(0x232843), x, y, 10, 347, 0.25f), 1 - 0.35f * course);
+  });
   PaintStone(c, f, 694, 200, 1024, 712, SdCrypt, [](float x, float y) {
     if (y <= 334 || y >= 600 || SdDoor(x, y) < 2) return 1e9f;
     float row = std::floor((y - 334) / 22);

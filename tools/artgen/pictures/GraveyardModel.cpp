@@ -146,18 +146,24 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     return col;
   });
 
-  // Rows of old headstones in the middle distance, small with perspective.
-  paint::Random rng(81);
-  Mask stones(c.Width(), c.Height());
-  for (int k = 0; k < 46; ++k) {
-    float y = 398 + rng.Unit() * rng.Unit() * 150;
-    float x = rng.Range(-10, 1034);
+  // Rows of old headstones in the middle distance, small with perspective:
+  // one to a strip of the field, so a wider picture just finds more of them,
+  // each seated on a little shadow.
+  Mask stones(c.Width(), c.Height()), seats(c.Width(), c.Height());
+  const int first = static_cast<int>(std::floor(f.X(0) / 22)) - 1, last = static_cast<int>(std::ceil(f.X(c.Width() - 1) / 22)) + 1;
+  for (int n = first; n <= last; ++n) {
+    auto hash = [&](std::uint32_t k) { return paint::Hash2(n, 0, 81 + k); };
+    if (hash(0) > 0.88f) continue;
+    float y = 398 + hash(1) * hash(2) * 150;
+    float x = (n + hash(3)) * 22;
     float cxPath = 430 - (y - 400) * 0.62f + 26 * std::sin((y - 400) / 55);
     float s = 0.22f + (y - 392) / 300.0f;  // perspective scale
-    float hw = (8 + rng.Range(0, 6)) * s, hh = (16 + rng.Range(0, 14)) * s;
-    int kind = rng.Int(0, 3);
-    float lean = rng.Range(-0.12f, 0.12f);
+    float hw = (8 + 6 * hash(4)) * s, hh = (16 + 14 * hash(5)) * s;
+    int kind = std::min(3, static_cast<int>(hash(6) * 4));
+    float lean = (hash(7) - 0.5f) * 0.24f;
     if (std::fabs(x - cxPath) < 12 + (y - 392) * 0.25f) continue;
+    paint::FillShape(seats, f, x - hw * 2.5f, y - 3, x + hw * 2.5f, y + 4,
+                     [&](float px, float py) { return paint::SdEllipse(px, py, x - hw * 0.2f, y + 0.5f, hw * 1.6f, 1 + hw * 0.25f); });
     paint::FillShape(stones, f, x - hw * 3, y - hh * 2.6f, x + hw * 3, y + 2, [&](float px, float py) {
       float lx = px - x + (py - y) * lean, ly = py - y;
       if (kind == 0) {  // a cross
@@ -170,6 +176,8 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
       return std::min(body, top);
     });
   }
+  paint::Blur(seats, 1.5f / f.Pixel());
+  c.Paint(seats, Hex(0x070a14), 0.6f);
   Mask stoneRim = RimLight(stones, -1.5f / f.Pixel(), -1.0f / f.Pixel(), 1.5f / f.Pixel());
   c.PaintFn(stones, f, [&](float px, float py) {
     int i = static_cast<int>(f.PixelX(px) + 0.5f), j = static_cast<int>(f.PixelY(py) + 0.5f);

@@ -216,7 +216,10 @@ void PaintRoom(Canvas& c, const Frame& f) {
   PaintSolid(c, f, frames, Hex(0x3a3450), 10, 506, 0.3f, -0.9f, 0.4f, 2);
   // Ceiling beam and the chimney hood over the hearth.
   Mask wood(c.Width(), c.Height());
-  paint::FillShape(wood, f, 0, 0, 1024, 40, [](float x, float y) { return paint::SdBox(x, y, 512, 14, 520, 22); });
+  // The ceiling beam runs the room's whole width, however much of it is painted.
+  const float roomLeft = std::min(0.0f, f.X(0)) - 10, roomRight = std::max(1024.0f, f.X(c.Width() - 1)) + 10;
+  paint::FillShape(wood, f, roomLeft, 0, roomRight, 40,
+                   [&](float x, float y) { return paint::SdBox(x, y, (roomLeft + roomRight) / 2, 14, (roomRight - roomLeft) / 2, 22); });
   paint::FillShape(wood, f, 360, 200, 460, 230, [](float x, float y) { return paint::SdBox(x, y, 410, 218, 50, 6); });
   paint::FillShape(wood, f, 740, 340, 1024, 360, [](float x, float y) { return paint::SdBox(x, y, 900, 350, 170, 6); });
   paint::FillShape(wood, f, 800, 540, 1024, 600, [](float x, float y) {
@@ -274,7 +277,7 @@ void PaintRoom(Canvas& c, const Frame& f) {
   struct Shelf {
     float top, left, right;
   };
-  const Shelf shelves[] = {{344, 736, 1024}, {544, 806, 1024}};
+  const Shelf shelves[] = {{344, 736, 1064}, {544, 806, 1036}};
   paint::Random rng(510);
   Mask jars(c.Width(), c.Height()), jarShadow(c.Width(), c.Height());
   for (const Shelf& shelf : shelves)
