@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,22 +17,22 @@
 #include "platform/win32/window.h"
 
 namespace dm::display {
+
 namespace {
 
-// The largest rectangle of the frame's aspect centred in the target; bars
-// fill the rest.
-SDL_Rect Letterbox(int frameWidth, int frameHeight, int targetWidth, int targetHeight) {
-  SDL_Rect r{0, 0, targetWidth, targetHeight};
-  if (static_cast<std::int64_t>(targetWidth) * frameHeight > static_cast<std::int64_t>(targetHeight) * frameWidth) {
-    r.w = static_cast<int>(static_cast<std::int64_t>(targetHeight) * frameWidth / frameHeight);
-    r.x = (targetWidth - r.w) / 2;
-  } else {
-    r.h = static_cast<int>(static_cast<std::int64_t>(targetWidth) * frameHeight / frameWidth);
-    r.y = (targetHeight - r.h) / 2;
-  }
-  r.w = r.w < 1 ? 1 : r.w;
-  r.h = r.h < 1 ? 1 : r.h;
-  return r;
+// Whether `renderer` draws with an OpenGL that Mesa emulates on the processor
+// (its context is current right after the renderer was made).
+bool OpenGlOnTheProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (std::strstr(text, software)) return true;
+  return false;
 }
 
 }  // namespace
@@ -40,13 +41,18 @@ struct SdlBackend::Impl {
   SdlOptions options;
   HWND hwnd = nullptr;
   SDL_Window* window = nullptr;
+  // Draws the frames into our own window or the daemon's, whichever shows them.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0;
   int textureHeight = 0;
+  Uint32 textureFormat = 0;
+  // The software renderer keeps what it drew: the bars are painted a few
+  // times after the renderer is made, not with every frame.
+  bool softwareRenderer = false;
+  int clearsLeft = 0;
   int modeWidth = 0;   // the display mode the program believes it set
   int modeHeight = 0;
-  std::vector<std::uint32_t> converted;
   bool presentedOnce = false;
   std::uint64_t keyPressAt = 0;  // microseconds on our clock; 0 = none
   // Another program's window we paint into ("/p N": N is its X window id),
@@ -64,7 +70,6 @@ struct SdlBackend::Impl {
   SDL_Window* hosted = nullptr;
   int hostedWidth = 0;
   int hostedHeight = 0;
-  bool hostedCleared = false;  // bars painted since the window was adopted
   Uint32 hostedCheckedAt = 0;
 
   // As with the preview host, SDL tells nothing about the hosted window:
@@ -79,8 +84,9 @@ struct SdlBackend::Impl {
       return;
     }
     if (width == hostedWidth && height == hostedHeight) return;
-    // SDL keeps the size it adopted the window at; adopting it again gives a
-    // window surface of the new size.
+    // SDL keeps the size it adopted the window at; adopting it again (with
+    // a new renderer) draws at the new size.
+    DestroyRenderer();
     X11ReleaseWindow(hosted);
     hosted = X11AdoptWindow(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(hostedId)));
     if (!hosted) {
@@ -89,45 +95,71 @@ struct SdlBackend::Impl {
     }
     hostedWidth = width;
     hostedHeight = height;
-    hostedCleared = false;
+    if (hwnd && !CreateRenderer(hosted)) HostedGone();
   }
 
   void HostedGone() {
+    DestroyRenderer();
     if (hosted) X11ReleaseWindow(hosted);
     hosted = nullptr;
     if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
   }
 
-  void PresentHosted(const FrameView& frame) {
-    if (!hosted || frame.width <= 0 || frame.height <= 0) return;
-    const void* pixels = frame.pixels;
-    int pitch = frame.pitchBytes;
-    if (frame.layout != PixelLayout::X8R8G8B8) {
-      ConvertToXrgb(frame, &converted);
-      pixels = converted.data();
-      pitch = frame.width * 4;
+  // SDL's renderer on `target`: accelerated and in step with the display
+  // where the machine allows, else SDL's software one. The frame keeps the
+  // mode's aspect (bars where the window differs), and mouse coordinates map
+  // back into the mode.
+  bool CreateRenderer(SDL_Window* target) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // SDL's software renderer shows its picture with plain X image
+    // transfers, not through yet another renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC);
+    // OpenGL emulated on the processor (no graphics card) costs more than
+    // SDL's software renderer doing the same.
+    if (renderer && OpenGlOnTheProcessor(renderer)) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      // Its library goes now rather than while a daemon waits for the end.
+      SDL_GL_UnloadLibrary();
     }
-    // The window may go between two checks; drawing into it then must not
-    // end the process.
-    if (!X11Guarded(hosted, [&] { DrawHosted(pixels, pitch, frame.width, frame.height); })) HostedGone();
+    if (!renderer) renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return false;
+    SDL_RendererInfo info{};
+    softwareRenderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    clearsLeft = 3;
+    SDL_RenderSetLogicalSize(renderer, modeWidth, modeHeight);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    return true;
   }
 
-  void DrawHosted(const void* pixels, int pitch, int width, int height) {
-    SDL_Surface* target = SDL_GetWindowSurface(hosted);
-    if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitch,
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    if (!hostedCleared) {
-      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-      hostedCleared = true;
+  void DestroyRenderer() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    texture = nullptr;
+    renderer = nullptr;
+  }
+
+  // One pass over the frame on the way to the screen: a texture of the
+  // frame's own layout takes its rows as they are, and the renderer scales.
+  void Draw(const FrameView& frame) {
+    if (!renderer || frame.width <= 0 || frame.height <= 0) return;
+    const Uint32 format = frame.layout == PixelLayout::R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    if (!texture || textureWidth != frame.width || textureHeight != frame.height || textureFormat != format) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+      textureWidth = frame.width;
+      textureHeight = frame.height;
+      textureFormat = format;
+      if (!texture) return;
     }
-    SDL_Rect to = Letterbox(width, height, target->w, target->h);
-    if (to.w == width && to.h == height) SDL_BlitSurface(source, nullptr, target, &to);
-    else if (target->format->format == source->format->format) SDL_SoftStretchLinear(source, nullptr, target, &to);
-    else SDL_BlitScaled(source, nullptr, target, &to);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(hosted);
+    SDL_UpdateTexture(texture, nullptr, frame.pixels, frame.pitchBytes);
+    if (!softwareRenderer || clearsLeft > 0) {
+      SDL_RenderClear(renderer);
+      clearsLeft = clearsLeft > 0 ? clearsLeft - 1 : 0;
+    }
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
   }
 
   // --seconds counts from the first animation frame.
@@ -138,6 +170,7 @@ struct SdlBackend::Impl {
   }
 
   void ReleaseHosted() {
+    if (hosting) DestroyRenderer();
     if (hosted) X11ReleaseWindow(hosted);
     hosted = nullptr;
   }
@@ -192,11 +225,8 @@ struct SdlBackend::Impl {
   }
 
   void DestroyWindow() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    DestroyRenderer();
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     hwnd = nullptr;
   }
@@ -305,9 +335,6 @@ bool SdlBackend::HostIn(std::uint64_t windowId, std::string* error) {
     *error = "no X root window";
     return false;
   }
-  // Plain X image transfers, as for the preview host: an accelerated window
-  // surface would bring up OpenGL on a window that is not ours.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window = X11AdoptWindow(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(windowId)));
   if (!window) {
     char text[64];
@@ -319,7 +346,6 @@ bool SdlBackend::HostIn(std::uint64_t windowId, std::string* error) {
   s.hosting = true;
   s.hostedId = windowId;
   s.hosted = window;
-  s.hostedCleared = false;
   if (!X11WindowGeometry(window, &s.hostedWidth, &s.hostedHeight)) SDL_GetWindowSize(window, &s.hostedWidth, &s.hostedHeight);
   return true;
 }
@@ -331,10 +357,11 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
     s.hwnd = hwnd;
     s.modeWidth = width;
     s.modeHeight = height;
-    s.hostedCleared = false;
     dm::win32::SetActiveWindowState(hwnd);
     PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
-    if (!s.hosted) PostMessageA(hwnd, WM_CLOSE, 0, 0);  // it went before the run began
+    bool drawable = false;
+    if (s.hosted && X11Guarded(s.hosted, [&] { drawable = s.CreateRenderer(s.hosted); }) && drawable) return true;
+    s.HostedGone();  // it went before the run began, or cannot be drawn into
     return true;
   }
   if (s.window) return false;  // one window on screen at a time
@@ -343,19 +370,12 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   else flags |= SDL_WINDOW_RESIZABLE;
   s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!s.window) return false;
-  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!s.renderer) {
+  s.modeWidth = width;
+  s.modeHeight = height;
+  if (!s.CreateRenderer(s.window)) {
     s.DestroyWindow();
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  s.modeWidth = width;
-  s.modeHeight = height;
-  // Keeps the mode's aspect (bars where the desktop differs) and maps mouse
-  // coordinates back into the mode.
-  SDL_RenderSetLogicalSize(s.renderer, width, height);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
   SDL_RenderPresent(s.renderer);
   s.hwnd = hwnd;
@@ -389,29 +409,14 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
 
 void SdlBackend::Present(const FrameView& frame) {
   Impl& s = *impl_;
-  if (s.hosting && s.hwnd) {
-    s.PresentHosted(frame);
-    s.NoteFirstFrame(frame, NowMicroseconds());
-    return;
-  }
-  if (!s.renderer) return;
-  if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                  frame.height);
-    s.textureWidth = frame.width;
-    s.textureHeight = frame.height;
-    if (!s.texture) return;
-  }
-  if (frame.layout == PixelLayout::X8R8G8B8) {
-    SDL_UpdateTexture(s.texture, nullptr, frame.pixels, frame.pitchBytes);
+  if (s.hosting) {
+    if (!s.hwnd) return;
+    // The window may go between two checks; drawing into it then must not
+    // end the process.
+    if (s.hosted && !X11Guarded(s.hosted, [&] { s.Draw(frame); })) s.HostedGone();
   } else {
-    ConvertToXrgb(frame, &s.converted);
-    SDL_UpdateTexture(s.texture, nullptr, s.converted.data(), frame.width * 4);
+    s.Draw(frame);
   }
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
   s.NoteFirstFrame(frame, NowMicroseconds());
 }
 
