@@ -1,6 +1,8 @@
 // The specialised paths (recognised stage programs, two-channel blends,
 // eight-pixel kernels, masked addressing) against the straightforward ones,
-// on random inputs with odd counts.
+// on random inputs with odd counts, at every kernel level this machine runs:
+// the kernels of the faster levels against the reference functions, whole
+// draws at every level (the generic one included) against the plain path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include <random>
 
 #include "platform/raster/Blending.h"
-#include "platform/raster/SimdKernels.h"
+#include "platform/raster/Kernels.h"
 #include "platform/raster/TextureSampler.h"
 #include "platform/raster/TriangleSetup.h"
 #include "tests/raster/Canvas.h"
@@ -18,6 +20,20 @@ namespace dm::raster {
 namespace {
 
 using testing::Canvas;
+
+// Every kernel level this build and processor run.
+std::vector<const Kernels*> Levels() {
+  std::vector<const Kernels*> levels;
+  for (KernelLevel l : {KernelLevel::Generic, KernelLevel::Avx2})
+    if (KernelLevelAvailable(l)) levels.push_back(&KernelsAt(l));
+  return levels;
+}
+// The levels besides the generic one, whose kernels are the reference functions.
+std::vector<const Kernels*> FastLevels() {
+  std::vector<const Kernels*> levels = Levels();
+  levels.erase(levels.begin());
+  return levels;
+}
 
 std::vector<std::uint32_t> RandomTexels(std::mt19937& rng, int count) {
   std::vector<std::uint32_t> t(static_cast<std::size_t>(count));
@@ -52,9 +68,11 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
               py[i] = NormalizePosition(TexelPosition(sameRow ? v : coord(rng), t.height), t.height, av);
             }
             std::uint32_t fast[n], plain[n];
-            SamplePositions(t, au, av, f, px, py, n, fast, sameRow ? SpanRows::Same : SpanRows::Unknown);
             SamplePositionsPlain(t, au, av, f, px, py, n, plain);
-            for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " pixel " << i;
+            for (const Kernels* k : Levels()) {
+              SamplePositions(*k, t, au, av, f, px, py, n, fast, sameRow ? SpanRows::Same : SpanRows::Unknown);
+              for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " pixel " << i;
+            }
           }
   }
 }
@@ -62,7 +80,7 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
 // Screen-aligned spans sampled from their start and step, positions never
 // stored, against positions made one by one and sampled the plain way.
 TEST(FastPaths, AffineRowsMatchThePlainPath) {
-  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const Kernels* k : Levels()) {
   std::mt19937_64 rng(808);
   const int sizes[][2] = {{64, 32}, {16, 16}, {256, 4}, {1, 1}, {5, 3}};
   int taken = 0;
@@ -80,23 +98,25 @@ TEST(FastPaths, AffineRowsMatchThePlainPath) {
       const std::int64_t step = FineTexelStep(texelsPerPixel(rng) / t.width / (1 + rng() % 8), t.width);
       const std::int32_t py = NormalizePosition(TexelPosition(static_cast<float>(coord(rng)), t.height), t.height, av);
       std::int32_t px[64], pys[64];
-      AffinePositions(start, step, t.width, au, n, px);
+      reference::AffinePositions(start, step, t.width, au, n, px);
       std::fill(pys, pys + n, py);
       std::uint32_t fast[64], plain[64];
       SamplePositionsPlain(t, au, av, Filter::Linear, px, pys, n, plain);
-      if (!SampleAffineRow(t, au, av, start, step, py, n, fast)) continue;
+      if (!SampleAffineRow(*k, t, au, av, start, step, py, n, fast)) continue;
       ++taken;
       for (int i = 0; i < n; ++i)
         ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " round " << round << " pixel " << i;
     }
   }
   EXPECT_GT(taken, 500);  // the comparison must have happened often
+  }
 }
 
 // Perspective spans: the reciprocals of rhw and the positions through them,
 // including coordinates far outside, infinite or not a number.
 TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
-  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
   std::mt19937 rng(919);
   const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
   const float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
@@ -110,22 +130,21 @@ TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
     if (round % 10 == 0) r0 = odd[rng() % 6];
     if (round % 10 == 1) c0 = odd[rng() % 6];
     float q[64], plainQ[64];
-    simd::Reciprocals(r0, dr, n, q);
-    for (int i = 0; i < n; ++i) {
-      float w = r0 + dr * static_cast<float>(i);
-      plainQ[i] = w != 0.0f ? 1.0f / w : 0.0f;
-      ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
-    }
-    std::int32_t fast[64];
-    simd::PerspectivePositions(c0, dc, q, size, mode, n, fast);
+    k->reciprocals(r0, dr, n, q);
+    reference::Reciprocals(r0, dr, n, plainQ);
     for (int i = 0; i < n; ++i)
-      ASSERT_EQ(fast[i], NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode))
-          << "round " << round << " size " << size << " pixel " << i;
+      ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
+    std::int32_t fast[64], plain[64];
+    k->perspectivePositions(c0, dc, q, size, mode, n, fast);
+    reference::PerspectivePositions(c0, dc, q, size, mode, n, plain);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
   }
 }
 
 TEST(FastPaths, AffinePositionsMatchThePlainPath) {
-  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
   std::mt19937_64 rng(77);
   const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
   for (int round = 0; round < 2000; ++round) {
@@ -137,19 +156,21 @@ TEST(FastPaths, AffinePositionsMatchThePlainPath) {
     std::int64_t step = static_cast<std::int64_t>(rng() >> (20 + rng() % 40)) * (rng() % 2 ? 1 : -1);
     const int n = 1 + static_cast<int>(rng() % 64);
     std::int32_t fast[64], plain[64];
-    simd::AffinePositions(start, step, size, mode, n, fast);
-    AffinePositions(start, step, size, mode, n, plain);
+    k->affinePositions(start, step, size, mode, n, fast);
+    reference::AffinePositions(start, step, size, mode, n, plain);
     for (int i = 0; i < n; ++i)
       ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
   }
 }
 
 // The horizontal step of stretching: pairs fetched by permute when a block
 // of eight lies within eight columns (magnifying), else gathered.
 TEST(FastPaths, RowLerpsMatchThePlainPath) {
-  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
   std::mt19937 rng(404);
-  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + simd::kRowSlack);
+  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kRowSlack);
   for (int round = 0; round < 200; ++round) {
     const int n = 1 + static_cast<int>(rng() % 120);
     std::vector<std::int32_t> x0(n), fx(n);
@@ -162,11 +183,11 @@ TEST(FastPaths, RowLerpsMatchThePlainPath) {
       x0[i] = x;
       fx[i] = static_cast<std::int32_t>(rng() % 256);
     }
-    std::vector<std::uint32_t> fast(n);
-    simd::LerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
-    for (int i = 0; i < n; ++i)
-      ASSERT_EQ(fast[i], LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i])))
-          << "round " << round << " pixel " << i;
+    std::vector<std::uint32_t> fast(n), plain(n);
+    k->lerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
+    reference::LerpGather(row.data(), x0.data(), fx.data(), n, plain.data());
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
   }
 }
 
@@ -183,11 +204,14 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
       for (auto& m : mask) m = rng() % 3 != 0;
       const std::uint8_t* masks[] = {nullptr, mask.data()};
       for (const std::uint8_t* mk : masks) {
-        std::vector<std::uint32_t> fast = dst, plain = dst;
-        BlendSpanX8(sf, df, src.data(), fast.data(), mk, n);
+        std::vector<std::uint32_t> plain = dst;
         for (int i = 0; i < n; ++i)
           if (!mk || mk[i]) plain[i] = BlendPixel(sf, df, src[i], plain[i] | 0xFF000000u) | 0xFF000000u;
-        ASSERT_EQ(fast, plain) << static_cast<int>(sf) << "/" << static_cast<int>(df);
+        for (const Kernels* k : Levels()) {
+          std::vector<std::uint32_t> fast = dst;
+          BlendSpanX8(*k, sf, df, src.data(), fast.data(), mk, n);
+          ASSERT_EQ(fast, plain) << static_cast<int>(sf) << "/" << static_cast<int>(df);
+        }
       }
     }
 }
@@ -195,7 +219,7 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
 TEST(FastPaths, KernelsAreUsedHere) {
   // Not a requirement of the renderer, but the comparisons above only check
   // the eight-pixel kernels where the processor has them.
-  if (!simd::Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!KernelLevelAvailable(KernelLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
   SUCCEED();
 }
 
@@ -272,15 +296,20 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
       }
     }
     std::uint32_t background = static_cast<std::uint32_t>(rng()) | 0xFF000000u;  // X8 targets hold opaque pixels
-    Canvas fast(33, 27, TargetFormat::X8R8G8B8, background), plain(33, 27, TargetFormat::X8R8G8B8, background);
-    for (auto* c : {&fast, &plain})
-      for (std::size_t i = 0; i < c->depth.size(); ++i) c->depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
+    Canvas start(33, 27, TargetFormat::X8R8G8B8, background);
+    for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
+    Canvas plain = start;
     Renderer r(1);
-    fast.Draw(r, s, tris);
     r.SetFastPaths(false);
     plain.Draw(r, s, tris);
-    ASSERT_EQ(fast.color, plain.color) << "round " << round;
-    ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
+    r.SetFastPaths(true);
+    for (const Kernels* k : Levels()) {
+      Canvas fast = start;
+      r.SetKernelLevel(k->level);
+      fast.Draw(r, s, tris);
+      ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
+      ASSERT_EQ(fast.depth, plain.depth) << "round " << round << " level " << static_cast<int>(k->level);
+    }
   }
 }
 
@@ -319,22 +348,25 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
         tris.push_back(testing::V(cx + (unit(rng) - 0.5f) * scale, cy + (unit(rng) - 0.5f) * scale, 0.5f, 0xFFFFFFFFu,
                                   uv(rng), uv(rng), w(rng)));
     }
-    Canvas fast(140, 60, TargetFormat::X8R8G8B8, 0xFF102030u), plain(140, 60, TargetFormat::X8R8G8B8, 0xFF102030u);
-    for (auto* c : {&fast, &plain})
-      for (std::size_t i = 0; i < c->color.size(); ++i) c->color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
-    if (simd::Available()) {
-      DrawJob job;
-      job.state = &s;
-      job.program = MakeStageProgram(s);
-      job.color = fast.Target();
-      job.fastPaths = true;
-      ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
-    }
+    Canvas start(140, 60);
+    for (std::size_t i = 0; i < start.color.size(); ++i) start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    DrawJob job;
+    job.state = &s;
+    job.program = MakeStageProgram(s);
+    job.color = start.Target();
+    job.fastPaths = true;
+    ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
+    Canvas plain = start;
     Renderer r(1);
-    fast.Draw(r, s, tris);
     r.SetFastPaths(false);
     plain.Draw(r, s, tris);
-    ASSERT_EQ(fast.color, plain.color) << "round " << round;
+    r.SetFastPaths(true);
+    for (const Kernels* k : Levels()) {
+      Canvas fast = start;
+      r.SetKernelLevel(k->level);
+      fast.Draw(r, s, tris);
+      ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
+    }
   }
 }
 
@@ -374,12 +406,15 @@ TEST(FastPaths, ThreadsAndBatchesGiveTheSameFrame) {
     if (batch) r.EndBatch();
     return c;
   };
-  Renderer single(1), dual(2);
-  Canvas one = render(single, false), two = render(dual, false), batched = render(dual, true);
+  Renderer single(1), dual(2), plainKernels(2);
+  plainKernels.SetKernelLevel(KernelLevel::Generic);
+  Canvas one = render(single, false), two = render(dual, false), batched = render(dual, true),
+         generic = render(plainKernels, true);
   EXPECT_EQ(one.color, two.color);
   EXPECT_EQ(one.depth, two.depth);
   EXPECT_EQ(one.color, batched.color);
   EXPECT_EQ(one.depth, batched.depth);
+  EXPECT_EQ(one.color, generic.color);
   EXPECT_GT(one.Covered(0xFF203040u), 20000);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/raster/Blending.h"
 
-#include "platform/raster/SimdKernels.h"
 
 namespace dm::raster {
 namespace {
@@ -201,9 +200,8 @@ bool SecondStageMasksAlpha(const StageProgram& p) {
          (p.alphaArg1[1] == kArgCurrent && p.alphaArg2[1] == kArgTexture);
 }
 
-void MaskAlpha(const std::uint32_t* c, const std::uint32_t* mask, int n, std::uint32_t* out) {
-  if (simd::Available()) return simd::AlphaProduct(c, c, mask, n, out);
-  for (int i = 0; i < n; ++i) out[i] = (c[i] & 0x00FFFFFFu) | (Mul255(c[i] >> 24, mask[i] >> 24) << 24);
+void MaskAlpha(const Kernels& k, const std::uint32_t* c, const std::uint32_t* mask, int n, std::uint32_t* out) {
+  k.alphaProduct(c, c, mask, n, out);
 }
 
 bool CombinerUsesDiffuse(Combiner c) {
@@ -211,7 +209,7 @@ bool CombinerUsesDiffuse(Combiner c) {
          c == Combiner::GlowTexture || c == Combiner::GlowDiffuse;
 }
 
-void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
+void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
                  const std::uint32_t* tex1, int n, std::uint32_t* out) {
   switch (kind) {
     case Combiner::Texture:
@@ -221,10 +219,7 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
       for (int i = 0; i < n; ++i) out[i] = diffuse[i];
       return;
     case Combiner::Faded:
-      if (simd::Available()) return simd::AlphaProduct(tex0, tex0, diffuse, n, out);
-      for (int i = 0; i < n; ++i)
-        out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, diffuse[i] >> 24) << 24);
-      return;
+      return k.alphaProduct(tex0, tex0, diffuse, n, out);
     case Combiner::Tinted:
       for (int i = 0; i < n; ++i) {
         std::uint32_t t = tex0[i], d = diffuse[i];
@@ -243,15 +238,9 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
       return;
     }
     case Combiner::Masked:
-      if (simd::Available()) return simd::AlphaProduct(tex0, tex0, tex1, n, out);
-      for (int i = 0; i < n; ++i)
-        out[i] = (tex0[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
-      return;
+      return k.alphaProduct(tex0, tex0, tex1, n, out);
     case Combiner::MaskedByColour:
-      if (simd::Available()) return simd::AlphaProduct(tex1, tex0, tex1, n, out);
-      for (int i = 0; i < n; ++i)
-        out[i] = (tex1[i] & 0x00FFFFFFu) | (Mul255(tex0[i] >> 24, tex1[i] >> 24) << 24);
-      return;
+      return k.alphaProduct(tex1, tex0, tex1, n, out);
     case Combiner::Generic:
       break;
   }
@@ -263,50 +252,13 @@ void CombineSpan(Combiner kind, const StageProgram& p, const std::uint32_t* diff
   }
 }
 
-void BlendSpanX8(BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::uint32_t* dst,
+void BlendSpanX8(const Kernels& k, BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::uint32_t* dst,
                  const std::uint8_t* mask, int n) {
   using F = BlendFactor;
-  if (simd::Available()) {
-    if (sf == F::SrcAlpha && df == F::InvSrcAlpha) return simd::BlendAlpha(src, dst, mask, n);
-    if (sf == F::One && df == F::One) return simd::BlendAdd(src, dst, mask, n);
-    if (sf == F::SrcAlpha && df == F::One) return simd::BlendAddByAlpha(src, dst, mask, n);
-    if (sf == F::DestColor && df == F::One) return simd::BlendBrighten(src, dst, mask, n);
-  }
-  if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
-    for (int i = 0; i < n; ++i) {
-      if (mask && !mask[i]) continue;
-      std::uint32_t s = src[i], a = s >> 24;
-      if (a == 255) {
-        dst[i] = s | 0xFF000000u;
-      } else if (a != 0) {
-        std::uint32_t d = dst[i];
-        std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + Mul255Lanes(d & 0x00FF00FFu, 255 - a));
-        std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + Mul255Lanes((d >> 8) & 0xFFu, 255 - a));
-        dst[i] = 0xFF000000u | rb | (g << 8);
-      }
-    }
-    return;
-  }
-  if (sf == F::One && df == F::One) {
-    for (int i = 0; i < n; ++i) {
-      if (mask && !mask[i]) continue;
-      std::uint32_t s = src[i], d = dst[i];
-      std::uint32_t rb = SaturateLanes((s & 0x00FF00FFu) + (d & 0x00FF00FFu));
-      std::uint32_t g = SaturateLanes(((s >> 8) & 0xFFu) + ((d >> 8) & 0xFFu));
-      dst[i] = 0xFF000000u | rb | (g << 8);
-    }
-    return;
-  }
-  if (sf == F::SrcAlpha && df == F::One) {
-    for (int i = 0; i < n; ++i) {
-      if (mask && !mask[i]) continue;
-      std::uint32_t s = src[i], d = dst[i], a = s >> 24;
-      std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
-      std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + ((d >> 8) & 0xFFu));
-      dst[i] = 0xFF000000u | rb | (g << 8);
-    }
-    return;
-  }
+  if (sf == F::SrcAlpha && df == F::InvSrcAlpha) return k.blendAlpha(src, dst, mask, n);
+  if (sf == F::One && df == F::One) return k.blendAdd(src, dst, mask, n);
+  if (sf == F::SrcAlpha && df == F::One) return k.blendAddByAlpha(src, dst, mask, n);
+  if (sf == F::DestColor && df == F::One) return k.blendBrighten(src, dst, mask, n);
   for (int i = 0; i < n; ++i) {
     if (mask && !mask[i]) continue;
     dst[i] = BlendPixel(sf, df, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/raster/Kernels.h"
 #include "platform/raster/RasterTypes.h"
 
 namespace dm::raster {
@@ -66,18 +67,18 @@ Combiner Classify(const StageProgram& program);
 // texture's (the masking stage the scenes leave set for later draws).
 bool SecondStageMasksAlpha(const StageProgram& program);
 // out[i] = colour of c[i], alpha c[i] × mask[i] (Mul255 of the alphas).
-void MaskAlpha(const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
+void MaskAlpha(const Kernels& kernels, const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
 // Which inputs a combiner reads.
 bool CombinerUsesDiffuse(Combiner c);
 
 // Combines `count` pixels; tex1 may be null when the program does not read it.
-void CombineSpan(Combiner kind, const StageProgram& program, const std::uint32_t* diffuse,
+void CombineSpan(const Kernels& kernels, Combiner kind, const StageProgram& program, const std::uint32_t* diffuse,
                  const std::uint32_t* tex0, const std::uint32_t* tex1, int count, std::uint32_t* out);
 
 // Blends `count` source pixels into X8R8G8B8 destination pixels where mask is
 // non-zero (mask null: all). The common factor pairs go through two-channel
 // arithmetic; all give BlendPixel's results exactly.
-void BlendSpanX8(BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src, std::uint32_t* dest,
+void BlendSpanX8(const Kernels& kernels, BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src, std::uint32_t* dest,
                  const std::uint8_t* mask, int count);
 
 // a × f / 255 rounded, on the two 8-bit lanes of 0x00AA00BB at once.
@@ -89,6 +90,37 @@ inline std::uint32_t Mul255Lanes(std::uint32_t lanes, std::uint32_t f) {
 inline std::uint32_t SaturateLanes(std::uint32_t sum) {
   std::uint32_t over = (sum >> 8) & 0x00010001u;
   return (sum | (over * 0xFFu)) & 0x00FF00FFu;
+}
+
+// One X8R8G8B8 pixel of each blend the kernels specialise, in two-lane
+// arithmetic (dest read as opaque; the result is opaque).
+inline std::uint32_t BlendAlphaPixel(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t a = s >> 24;
+  if (a == 255) return s | 0xFF000000u;
+  if (a == 0) return d | 0xFF000000u;
+  std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + Mul255Lanes(d & 0x00FF00FFu, 255 - a));
+  std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + Mul255Lanes((d >> 8) & 0xFFu, 255 - a));
+  return 0xFF000000u | rb | (g << 8);
+}
+inline std::uint32_t BlendAddPixel(std::uint32_t s, std::uint32_t d) {
+  std::uint32_t rb = SaturateLanes((s & 0x00FF00FFu) + (d & 0x00FF00FFu));
+  std::uint32_t g = SaturateLanes(((s >> 8) & 0xFFu) + ((d >> 8) & 0xFFu));
+  return 0xFF000000u | rb | (g << 8);
+}
+inline std::uint32_t BlendAddByAlphaPixel(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t a = s >> 24;
+  std::uint32_t rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
+  std::uint32_t g = SaturateLanes(Mul255Lanes((s >> 8) & 0xFFu, a) + ((d >> 8) & 0xFFu));
+  return 0xFF000000u | rb | (g << 8);
+}
+// src × dest + dest per channel, saturated.
+inline std::uint32_t BlendBrightenPixel(std::uint32_t s, std::uint32_t d) {
+  auto channel = [](std::uint32_t x, std::uint32_t y) {
+    std::uint32_t v = Mul255(x, y) + y;
+    return v > 255 ? 255u : v;
+  };
+  return 0xFF000000u | (channel((s >> 16) & 0xFFu, (d >> 16) & 0xFFu) << 16) |
+         (channel((s >> 8) & 0xFFu, (d >> 8) & 0xFFu) << 8) | channel(s & 0xFFu, d & 0xFFu);
 }
 
 }  // namespace dm::raster

@@ -50,6 +50,10 @@ class Renderer {
 
   // Off: every pixel takes the straightforward path (for checking the fast ones).
   void SetFastPaths(bool on) { fastPaths_ = on; }
+  // The level of the span kernels (the best available by default); levels
+  // this build or processor lacks give the generic one.
+  void SetKernelLevel(KernelLevel level) { kernels_ = &KernelsAt(level); }
+  const Kernels& SpanKernels() const { return *kernels_; }
   void SetThreads(int threads);
   int Threads() const { return worker_.joinable() ? 2 : 1; }
 
@@ -74,6 +78,7 @@ class Renderer {
   void RunOnBoth(const std::function<void(int, int)>& fn, int a0, int a1, int b0, int b1);
 
   bool fastPaths_ = true;
+  const Kernels* kernels_ = &KernelsAt(BestKernelLevel());
   std::vector<ScreenVertex> triangles_;  // three per surviving triangle
   bool batching_ = false;
   std::vector<Recorded> batch_;

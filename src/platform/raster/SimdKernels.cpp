@@ -6,7 +6,8 @@
 #include "platform/raster/TextureSampler.h"
 #include "platform/raster/TriangleSetup.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// DM_GENERIC_KERNELS_ONLY builds as for a target without AVX2 (to test that build).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(DM_GENERIC_KERNELS_ONLY)
 #include <immintrin.h>
 #define DM_HAVE_AVX2_KERNELS 1
 #define DM_AVX2 __attribute__((target("avx2")))
@@ -16,16 +17,6 @@ namespace dm::raster::simd {
 
 #ifdef DM_HAVE_AVX2_KERNELS
 
-namespace {
-// Read on every span: a plain flag rather than a guarded local static. Code
-// running before it is set sees false and takes the scalar paths.
-const bool gAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-}  // namespace
-
-bool Available() { return gAvx2; }
 
 namespace {
 
@@ -84,7 +75,7 @@ DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Ad
   const std::int64_t limit = std::int64_t{1} << 40;
   const std::int64_t end = start + step * n;
   if ((!wrap && !clamp) || (clamp && (start > limit || start < -limit || end > limit || end < -limit))) {
-    raster::AffinePositions(start, step, size, mode, n, out);
+    reference::AffinePositions(start, step, size, mode, n, out);
     return;
   }
   if (step == 0) {  // a screen-aligned row: one position throughout
@@ -551,32 +542,15 @@ DM_AVX2 inline void BlendBlock(const std::uint32_t* src, std::uint32_t* dest, co
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), r);
 }
 
-// One pixel of BlendBlock in two-lane arithmetic, for the last few pixels of
-// a span (short spans are common: building a lane mask in memory for them
-// costs more than the blend).
+// One pixel of each blend, for the last few pixels of a span (short spans
+// are common: a lane mask for them costs more than the blend).
 template <Kind K>
 inline std::uint32_t BlendOne(std::uint32_t s, std::uint32_t d) {
   d |= 0xFF000000u;
-  const std::uint32_t a = s >> 24, sg = (s >> 8) & 0xFFu, dg = (d >> 8) & 0xFFu;
-  std::uint32_t rb, g;
-  if constexpr (K == Kind::Add) {
-    rb = SaturateLanes((s & 0x00FF00FFu) + (d & 0x00FF00FFu));
-    g = SaturateLanes(sg + dg);
-  } else if constexpr (K == Kind::Alpha) {
-    rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + Mul255Lanes(d & 0x00FF00FFu, 255 - a));
-    g = SaturateLanes(Mul255Lanes(sg, a) + Mul255Lanes(dg, 255 - a));
-  } else if constexpr (K == Kind::AddByAlpha) {
-    rb = SaturateLanes(Mul255Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
-    g = SaturateLanes(Mul255Lanes(sg, a) + dg);
-  } else {
-    auto channel = [](std::uint32_t x, std::uint32_t y) {
-      std::uint32_t v = Mul255(x, y) + y;
-      return v > 255 ? 255u : v;
-    };
-    rb = (channel((s >> 16) & 0xFFu, (d >> 16) & 0xFFu) << 16) | channel(s & 0xFFu, d & 0xFFu);
-    g = channel(sg, dg);
-  }
-  return 0xFF000000u | rb | (g << 8);
+  if constexpr (K == Kind::Alpha) return BlendAlphaPixel(s, d);
+  if constexpr (K == Kind::Add) return BlendAddPixel(s, d);
+  if constexpr (K == Kind::AddByAlpha) return BlendAddByAlphaPixel(s, d);
+  return BlendBrightenPixel(s, d);
 }
 
 template <Kind K>
@@ -628,13 +602,6 @@ DM_AVX2 void TexturedSpanKernel(const TexturedSpan& sp, int count, std::uint32_t
 
 }  // namespace
 
-bool TexturedSpanFits(const Texture& t, Address au, Address av) {
-  auto fits = [](int size, Address mode) {
-    return mode == Address::Clamp || mode == Address::Border || (mode == Address::Wrap && (size & (size - 1)) == 0);
-  };
-  return fits(t.width, au) && fits(t.height, av);
-}
-
 void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest) {
   switch (blend) {
     case SpanBlend::Replace:
@@ -650,30 +617,22 @@ void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std
   }
 }
 
-#else  // no AVX2 kernels on this target: callers keep to the scalar loops
+const Kernels* Avx2Kernels() {
+  static const Kernels table = {
+      KernelLevel::Avx2, AffinePositions, Reciprocals,     PerspectivePositions, SampleLinear,     SamplePoint,
+      LerpRows,          LerpGather,      LerpPositions,   LerpAffine,           RowRange,         AlphaProduct,
+      DepthLessEqual16,  BlendAlpha,      BlendAdd,        BlendAddByAlpha,      BlendBrighten,    ShadeTexturedSpan,
+  };
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported ? &table : nullptr;
+}
 
-bool Available() { return false; }
-bool TexturedSpanFits(const Texture&, Address, Address) { return false; }
-void ShadeTexturedSpan(const TexturedSpan&, SpanBlend, int, std::uint32_t*) {}
-void SampleLinear(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
-                  std::uint32_t*) {}
-void AffinePositions(std::int64_t, std::int64_t, int, Address, int, std::int32_t*) {}
-void LerpRows(const std::uint32_t*, const std::uint32_t*, std::uint32_t, int, std::uint32_t*) {}
-void LerpGather(const std::uint32_t*, const std::int32_t*, const std::int32_t*, int, std::uint32_t*) {}
-void LerpPositions(const std::uint32_t*, const std::int32_t*, std::int32_t, int, std::uint32_t*) {}
-bool RowRange(const std::int32_t*, const std::int32_t*, int, std::int32_t*, std::int32_t*) { return false; }
-int DepthLessEqual16(float, float, std::uint16_t*, bool, int, std::uint8_t*) { return 0; }
-void BlendAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
-void BlendAdd(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
-void BlendAddByAlpha(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
-void BlendBrighten(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int) {}
-void AlphaProduct(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, std::uint32_t*) {}
-void Reciprocals(float, float, int, float*) {}
-void PerspectivePositions(float, float, const float*, int, Address, int, std::int32_t*) {}
-void LerpAffine(const std::uint32_t*, std::int32_t, std::int64_t, std::int64_t, std::int64_t, bool, std::int32_t, int,
-                std::uint32_t*) {}
-void SamplePoint(const std::uint32_t*, int, int, bool, bool, const std::int32_t*, const std::int32_t*, int,
-                 std::uint32_t*) {}
+#else  // this target has no AVX2 kernels: renderers take the generic level
+
+const Kernels* Avx2Kernels() { return nullptr; }
 
 #endif
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/raster/Blending.h"
-#include "platform/raster/SimdKernels.h"
 #include "platform/raster/TextureSampler.h"
 #include "platform/raster/TriangleSetup.h"
 
@@ -98,7 +97,7 @@ void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* sr
       for (int i = 0; i < n; ++i)
         if (!mask || mask[i]) dst[i] = src[i] | 0xFF000000u;
     } else if (job.fastPaths) {
-      BlendSpanX8(st.srcBlend, st.destBlend, src, dst, mask, n);
+      BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, dst, mask, n);
     } else {
       for (int i = 0; i < n; ++i)
         if (!mask || mask[i]) dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
@@ -147,22 +146,22 @@ SpanPlan PlanSpans(const DrawJob& job) {
     }
   }
   if (p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] && !p.sampleStage[1] && !p.depthTest &&
-      p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths && simd::Available() &&
-      simd::TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV)) {
+      p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths &&
+      TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV)) {
     using F = BlendFactor;
-    using B = simd::SpanBlend;
+    using B = SpanBlend;
     const F sf = st.srcBlend, df = st.destBlend;
     p.texturedSpan = true;
     if (!st.alphaBlend) {
-      p.texturedBlend = static_cast<std::uint8_t>(B::Replace);
+      p.texturedBlend = B::Replace;
     } else if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
-      p.texturedBlend = static_cast<std::uint8_t>(B::Alpha);
+      p.texturedBlend = B::Alpha;
     } else if (sf == F::One && df == F::One) {
-      p.texturedBlend = static_cast<std::uint8_t>(B::Add);
+      p.texturedBlend = B::Add;
     } else if (sf == F::SrcAlpha && df == F::One) {
-      p.texturedBlend = static_cast<std::uint8_t>(B::AddByAlpha);
+      p.texturedBlend = B::AddByAlpha;
     } else if (sf == F::DestColor && df == F::One) {
-      p.texturedBlend = static_cast<std::uint8_t>(B::Brighten);
+      p.texturedBlend = B::Brighten;
     } else {
       p.texturedSpan = false;
     }
@@ -178,10 +177,10 @@ void ShadeTexturedSpan(const SpanSetup& s, int y, int x0, int x1) {
   const Stage& stage = job.state->stages[0];
   const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
   const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
-  simd::TexturedSpan span{0, static_cast<float>(s.rhw.dx), 0, static_cast<float>(pu.dx), 0,
+  TexturedSpan span{0, static_cast<float>(s.rhw.dx), 0, static_cast<float>(pu.dx), 0,
                           static_cast<float>(pv.dx), stage.texture->texels, stage.texture->width,
                           stage.texture->height, stage.addressU, stage.addressV};
-  const auto blend = static_cast<simd::SpanBlend>(job.plan.texturedBlend);
+  const SpanBlend blend = job.plan.texturedBlend;
   auto* row = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
   const double fy = y;
   for (int cx = x0; cx < x1; cx += kChunk) {
@@ -191,7 +190,7 @@ void ShadeTexturedSpan(const SpanSetup& s, int y, int x0, int x1) {
     span.r0 = static_cast<float>(s.rhw.At(fx, fy));
     span.u0 = static_cast<float>(pu.At(fx, fy));
     span.v0 = static_cast<float>(pv.At(fx, fy));
-    simd::ShadeTexturedSpan(span, blend, std::min(kChunk, x1 - cx), row + cx);
+    job.kernels->shadeTexturedSpan(span, blend, std::min(kChunk, x1 - cx), row + cx);
   }
 }
 
@@ -209,7 +208,9 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   // to the same value, so combine it once.
   const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];
   const bool needDiffuse = CombinerUsesDiffuse(kind) && !constantSource;
-  const bool simdSpan = job.fastPaths && simd::Available();
+  const Kernels& kernels = *job.kernels;
+  // Fast kernels work on whole blocks of eight (the generic ones take any count).
+  const bool blocks = job.fastPaths && kernels.level != KernelLevel::Generic;
 
   std::uint8_t mask[kChunk];
   float q[kChunk];
@@ -220,7 +221,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   const double fy = y;
   if (constantSource) {
     std::uint32_t value;
-    CombineSpan(kind, prog, &s.color, nullptr, nullptr, 1, &value);
+    CombineSpan(*job.kernels, kind, prog, &s.color, nullptr, nullptr, 1, &value);
     std::fill(src, src + std::min(kChunk, x1 - x0), value);
   }
 
@@ -242,12 +243,12 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     if (depthTest) {
       float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
       int passed;
-      const bool simdDepth = job.fastPaths && simd::Available() && st.zFunc == CompareFunc::LessEqual;
+      const bool fastDepth = job.fastPaths && st.zFunc == CompareFunc::LessEqual;
       switch (job.depth.format) {
         case DepthFormat::Z16:
-          if (simdDepth) {
+          if (fastDepth) {
             auto* row = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
-            passed = simd::DepthLessEqual16(z0, dz, row + cx, depthWrite, n, mask);
+            passed = kernels.depthLessEqual16(z0, dz, row + cx, depthWrite, n, mask);
             break;
           }
           passed = DepthChunk<DepthFormat::Z16>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
@@ -267,17 +268,10 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     // The eight-pixel kernels run over whole blocks: lanes past the span's
     // end are worked out like the others (valid positions, never written), so
     // a short span needs no one-at-a-time tail.
-    const int lanes = simdSpan ? std::min(kChunk, (n + 7) & ~7) : n;
+    const int lanes = blocks ? std::min(kChunk, (n + 7) & ~7) : n;
     if (s.perspective) {
       float r0 = static_cast<float>(s.rhw.At(fx, fy)), dr = static_cast<float>(s.rhw.dx);
-      if (simdSpan) {
-        simd::Reciprocals(r0, dr, lanes, q);
-      } else {
-        for (int i = 0; i < n; ++i) {
-          float w = r0 + dr * static_cast<float>(i);
-          q[i] = w != 0.0f ? 1.0f / w : 0.0f;
-        }
-      }
+      (job.fastPaths ? kernels.reciprocals : reference::Reciprocals)(r0, dr, lanes, q);
     }
 
     for (int k = 0; k < kMaxStages; ++k) {
@@ -291,16 +285,9 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       if (s.perspective) {
         float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
-        if (simdSpan) {
-          simd::PerspectivePositions(u0, du, q, t.width, stage.addressU, lanes, px);
-          simd::PerspectivePositions(v0, dv, q, t.height, stage.addressV, lanes, py);
-        } else {
-          for (int i = 0; i < n; ++i) {
-            float fi = static_cast<float>(i);
-            px[i] = NormalizePosition(TexelPosition((u0 + du * fi) * q[i], t.width), t.width, stage.addressU);
-            py[i] = NormalizePosition(TexelPosition((v0 + dv * fi) * q[i], t.height), t.height, stage.addressV);
-          }
-        }
+        auto positions = job.fastPaths ? kernels.perspectivePositions : reference::PerspectivePositions;
+        positions(u0, du, q, t.width, stage.addressU, lanes, px);
+        positions(v0, dv, q, t.height, stage.addressV, lanes, py);
       } else {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
@@ -308,19 +295,15 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         const bool sameRow = dv == 0;
         rows = sameRow ? SpanRows::Same : SpanRows::Unknown;
         if (job.fastPaths && sameRow && s.filter[k] == Filter::Linear &&
-            SampleAffineRow(t, stage.addressU, stage.addressV, u0, du,
+            SampleAffineRow(kernels, t, stage.addressU, stage.addressV, u0, du,
                             NormalizePosition(v0 >> 16, t.height, stage.addressV), lanes, tex[k]))
           continue;  // sampled straight from the span's start and step
-        if (simdSpan) {
-          simd::AffinePositions(u0, du, t.width, stage.addressU, lanes, px);
-          simd::AffinePositions(v0, dv, t.height, stage.addressV, lanes, py);
-        } else {
-          AffinePositions(u0, du, t.width, stage.addressU, n, px);
-          AffinePositions(v0, dv, t.height, stage.addressV, n, py);
-        }
+        auto positions = job.fastPaths ? kernels.affinePositions : reference::AffinePositions;
+        positions(u0, du, t.width, stage.addressU, lanes, px);
+        positions(v0, dv, t.height, stage.addressV, lanes, py);
       }
       if (job.fastPaths) {
-        SamplePositions(t, stage.addressU, stage.addressV, s.filter[k], px, py, lanes, tex[k], rows);
+        SamplePositions(kernels, t, stage.addressU, stage.addressV, s.filter[k], px, py, lanes, tex[k], rows);
       } else {
         SamplePositionsPlain(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
       }
@@ -348,10 +331,10 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     } else if (kind == Combiner::Texture) {
       result = tex[0];  // the texture as it is: no copy
     } else {
-      CombineSpan(kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
+      CombineSpan(kernels, kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
     }
     if (job.plan.maskAlphaBySecond) {
-      MaskAlpha(result, tex[1], n, src);
+      MaskAlpha(kernels, result, tex[1], n, src);
       result = src;
     }
     WriteChunk(job, cx, y, n, result, maskPtr);

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "platform/raster/Renderer.h"
-#include "platform/raster/SimdKernels.h"
+#include "platform/raster/Kernels.h"
+#include "platform/raster/TextureSampler.h"
 
 namespace dm::raster {
 namespace {
@@ -52,14 +53,9 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
 
   // Stretching filters in two passes per row: the two source rows are mixed
   // once per source column, then each destination pixel mixes two columns.
-  auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-    std::uint32_t g = 256 - f;
-    std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-    return rb | ag;
-  };
+  // The renderer's kernels do both (without one, the best level here).
+  const Kernels& kernels = rows ? rows->SpanKernels() : KernelsAt(BestKernelLevel());
   // Source column and weight of each destination column, relative to the rectangle.
-  const bool useSimd = simd::Available();
   std::vector<std::int32_t> columns(static_cast<std::size_t>(dw)), weights(static_cast<std::size_t>(dw));
   if (!sameSize)
     for (int x = 0; x < dw; ++x) {
@@ -71,7 +67,7 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
   const bool direct = IsArgbWords(dst.format);
   auto band = [&](int rowBegin, int rowEnd) {
     std::vector<std::uint32_t> buffer(direct ? 0 : static_cast<std::size_t>(dw));
-    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1 + simd::kRowSlack);
+    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1 + kRowSlack);
     for (int y = rowBegin; y < rowEnd; ++y) {
       std::uint8_t* target = dst.pixels + static_cast<std::size_t>(dr.top + y) * dst.pitch +
                              static_cast<std::size_t>(dr.left) * dst.format.bytes;
@@ -87,21 +83,11 @@ void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect d
         const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride + sr.left;
         if (fy == 0) {
           std::copy(r0, r0 + sw, mixed.begin());
-        } else if (useSimd) {
-          simd::LerpRows(r0, r1, fy, sw, mixed.data());
         } else {
-          for (int x = 0; x < sw; ++x) mixed[static_cast<std::size_t>(x)] = lerp(r0[x], r1[x], fy);
+          kernels.lerpRows(r0, r1, fy, sw, mixed.data());
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
-        if (useSimd) {
-          simd::LerpGather(mixed.data(), columns.data(), weights.data(), dw, line);
-        } else {
-          for (int x = 0; x < dw; ++x) {
-            std::size_t x0 = static_cast<std::size_t>(columns[static_cast<std::size_t>(x)]);
-            line[static_cast<std::size_t>(x)] =
-                lerp(mixed[x0], mixed[x0 + 1], static_cast<std::uint32_t>(weights[static_cast<std::size_t>(x)]));
-          }
-        }
+        kernels.lerpGather(mixed.data(), columns.data(), weights.data(), dw, line);
       }
       if (!src.format.alpha)
         for (int x = 0; x < dw; ++x) line[x] |= 0xFF000000u;

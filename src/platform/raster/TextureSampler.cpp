@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/raster/SimdKernels.h"
 
 namespace dm::raster {
 namespace {
@@ -51,10 +50,6 @@ std::uint32_t SampleTexel(const Texture& t, Address au, Address av, Filter filte
                   NormalizePosition(TexelPosition(v, t.height), t.height, av));
 }
 
-void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
-  for (int i = 0; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
-}
-
 void SamplePositionsPlain(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
                           const std::int32_t* py, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = SampleAt(t, au, av, filter, px[i], py[i]);
@@ -66,7 +61,7 @@ constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
 
 // The two texture rows of position py mixed once over `columns` columns from
 // lo, into mixed (which gets kRowSlack readable words beyond).
-void MixRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,
+void MixRow(const Kernels& k, const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,
             std::uint32_t* mixed) {
   const std::int32_t mx = t.width - 1, my = t.height - 1;
   const std::size_t w = static_cast<std::size_t>(t.width);
@@ -87,20 +82,20 @@ void MixRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int col
     ra = a;
     rb = b;
   }
-  simd::LerpRows(ra, rb, static_cast<std::uint32_t>(py & 255), columns, mixed);
-  std::fill(mixed + columns, mixed + columns + simd::kRowSlack, 0u);  // read past the end, never used
+  k.lerpRows(ra, rb, static_cast<std::uint32_t>(py & 255), columns, mixed);
+  std::fill(mixed + columns, mixed + columns + kRowSlack, 0u);  // read past the end, never used
 }
 
 }  // namespace
 
-bool SampleAffineRow(const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step, std::int32_t py,
+bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step, std::int32_t py,
                      int count, std::uint32_t* out) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
   constexpr std::int64_t kMaxStep = std::int64_t{1} << 25, kMaxPosition = std::int64_t{1} << 30;
-  if (!simd::Available() || !(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan ||
+  if (!(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan ||
       step > kMaxStep || step < -kMaxStep)
     return false;
   // Positions are monotone along the span, so its ends bound them. Wrapping
@@ -123,13 +118,13 @@ bool SampleAffineRow(const Texture& t, Address au, Address av, std::int64_t star
   const std::int32_t hi = static_cast<std::int32_t>(std::max(pFirst, pLast) >> 8);
   const int columns = hi - lo + 2;
   if (columns > kMaxRow || columns > 2 * count) return false;
-  std::uint32_t mixed[kMaxRow + simd::kRowSlack];
-  MixRow(t, clampU, clampV, lo, columns, py, mixed);
-  simd::LerpAffine(mixed, lo, start, step, base, clampU, static_cast<std::int32_t>(span), count, out);
+  std::uint32_t mixed[kMaxRow + kRowSlack];
+  MixRow(k, t, clampU, clampV, lo, columns, py, mixed);
+  k.lerpAffine(mixed, lo, start, step, base, clampU, static_cast<std::int32_t>(span), count, out);
   return true;
 }
 
-void SamplePositions(const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
+void SamplePositions(const Kernels& k, const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
                      const std::int32_t* py, int count, std::uint32_t* out, SpanRows rows) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
@@ -140,41 +135,23 @@ void SamplePositions(const Texture& t, Address au, Address av, Filter filter, co
     return;
   }
   if (filter == Filter::Point) {
-    if (simd::Available()) {
-      simd::SamplePoint(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
-    } else {
-      SamplePositionsPlain(t, au, av, filter, px, py, count, out);
-    }
+    k.samplePoint(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
     return;
   }
-  if (simd::Available()) {
-    std::int32_t lo = 0, hi = 0;
-    if (rows != SpanRows::Varying && count >= 8 && count <= kMaxSpan &&
-        simd::RowRange(px, rows == SpanRows::Same ? nullptr : py, count, &lo, &hi)) {
-      // A row of a screen-aligned quad: mix the two texture rows once over
-      // the columns the span touches, then each pixel mixes two columns.
-      const int columns = hi - lo + 2;
-      if (columns <= kMaxRow && columns <= 2 * count) {
-        std::uint32_t mixed[kMaxRow + simd::kRowSlack];
-        MixRow(t, clampU, clampV, lo, columns, py[0], mixed);
-        simd::LerpPositions(mixed, px, lo, count, out);
-        return;
-      }
+  std::int32_t lo = 0, hi = 0;
+  if (rows != SpanRows::Varying && count >= 8 && count <= kMaxSpan &&
+      k.rowRange(px, rows == SpanRows::Same ? nullptr : py, count, &lo, &hi)) {
+    // A row of a screen-aligned quad: mix the two texture rows once over
+    // the columns the span touches, then each pixel mixes two columns.
+    const int columns = hi - lo + 2;
+    if (columns <= kMaxRow && columns <= 2 * count) {
+      std::uint32_t mixed[kMaxRow + kRowSlack];
+      MixRow(k, t, clampU, clampV, lo, columns, py[0], mixed);
+      k.lerpPositions(mixed, px, lo, count, out);
+      return;
     }
-    simd::SampleLinear(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
-    return;
   }
-  // Masks replace the modulo; clamping saturates at the edge texels.
-  const std::int32_t mx = t.width - 1, my = t.height - 1;
-  const std::size_t w = static_cast<std::size_t>(t.width);
-  for (int i = 0; i < count; ++i) {
-    std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
-    std::size_t xa = AddressedIndex(x0, mx, clampU), xb = AddressedIndex(x0 + 1, mx, clampU);
-    const std::uint32_t* ra = t.texels + AddressedIndex(y0, my, clampV) * w;
-    const std::uint32_t* rb = t.texels + AddressedIndex(y0 + 1, my, clampV) * w;
-    out[i] = Bilerp(ra[xa], ra[xb], rb[xa], rb[xb], static_cast<std::uint32_t>(px[i] & 255),
-                    static_cast<std::uint32_t>(py[i] & 255));
-  }
+  k.sampleLinear(t.texels, t.width, t.height, clampU, clampV, px, py, count, out);
 }
 
 }  // namespace dm::raster

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/raster/Kernels.h"
 #include "platform/raster/RasterTypes.h"
 
 namespace dm::raster {
@@ -61,10 +62,6 @@ inline std::int32_t NormalizePosition(std::int64_t p, int size, Address mode) {
   return static_cast<std::int32_t>(p < -256 ? -256 : (p > span ? span : p));
 }
 
-// Normalised positions (start + i × step) >> 16, i < n, of an affine span
-// (start and step from FineTexelPosition and FineTexelStep).
-void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
-
 // The texel holding a position for point sampling: floor(u × size).
 inline std::int32_t PointIndex(std::int32_t position) { return (position + 128) >> 8; }
 
@@ -85,7 +82,7 @@ void SamplePositionsPlain(const Texture& texture, Address addressU, Address addr
 // What the caller knows of the py[i] of a span: all equal (a screen-aligned
 // span), seldom equal (a perspective span: not worth looking), or nothing.
 enum class SpanRows : std::uint8_t { Unknown, Same, Varying };
-void SamplePositions(const Texture& texture, Address addressU, Address addressV, Filter filter,
+void SamplePositions(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV, Filter filter,
                      const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out,
                      SpanRows rows = SpanRows::Unknown);
 
@@ -95,7 +92,7 @@ void SamplePositions(const Texture& texture, Address addressU, Address addressV,
 // never go to memory. Returns false, having written nothing, where the span
 // is not of the kind handled (the caller then takes SamplePositions, which
 // gives the same results).
-bool SampleAffineRow(const Texture& texture, Address addressU, Address addressV, std::int64_t start,
+bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV, std::int64_t start,
                      std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
 
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f

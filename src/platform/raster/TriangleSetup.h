@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/Kernels.h"
 #include "platform/raster/RasterTypes.h"
 #include "platform/raster/VertexProcessing.h"
 
@@ -26,9 +27,9 @@ struct SpanPlan {
   // alpha by its texture's.
   bool maskAlphaBySecond = false;
   // Perspective spans with a bilinear texture go through one eight-pixel
-  // kernel from start to blend (see simd::ShadeTexturedSpan).
+  // kernel from start to blend (Kernels::shadeTexturedSpan).
   bool texturedSpan = false;
-  std::uint8_t texturedBlend = 0;  // a simd::SpanBlend
+  SpanBlend texturedBlend = SpanBlend::Replace;
 };
 
 // Everything a draw needs that does not change from triangle to triangle.
@@ -41,6 +42,7 @@ struct DrawJob {
   // When false, all pixels go through the straightforward per-pixel path
   // (used to check the fast paths against it).
   bool fastPaths = true;
+  const Kernels* kernels = nullptr;  // the renderer's level
   SpanPlan plan;  // from PlanSpans, once the fields above are set
 };
 

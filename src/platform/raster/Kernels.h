@@ -1,0 +1,113 @@
+// The renderer's span kernels behind one table, chosen once per renderer.
+// Every level fills every entry; the generic level is a complete scalar
+// implementation made of the reference functions below, and every other
+// level gives exactly their results (the tests compare each level with them).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/raster/RasterTypes.h"
+
+namespace dm::raster {
+
+enum class KernelLevel : std::uint8_t { Generic, Avx2 };
+
+// A perspective span whose colour is one bilinear texture (the Texture stage
+// program), blended into X8R8G8B8 pixels, for textures where
+// TexturedSpanFits.
+struct TexturedSpan {
+  float r0, dr;          // rhw at the first pixel and its step
+  float u0, du, v0, dv;  // the coordinates times rhw, likewise
+  const std::uint32_t* texels;
+  int width, height;
+  Address addressU, addressV;
+};
+enum class SpanBlend : std::uint8_t { Replace, Alpha, Add, AddByAlpha, Brighten };
+// Each side clamps, or wraps with a power-of-two size.
+bool TexturedSpanFits(const Texture& texture, Address addressU, Address addressV);
+
+// Row buffers handed to the lerp kernels must be readable this many words
+// past the last pair used.
+constexpr int kRowSlack = 8;
+
+struct Kernels {
+  KernelLevel level;
+  // Normalised positions (start + i × step) >> 16 of an affine span.
+  void (*affinePositions)(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
+  // q[i] = 1 / (r0 + dr × i), 0 where that is 0.
+  void (*reciprocals)(float r0, float dr, int n, float* q);
+  // NormalizePosition(TexelPosition((c0 + dc × i) × q[i], size), size, mode).
+  void (*perspectivePositions)(float c0, float dc, const float* q, int size, Address mode, int n,
+                               std::int32_t* out);
+  // Bilinear and point samples at normalised positions; each axis clamps or
+  // wraps (power-of-two sides).
+  void (*sampleLinear)(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                       const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+  void (*samplePoint)(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                      const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+  // out[i] = LerpTexel(a[i], b[i], f).
+  void (*lerpRows)(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
+  // out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], fx[i]).
+  void (*lerpGather)(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
+                     std::uint32_t* out);
+  // The same with x0 = (px[i] >> 8) − first, fx = px[i] & 255.
+  void (*lerpPositions)(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
+                        std::uint32_t* out);
+  // lerpPositions for the positions of an affine span: q = (start + i × step)
+  // >> 16, clamped to −256..span or, when wrapping, less `base`. |step| at
+  // most 2^25, start >> 16 within ±2^30.
+  void (*lerpAffine)(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                     std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out);
+  // Whether all py[i] are equal (py null: known); if so the least and
+  // greatest px[i] >> 8.
+  bool (*rowRange)(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);
+  // out[i] = colour of colour[i], alpha Mul255 of the alphas of a[i] and b[i].
+  void (*alphaProduct)(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
+                       std::uint32_t* out);
+  // LESSEQUAL against 16-bit depths for z0 + dz × i: mask[i] = passed,
+  // passing depths written when `write`; returns how many passed.
+  int (*depthLessEqual16)(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask);
+  // The X8R8G8B8 blends SRCALPHA/INVSRCALPHA, ONE/ONE, SRCALPHA/ONE and
+  // DESTCOLOR/ONE where mask is non-zero (null: all).
+  void (*blendAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+  void (*blendAdd)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+  void (*blendAddByAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+  void (*blendBrighten)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+  // A whole TexturedSpan of `count` pixels into dest.
+  void (*shadeTexturedSpan)(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest);
+};
+
+// The table of a level; the generic one where this build or processor lacks it.
+const Kernels& KernelsAt(KernelLevel level);
+bool KernelLevelAvailable(KernelLevel level);
+// The fastest level available here.
+KernelLevel BestKernelLevel();
+
+// The generic level's functions, one pixel at a time.
+namespace reference {
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
+void Reciprocals(float r0, float dr, int n, float* q);
+void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n, std::int32_t* out);
+void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                  const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                 const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
+void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
+                std::uint32_t* out);
+void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
+                   std::uint32_t* out);
+void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out);
+bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);
+void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
+                  std::uint32_t* out);
+int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask);
+void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
+void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest);
+}  // namespace reference
+
+}  // namespace dm::raster

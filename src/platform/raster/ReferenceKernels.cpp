@@ -1,0 +1,175 @@
+// The generic kernels: one pixel at a time, written for clarity. They define
+// the results every faster level must give.
+#include "platform/raster/Blending.h"
+#include "platform/raster/Kernels.h"
+#include "platform/raster/TextureSampler.h"
+#include "platform/raster/TriangleSetup.h"
+
+namespace dm::raster {
+
+bool TexturedSpanFits(const Texture& t, Address au, Address av) {
+  auto fits = [](int size, Address mode) {
+    return mode == Address::Clamp || mode == Address::Border || (mode == Address::Wrap && (size & (size - 1)) == 0);
+  };
+  return fits(t.width, au) && fits(t.height, av);
+}
+
+namespace reference {
+namespace {
+
+inline bool Clamps(Address mode) { return mode == Address::Clamp || mode == Address::Border; }
+
+template <std::uint32_t (*Pixel)(std::uint32_t, std::uint32_t)>
+void BlendWith(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!mask || mask[i]) dest[i] = Pixel(src[i], dest[i] | 0xFF000000u);
+}
+
+}  // namespace
+
+void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = NormalizePosition((start + step * i) >> 16, size, mode);
+}
+
+void Reciprocals(float r0, float dr, int n, float* q) {
+  for (int i = 0; i < n; ++i) {
+    float w = r0 + dr * static_cast<float>(i);
+    q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+  }
+}
+
+void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n, std::int32_t* out) {
+  for (int i = 0; i < n; ++i)
+    out[i] = NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode);
+}
+
+void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                  const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) {
+    std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
+    std::size_t xa = AddressedIndex(x0, width - 1, clampU), xb = AddressedIndex(x0 + 1, width - 1, clampU);
+    std::size_t ya = AddressedIndex(y0, height - 1, clampV) * width;
+    std::size_t yb = AddressedIndex(y0 + 1, height - 1, clampV) * width;
+    out[i] = Bilerp(texels[ya + xa], texels[ya + xb], texels[yb + xa], texels[yb + xb],
+                    static_cast<std::uint32_t>(px[i] & 255), static_cast<std::uint32_t>(py[i] & 255));
+  }
+}
+
+void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
+                 const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+  for (int i = 0; i < count; ++i)
+    out[i] = texels[AddressedIndex(PointIndex(py[i]), height - 1, clampV) * width +
+                    AddressedIndex(PointIndex(px[i]), width - 1, clampU)];
+}
+
+void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = LerpTexel(a[i], b[i], f);
+}
+
+void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
+                std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
+}
+
+void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
+                   std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) {
+    std::int32_t x = (px[i] >> 8) - first;
+    out[i] = LerpTexel(row[x], row[x + 1], static_cast<std::uint32_t>(px[i] & 255));
+  }
+}
+
+void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) {
+    std::int64_t q = ((start + step * i) >> 16) - base;
+    std::int32_t p = static_cast<std::int32_t>(clamp ? (q < -256 ? -256 : (q > span ? span : q)) : q);
+    std::int32_t x = (p >> 8) - first;
+    out[i] = LerpTexel(row[x], row[x + 1], static_cast<std::uint32_t>(p & 255));
+  }
+}
+
+bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi) {
+  if (count <= 0) return false;
+  std::int32_t mn = px[0] >> 8, mx = mn;
+  for (int i = 0; i < count; ++i) {
+    if (py && py[i] != py[0]) return false;
+    std::int32_t x0 = px[i] >> 8;
+    mn = x0 < mn ? x0 : mn;
+    mx = x0 > mx ? x0 : mx;
+  }
+  *lo = mn;
+  *hi = mx;
+  return true;
+}
+
+void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
+                  std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = (colour[i] & 0x00FFFFFFu) | (Mul255(a[i] >> 24, b[i] >> 24) << 24);
+}
+
+int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask) {
+  int passed = 0;
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t z = QuantizeDepth(z0 + dz * static_cast<float>(i), DepthFormat::Z16);
+    bool ok = z <= depth[i];
+    mask[i] = ok;
+    passed += ok;
+    if (ok && write) depth[i] = static_cast<std::uint16_t>(z);
+  }
+  return passed;
+}
+
+void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  BlendWith<BlendAlphaPixel>(src, dest, mask, count);
+}
+void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  BlendWith<BlendAddPixel>(src, dest, mask, count);
+}
+void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  BlendWith<BlendAddByAlphaPixel>(src, dest, mask, count);
+}
+void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {
+  BlendWith<BlendBrightenPixel>(src, dest, mask, count);
+}
+
+void ShadeTexturedSpan(const TexturedSpan& sp, SpanBlend blend, int count, std::uint32_t* dest) {
+  constexpr int kBlock = 64;
+  float q[kBlock];
+  std::int32_t px[kBlock], py[kBlock];
+  std::uint32_t texel[kBlock];
+  for (int start = 0; start < count; start += kBlock) {
+    // The steps continue from the span's first pixel.
+    const int n = count - start < kBlock ? count - start : kBlock;
+    const float at = static_cast<float>(start);
+    for (int i = 0; i < n; ++i) {
+      const float fi = at + static_cast<float>(i);
+      const float w = sp.r0 + sp.dr * fi;
+      q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+      px[i] = NormalizePosition(TexelPosition((sp.u0 + sp.du * fi) * q[i], sp.width), sp.width, sp.addressU);
+      py[i] = NormalizePosition(TexelPosition((sp.v0 + sp.dv * fi) * q[i], sp.height), sp.height, sp.addressV);
+    }
+    SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
+    std::uint32_t* d = dest + start;
+    switch (blend) {
+      case SpanBlend::Replace:
+        for (int i = 0; i < n; ++i) d[i] = texel[i] | 0xFF000000u;
+        break;
+      case SpanBlend::Alpha:
+        BlendAlpha(texel, d, nullptr, n);
+        break;
+      case SpanBlend::Add:
+        BlendAdd(texel, d, nullptr, n);
+        break;
+      case SpanBlend::AddByAlpha:
+        BlendAddByAlpha(texel, d, nullptr, n);
+        break;
+      case SpanBlend::Brighten:
+        BlendBrighten(texel, d, nullptr, n);
+        break;
+    }
+  }
+}
+
+}  // namespace reference
+}  // namespace dm::raster
