@@ -11,7 +11,7 @@ TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   LaunchOptions o;
   std::string error;
   ASSERT_TRUE(ParseLaunchOptions({"--headless", "--seconds=2.5", "--record=/tmp/x", "--log=-", "--seed=0x10", "/p",
-                                  "1234", "-window-id", "0x2a", "--fps"},
+                                  "1234", "-window-id", "0x2a", "--fps", "--max-fps=30"},
                                  &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -21,6 +21,7 @@ TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   EXPECT_EQ(o.seed, 16u);
   EXPECT_EQ(o.hostWindowId, 42u);
   EXPECT_TRUE(o.showFps);
+  EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.commandLine, "duskmoor /p 1234");
 }
 
@@ -36,7 +37,7 @@ TEST(LaunchOptions, NoSwitchLeavesTheProgramNameOnly) {
 TEST(LaunchOptions, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"}, {"--seconds=abc"}, {"--seconds=-1"}, {"--record="}, {"--seed=-3"}, {"-window-id"},
-      {"--window-id", "xyz"},
+      {"--window-id", "xyz"}, {"--max-fps=0"}, {"--max-fps=1001"}, {"--max-fps=fast"}, {"--max-fps=-5"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;

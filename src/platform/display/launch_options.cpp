@@ -51,6 +51,7 @@ const char* UsageText() {
          "  --record=DIR      write each frame as DIR/frame-NNNNN.png and the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
+         "  --max-fps=N       show at most N frames a second (default: the display's rate)\n"
          "  -root, -window, -window-id N, -fps\n"
          "                    screensaver daemon options (one or two dashes)\n";
 }
@@ -87,6 +88,13 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
       o->recordDir = v;
     } else if (value("--log=", &v)) {
       o->logTarget = v;
+    } else if (value("--max-fps=", &v)) {
+      std::uint64_t fps = 0;
+      if (!ParseUnsigned(v, &fps) || fps < 1 || fps > 1000) {
+        *error = "--max-fps needs a number of frames a second from 1 to 1000, not '" + v + "'";
+        return false;
+      }
+      o->maxFps = static_cast<int>(fps);
     } else if (value("--seed=", &v)) {
       if (!ParseUnsigned(v, &o->seed)) {
         *error = "--seed needs a whole number, not '" + v + "'";

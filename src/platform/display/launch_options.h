@@ -18,6 +18,7 @@ struct LaunchOptions {
   std::string logTarget;      // --log ("" discards, "-" is stderr)
   std::uint64_t seed = 0;     // --seed: start of the virtual clock, in milliseconds
   bool seedGiven = false;
+  int maxFps = 0;             // --max-fps: frames a second at most; 0 = the display's rate
   bool hostRoot = false;      // -root
   bool hostWindow = false;    // -window
   std::uint64_t hostWindowId = 0;  // -window-id N

@@ -36,6 +36,8 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
   dm::display::HeadlessOptions h;
   h.startMicroseconds = o.seed * 1000;
   h.recordDir = o.recordDir;
+  // A capped run's virtual clock takes bigger steps: the same animation, fewer frames.
+  if (o.maxFps > 0) h.frameStepMicroseconds = 1'000'000 / static_cast<std::uint64_t>(o.maxFps);
   double seconds = o.seconds >= 0 ? o.seconds : kDefaultHeadlessSeconds;
   h.keyPressAfterFirstFrameMicroseconds = static_cast<std::int64_t>(seconds * 1e6);
   // "/p N" paints into a stand-in for the control panel's preview area, which
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
       sdl.windowed = options.windowed || host.kind == HostKind::OwnWindow;
       sdl.keyPressAfterFirstFrameMs = options.seconds >= 0 ? options.seconds * 1000.0 : -1.0;
       sdl.x11 = daemonWindow;
+      sdl.maxFps = options.maxFps;
       std::unique_ptr<SdlBackend> sdlBackend = SdlBackend::Create(sdl, &error);
       if (sdlBackend && daemonWindow && !sdlBackend->HostIn(host.windowId, &error)) {
         if (host.kind == HostKind::Window) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/frame_convert.h"
+#include "platform/display/frame_pacer.h"
 #include "platform/display/signals.h"
 #include "platform/display/sdl/X11HostCheck.h"
 #include "platform/win32/window.h"
@@ -19,6 +20,14 @@
 namespace dm::display {
 
 namespace {
+
+// The refresh rate of the display showing `window`; 60 where SDL cannot tell.
+int DisplayRate(SDL_Window* window) {
+  int index = SDL_GetWindowDisplayIndex(window);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
+}
 
 // Whether `renderer` draws with an OpenGL that Mesa emulates on the processor
 // (its context is current right after the renderer was made).
@@ -51,6 +60,7 @@ struct SdlBackend::Impl {
   // times after the renderer is made, not with every frame.
   bool softwareRenderer = false;
   int clearsLeft = 0;
+  FramePacer pacer{0};
   int modeWidth = 0;   // the display mode the program believes it set
   int modeHeight = 0;
   bool presentedOnce = false;
@@ -126,8 +136,15 @@ struct SdlBackend::Impl {
     if (!renderer) renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
     SDL_RendererInfo info{};
-    softwareRenderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+    softwareRenderer = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     clearsLeft = 3;
+    // A renderer in step with the display paces the frames itself; otherwise,
+    // or for a cap below the display's rate, a timer does, never a busy loop.
+    const int displayRate = DisplayRate(target);
+    const int fps = options.maxFps > 0 ? options.maxFps : displayRate;
+    const bool vsynced = known && !softwareRenderer && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    pacer = FramePacer(vsynced && fps >= displayRate ? 0 : fps);
     SDL_RenderSetLogicalSize(renderer, modeWidth, modeHeight);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     return true;
@@ -138,6 +155,18 @@ struct SdlBackend::Impl {
     if (renderer) SDL_DestroyRenderer(renderer);
     texture = nullptr;
     renderer = nullptr;
+  }
+
+  // Waits until the frame is due, in short steps: a termination request
+  // cuts the wait short (the program is closing then).
+  void WaitUntilDue(std::uint64_t now) {
+    using std::chrono::microseconds;
+    const auto end = std::chrono::steady_clock::now() + microseconds(pacer.Delay(now));
+    while (std::chrono::steady_clock::now() < end) {
+      if (DeliverTerminationRequest()) return;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          end - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+    }
   }
 
   // One pass over the frame on the way to the screen: a texture of the
@@ -409,6 +438,7 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
 
 void SdlBackend::Present(const FrameView& frame) {
   Impl& s = *impl_;
+  if (s.renderer) s.WaitUntilDue(NowMicroseconds());
   if (s.hosting) {
     if (!s.hwnd) return;
     // The window may go between two checks; drawing into it then must not

@@ -24,6 +24,9 @@ struct SdlOptions {
   // A window id from a screensaver daemon will follow: use SDL's X11 driver
   // unless SDL_VIDEODRIVER says otherwise.
   bool x11 = false;
+  // Frames a second at most (0: the display's rate). Where the renderer does
+  // not wait for the display, a timer spaces the frames.
+  int maxFps = 0;
 };
 
 class SdlBackend final : public Backend {
