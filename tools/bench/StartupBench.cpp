@@ -1,41 +1,26 @@
 #include "tools/bench/StartupBench.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "data/CResourceFile.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/display/backend.h"
-#include "platform/win32/window.h"
 #include "scenes/CSaverApp.h"
+#include "tools/bench/BenchRun.h"
 
 namespace dm::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A display that is active at once, notes when the splash and the first
-// animated frame arrive, and closes the window at the latter. Sleeps only
-// move its clock.
-class StartupBackend final : public display::Backend {
+// Notes when the splash and the first animated frame arrive, and closes the
+// window at the latter.
+class StartupBackend final : public BenchDisplay {
  public:
   const char* Name() const override { return "startup"; }
-  bool OpenWindow(HWND window, int, int, bool) override {
-    window_ = window;
-    win32::SetActiveWindowState(window);
-    PostMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
-    return true;
-  }
-  void CloseWindow(HWND) override { window_ = nullptr; }
-  void WindowSize(HWND, int* w, int* h) override {
-    *w = 1920;
-    *h = 1080;
-  }
   void Present(const display::FrameView& frame) override {
     if (!frame.flipped) {
       if (splash_ == Clock::time_point()) splash_ = Clock::now();
@@ -43,22 +28,11 @@ class StartupBackend final : public display::Backend {
     }
     if (animated_ == Clock::time_point()) {
       animated_ = Clock::now();
-      if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+      Close();
     }
   }
-  void PumpEvents(bool wait, DWORD) override {
-    if (wait && window_) PostMessageA(window_, WM_CLOSE, 0, 0);  // nothing else will ever come
-  }
-  std::uint64_t NowMicroseconds() override { return now_; }
-  void Sleep(DWORD ms) override { now_ += std::uint64_t(ms) * 1000; }
-  POINT CursorPos() override { return {0, 0}; }
-  void ShowCursor(bool) override {}
 
   Clock::time_point splash_, animated_;
-
- private:
-  HWND window_ = nullptr;
-  std::uint64_t now_ = 1'000'000'000;
 };
 
 }  // namespace
@@ -66,15 +40,7 @@ class StartupBackend final : public display::Backend {
 bool TimeStartup(const std::string& pack, int scene, int width, int height, int depth, StartupTiming* timing,
                  std::string* error) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("duskmoor-startup-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  {
-    std::ofstream settings(dir / "settings.xml");
-    settings << "<grimvale><videomode value=\"0\"><mode width=\"" << width << "\" height=\"" << height
-             << "\" colordepth=\"" << depth << "\" /></videomode><scene><index value=\"" << scene
-             << "\" /><clouds value=\"1\" /><sound value=\"1\" /><rain value=\"1\" /><bats value=\"20\" />"
-                "</scene></grimvale>\n";
-  }
+  const fs::path dir = MakeBenchInstall("startup", scene, width, height, depth, true);
   auto backend = std::make_unique<StartupBackend>();
   StartupBackend* startup = backend.get();
   display::SetCurrent(std::move(backend));
