@@ -223,6 +223,24 @@ TEST(FastPaths, KernelsAreUsedHere) {
   SUCCEED();
 }
 
+// Draws `tris` onto copies of `start` the plain way and with the fast paths
+// at every kernel level; the frames and depths must agree.
+void ExpectEveryLevelDrawsAsPlain(const Canvas& start, const PipelineState& s, const std::vector<Vertex>& tris,
+                                  int round) {
+  Canvas plain = start;
+  Renderer r(1);
+  r.SetFastPaths(false);
+  plain.Draw(r, s, tris);
+  r.SetFastPaths(true);
+  for (const Kernels* k : Levels()) {
+    Canvas fast = start;
+    r.SetKernelLevel(k->level);
+    fast.Draw(r, s, tris);
+    ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
+    ASSERT_EQ(fast.depth, plain.depth) << "round " << round << " level " << static_cast<int>(k->level);
+  }
+}
+
 // Whole draws with random states, geometry and textures, fast against plain.
 TEST(FastPaths, RandomDrawsMatchThePlainPath) {
   std::mt19937 rng(2024);
@@ -298,18 +316,8 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
     std::uint32_t background = static_cast<std::uint32_t>(rng()) | 0xFF000000u;  // X8 targets hold opaque pixels
     Canvas start(33, 27, TargetFormat::X8R8G8B8, background);
     for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
-    Canvas plain = start;
-    Renderer r(1);
-    r.SetFastPaths(false);
-    plain.Draw(r, s, tris);
-    r.SetFastPaths(true);
-    for (const Kernels* k : Levels()) {
-      Canvas fast = start;
-      r.SetKernelLevel(k->level);
-      fast.Draw(r, s, tris);
-      ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
-      ASSERT_EQ(fast.depth, plain.depth) << "round " << round << " level " << static_cast<int>(k->level);
-    }
+    ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -356,17 +364,8 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
     job.color = start.Target();
     job.fastPaths = true;
     ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
-    Canvas plain = start;
-    Renderer r(1);
-    r.SetFastPaths(false);
-    plain.Draw(r, s, tris);
-    r.SetFastPaths(true);
-    for (const Kernels* k : Levels()) {
-      Canvas fast = start;
-      r.SetKernelLevel(k->level);
-      fast.Draw(r, s, tris);
-      ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
-    }
+    ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
+    if (HasFatalFailure()) return;
   }
 }
 
