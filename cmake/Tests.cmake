@@ -59,3 +59,23 @@ if(TARGET test_settingsapp)
   add_dependencies(test_settingsapp duskmoor-settings)
   target_compile_definitions(test_settingsapp PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
+
+# The screensaver under the real desktop daemons (XScreenSaver, xsecurelock,
+# MATE's) and xscreensaver-settings, on a private two-monitor X server: one
+# at a time, as they time the saver's start and end. `ctest -L desktop` runs
+# them alone; they are skipped when a program they need is missing.
+# A deactivated saver is to be gone within a second; a sanitizer build's exit
+# on two busy cores gets two, as the hosted-run tests give it.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  if(DUSKMOOR_SANITIZE)
+    set(dm_gone_within 2)
+  else()
+    set(dm_gone_within 1)
+  endif()
+  foreach(check xscreensaver xsecurelock mate dialog)
+    add_test(NAME desktop.${check} COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/desktop/daemons.py
+      ${check} ${CMAKE_BINARY_DIR} ${dm_gone_within})
+    set_tests_properties(desktop.${check} PROPERTIES LABELS desktop SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL ON)
+  endforeach()
+endif()
