@@ -277,7 +277,9 @@ def watch(desk, name, expected, deactivate):
     shown = [False, False]
     start = time.time()
     next_picture = start + 4
-    while time.time() - start < WATCH or (not all(shown) and time.time() - start < SLOWEST_START):
+    # (Past WATCH, a relaunch loop has failed already: no need to wait on.)
+    while time.time() - start < WATCH or (not all(shown) and time.time() - start < SLOWEST_START and
+                                          len(seen) <= expected):
         pids = desk.program_pids()
         seen.update(pids)
         sounding |= desk.sounding(pids)
