@@ -179,9 +179,12 @@ void PaintRoom(Canvas& c, const Frame& f) {
     Rgba sky = Mix(Hex(0x0c1030), Hex(0x2a3868), Smooth(60, 300, y));
     float d = std::hypot(x - 690, y - 128);
     sky = Add(sky, kMoonGlow, 0.35f * std::exp(-d / 50));
-    sky = Add(sky, Hex(0xe8ecff), Stars(x, y, 0.12f, 503));
+    // The same storm outside: stars in the gaps, the moon through a veil.
+    StormCloud storm = StormSky(x, y, 690, 128, 330, 503);
+    sky = Add(sky, Hex(0xe8ecff), Stars(x, y, 0.12f, 503) * Smooth(0.12f, 0.0f, storm.cover));
     Rgba moon = Mix(kMoon, Hex(0xb9bfd6), Smooth(0.45f, 0.75f, Fbm(x / 6, y / 6, 3, 504)) * 0.5f);
     sky = Mix(sky, moon, paint::Coverage(d - 17, f.Pixel()));
+    sky = Mix(sky, storm.colour, storm.cover * 0.9f);
     // Walls, floor, ceiling beams.
     Rgba wall = Wall(x, y);
     float warm = std::exp(-std::hypot((x - 412) / 260, (y - 520) / 200));
