@@ -27,6 +27,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 WATCH = 20.0        # seconds the daemon runs the saver, at least
@@ -88,6 +89,11 @@ class Desktop:
         # sound card, and every run would be silent.)
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write('pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' % self.audio)
+        # The file is a pipe taken at about the pace sound plays: the null
+        # device has no clock, so a plain file would grow by gigabytes.
+        os.mkfifo(self.audio, 0o600)
+        self.sink = os.open(self.audio, os.O_RDONLY | os.O_NONBLOCK)
+        threading.Thread(target=self.take_sound, daemon=True).start()
         if USER:
             for folder, _, files in os.walk(self.home):
                 for path in [folder] + [os.path.join(folder, f) for f in files]:
@@ -99,6 +105,8 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"),
             "SDL_AUDIODRIVER": "alsa",
+            # No session bus started on demand: it would outlive the test.
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             # The leak check at exit is slow and not what is timed here; the
             # other tests run with it.
             "ASAN_OPTIONS": "detect_leaks=0",
@@ -112,6 +120,16 @@ class Desktop:
         w, h = HEAD
         for name, x, output in (("left", 0, "default"), ("right", w, "none")):
             self.run(["xrandr", "--setmonitor", name, "%d/169x%d/127+%d+0" % (w, h, x), output])
+
+    def take_sound(self):
+        while True:
+            try:
+                os.read(self.sink, 1 << 16)
+            except BlockingIOError:
+                pass
+            except OSError:
+                return
+            time.sleep(0.1)
 
     def x_server(self, command, env):
         r, w = os.pipe()
@@ -166,6 +184,7 @@ class Desktop:
                     p.wait(5)
                 except (ProcessLookupError, subprocess.TimeoutExpired):
                     os.killpg(p.pid, signal.SIGKILL)
+        os.close(self.sink)
         shutil.rmtree(self.home, ignore_errors=True)
 
     # --- what is running ---

@@ -126,6 +126,10 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
   const fs::path dir = fs::temp_directory_path() / ("dm-package-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
   auto shell = [&](const std::string& command) {
     return Installed::Shell(command + " >'" + (dir / "out").string() + "' 2>&1");
   };
@@ -150,7 +154,6 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
   EXPECT_NE(Installed::Read(dir / "root/usr/share/applications/screensavers/duskmoor.desktop")
                 .find("\nExec=/usr/libexec/xscreensaver/duskmoor -root\n"),
             std::string::npos);
-  fs::remove_all(dir);
 }
 
 }  // namespace
