@@ -78,11 +78,4 @@ if(Python3_Interpreter_FOUND)
       ${check} ${CMAKE_BINARY_DIR} ${dm_gone_within})
     set_tests_properties(desktop.${check} PROPERTIES LABELS desktop SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL ON)
   endforeach()
-  # Expected failures until the program runs once per daemon window and takes
-  # the dialog's options: they pass only while failing for exactly that
-  # reason (a relaunch loop, the options refused). Drop these with that change.
-  set_tests_properties(desktop.xscreensaver desktop.xsecurelock PROPERTIES
-    PASS_REGULAR_EXPRESSION "FAILED: .*processes started in [0-9]+ s, not 2")
-  set_tests_properties(desktop.dialog PROPERTIES
-    PASS_REGULAR_EXPRESSION "FAILED: the preview's program ended: it did not take the options")
 endif()

@@ -29,7 +29,9 @@ CResourceFile::~CResourceFile() { Close(); }
 
 bool CResourceFile::Open(const char* path) {
   Close();  // meant to be called once; a second call must not leak the first
-  file_ = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared reading: nothing ever writes the pack, and runs side by side (one
+  // per monitor, a preview, another user) each need it.
+  file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) return false;
   mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, kMappingName);
   if (!mapping_) return false;

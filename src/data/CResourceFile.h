@@ -27,7 +27,7 @@ class CResourceFile {
   CResourceFile(const CResourceFile&) = delete;
   CResourceFile& operator=(const CResourceFile&) = delete;
 
-  // Opens the file for exclusive reading and maps it whole; places the root on
+  // Opens the file for shared reading and maps it whole; places the root on
   // the path. Handles obtained before a failure stay until Close. The mapping
   // has a fixed name, so only one archive file can be open in a process at a
   // time; a second open fails while the first is open.

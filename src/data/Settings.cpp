@@ -85,6 +85,17 @@ bool SameSettings(const SaverSettings& a, const SaverSettings& b) {
          a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats;
 }
 
+void ApplySettingsOverride(const dm::win32::SettingsOverride& o, SaverSettings* s) {
+  if (o.width) s->width = *o.width;
+  if (o.height) s->height = *o.height;
+  if (o.colorDepth) s->colorDepth = *o.colorDepth;
+  if (o.sceneIndex) s->sceneIndex = *o.sceneIndex;
+  if (o.clouds) s->clouds = *o.clouds;
+  if (o.sound) s->sound = *o.sound;
+  if (o.rain) s->rain = *o.rain;
+  if (o.bats) s->bats = *o.bats;
+}
+
 void LoadSettings(const char* path, SaverSettings* settings) {
   if (!path || !settings) return;
   // The path comes in the program's form; TinyXML opens it with the host's C library.

@@ -2,6 +2,7 @@
 // the configuration program and read once per full-screen run.
 #pragma once
 
+#include "platform/win32/settings_override.h"
 #include "platform/win32/types.h"
 
 struct SaverSettings {
@@ -28,5 +29,9 @@ constexpr LONG kDefaultScene = 3;
 // failed write never costs the user the original. A missing, unreadable or
 // malformed file is read as nothing and is never created or touched.
 void LoadSettings(const char* path, SaverSettings* settings);
+
+// Puts the settings given for this run (command-line options) over those
+// read; the file is not touched.
+void ApplySettingsOverride(const dm::win32::SettingsOverride& override, SaverSettings* settings);
 
 bool SameSettings(const SaverSettings& a, const SaverSettings& b);

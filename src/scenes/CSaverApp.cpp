@@ -45,6 +45,8 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   settings.colorDepth = colorDepth;
   settings.sceneIndex = sceneIndex;
   LoadSettings(InstallPath(installDir, "settings.xml").c_str(), &settings);
+  // After the file's write-back, so options given for this run stay out of it.
+  ApplySettingsOverride(dm::win32::GetSettingsOverride(), &settings);
   width = settings.width;
   height = settings.height;
   colorDepth = settings.colorDepth;

@@ -16,6 +16,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (mode == FullScreen) {
     g_singleInstanceGuard = CreateMutexA(nullptr, FALSE, "Mutex_Varnocksaver");
     if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;  // another full-screen run is active
+    // No handle: the guard could not be checked, and a run that cannot tell
+    // whether another is active must not start as if none were.
+    if (!g_singleInstanceGuard) return 0;
     app->installDir = GetInstallDir();
   }
   if (mode == FullScreen || mode == Preview) {

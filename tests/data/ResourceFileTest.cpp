@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -258,7 +261,7 @@ TEST(ResourceFileMalformed, EveryTruncationOfAnArchiveIsSafe) {
   EXPECT_EQ(whole.Find("scene01/deep/x.bin"), "deep x");
 }
 
-TEST(ResourceFileOpen, MapsTheFileAndHoldsItExclusively) {
+TEST(ResourceFileOpen, MapsTheFileAndSharesItWithOtherProcesses) {
   TempDir dir;
   std::string path = dir / "resource.dat";
   std::string error;
@@ -275,13 +278,27 @@ TEST(ResourceFileOpen, MapsTheFileAndHoldsItExclusively) {
     ASSERT_TRUE(archive.FindEntry("scene01\\BG.jpg", &data, &size));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "jpg");
 
+    // Another process (a second monitor's run, a preview) reads it too.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      archive.Close();  // what fork copied of this process's archive
+      CResourceFile other;
+      const BYTE* d = nullptr;
+      DWORD n = 0;
+      _exit(other.Open(path.c_str()) && other.FindEntry("scene01/bg.jpg", &d, &n) && n == 3 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Inside one process the mapping's fixed name allows one archive.
     CResourceFile second;
     EXPECT_FALSE(second.Open(path.c_str()));
     EXPECT_FALSE(second.FindEntry("splash_small.jpg", &data, &size));
     // The first keeps working while the second was refused.
     EXPECT_TRUE(archive.FindEntry("splash_small.jpg", &data, &size));
   }
-  // Released on destruction: the file opens again.
   CResourceFile again;
   EXPECT_TRUE(again.Open(path.c_str()));
 }

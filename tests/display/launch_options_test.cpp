@@ -34,16 +34,44 @@ TEST(LaunchOptions, NoSwitchLeavesTheProgramNameOnly) {
   EXPECT_EQ(o.commandLine, "duskmoor");
 }
 
+TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
+  LaunchOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseLaunchOptions({"--scene=2", "--clouds=off", "--sound=on", "--bats=0", "--mode=1024x768x16", "/s"},
+                                 &o, &error))
+      << error;
+  EXPECT_EQ(o.settings.sceneIndex, 2);
+  EXPECT_EQ(o.settings.clouds, 0);
+  EXPECT_EQ(o.settings.sound, 1);
+  EXPECT_FALSE(o.settings.rain);
+  EXPECT_EQ(o.settings.bats, 0);
+  EXPECT_EQ(o.settings.width, 1024);
+  EXPECT_EQ(o.settings.height, 768);
+  EXPECT_EQ(o.settings.colorDepth, 16);
+  EXPECT_EQ(o.commandLine, "duskmoor /s");
+
+  LaunchOptions none;
+  ASSERT_TRUE(ParseLaunchOptions({"--rain=on", "--bats=100"}, &none, &error));
+  EXPECT_EQ(none.settings.rain, 1);
+  EXPECT_EQ(none.settings.bats, 100);
+  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds);
+}
+
 TEST(LaunchOptions, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"}, {"--seconds=abc"}, {"--seconds=-1"}, {"--record="}, {"--seed=-3"}, {"-window-id"},
       {"--window-id", "xyz"}, {"--max-fps=0"}, {"--max-fps=1001"}, {"--max-fps=fast"}, {"--max-fps=-5"},
+      {"--scene=0"}, {"--scene=4"}, {"--scene=two"}, {"--scene"}, {"--clouds=yes"},
+      {"--sound="}, {"--rain"}, {"--bats=101"}, {"--bats=-1"}, {"--bats=1e2"}, {"--mode=800x600"},
+      {"--mode=800x600x32x1"}, {"--mode=x600x32"}, {"--mode=800X600X32"}, {"--mode=-800x600x32"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;
     std::string error;
     EXPECT_FALSE(ParseLaunchOptions(args, &o, &error)) << args[0];
-    EXPECT_FALSE(error.empty());
+    // The message names the option.
+    const std::string name = args[0].substr(0, args[0].find('='));
+    EXPECT_NE(error.find(name.substr(name.find_first_not_of('-'))), std::string::npos) << error;
   }
 }
 

@@ -30,8 +30,7 @@ class PackScene : public ::testing::TestWithParam<int> {
     dir = fs::temp_directory_path() / ("dm-pack-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path pack = fs::path(DUSKMOOR_BUILD_DIR) / "resource.dat";
-    // A copy: the archive is opened for exclusive use, and a run of the
-    // program from the build folder must not make this test fail.
+    // A copy: a rebuild of the pack must not change it under this test.
     if (fs::exists(pack)) fs::copy_file(pack, dir / "resource.dat", fs::copy_options::overwrite_existing);
     opened = TheResourceFile().Open((dir / "resource.dat").c_str());
   }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ class HostedRun : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     for (const char* sub : {"install", "registry", "runtime"}) fs::create_directories(dir / sub);
-    // A private installation: the pack is opened for exclusive use.
+    // A private installation: each test's runs have their own pack and settings.
     fs::copy_file(pack, dir / "install" / "resource.dat");
     std::ofstream(dir / "install" / "settings.xml")
         << "<grimvale><videomode value=\"0\"><mode width=\"640\" height=\"480\" colordepth=\"32\" />"
@@ -63,39 +64,55 @@ class HostedRun : public ::testing::Test {
     XSync(x, False);
   }
   void TearDown() override {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+    for (pid_t p : launched) {
+      if (kill(p, SIGKILL) == 0) waitpid(p, nullptr, 0);
     }
     if (x) XCloseDisplay(x);
     if (!dir.empty()) fs::remove_all(dir);
   }
 
-  // Starts the program on the private server; `extra` are added to its environment.
+  // Starts the program on the private server as `pid`; `extra` are added to
+  // its environment.
   // A sanitizer build's leak check at exit scans the whole heap, which takes
   // longer than the program's own ending: runs whose ending is timed go without it.
   void Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
              bool timedEnd = true) {
+    pid = Launch("", args, extra, timedEnd);
+  }
+
+  // One more run beside it; its log, stderr and sound are `name` + "run.log",
+  // "stderr" and "audio.raw".
+  pid_t Launch(const std::string& name, const std::vector<std::string>& args,
+               const std::vector<std::string>& extra = {}, bool timedEnd = true) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
-      if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-          v.rfind("XSCREENSAVER_", 0) == 0 || v.rfind("LSAN_OPTIONS=", 0) == 0 ||
-          (timedEnd && v.rfind("ASAN_OPTIONS=", 0) == 0))
+      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+          v.rfind("XSCREENSAVER_", 0) == 0)
         continue;
       env.push_back(v);
     }
+    // Replaces any value the test's own environment has.
+    auto set = [&env](const std::string& entry) {
+      const std::string key = entry.substr(0, entry.find('=') + 1);
+      env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(key, 0) == 0; }),
+                env.end());
+      env.push_back(entry);
+    };
     // SDL's video start-up leaves the D-Bus library a block it never frees;
     // the leak check of a sanitizer build is about our code.
     std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + (dir / "lsan.supp").string());
-    if (timedEnd) env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("DISPLAY=" + server->Display());
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
-    env.push_back("DUSKMOOR_REGISTRY_DIR=" + (dir / "registry").string());
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<std::string> argv = {DUSKMOOR_BUILD_DIR "/duskmoor", "--log=" + (dir / "run.log").string()};
+    set("LSAN_OPTIONS=print_suppressions=0:suppressions=" + (dir / "lsan.supp").string());
+    if (timedEnd) set("ASAN_OPTIONS=detect_leaks=0");
+    set("DISPLAY=" + server->Display());
+    // The disk driver writes the sound to a file of the run's own: which
+    // runs opened a sound device shows in the files.
+    set("SDL_AUDIODRIVER=disk");
+    set("SDL_DISKAUDIOFILE=" + (dir / (name + "audio.raw")).string());
+    set("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
+    set("DUSKMOOR_REGISTRY_DIR=" + (dir / "registry").string());
+    for (const std::string& e : extra) set(e);
+    std::vector<std::string> argv = {DUSKMOOR_BUILD_DIR "/duskmoor", "--log=" + (dir / (name + "run.log")).string()};
     argv.insert(argv.end(), args.begin(), args.end());
 
     std::vector<char*> cargv, cenv;
@@ -103,23 +120,27 @@ class HostedRun : public ::testing::Test {
     cargv.push_back(nullptr);
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
-    std::string err = (dir / "stderr").string();
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    std::string err = (dir / (name + "stderr")).string();
+    pid_t child = fork();
+    if (child == 0) {
       FILE* f = std::freopen(err.c_str(), "w", stderr);
       (void)f;
       execve(cargv[0], cargv.data(), cenv.data());
       _exit(127);
     }
+    if (child > 0) launched.push_back(child);
+    return child;
   }
 
-  // Waits up to `timeout` for the program to end; its exit status, or -1.
-  int WaitExit(std::chrono::milliseconds timeout) {
+  // Waits up to `timeout` for the program (`pid`, or `which`) to end; its
+  // exit status, or -1.
+  int WaitExit(std::chrono::milliseconds timeout, pid_t which = 0) {
+    pid_t& run = which ? which : pid;
     int status = 0;
-    bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+    bool ended = WaitFor([&] { return waitpid(run, &status, WNOHANG) == run; }, timeout);
     if (!ended) return -1;
-    pid = -1;
+    launched.erase(std::remove(launched.begin(), launched.end(), run), launched.end());
+    run = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
@@ -130,16 +151,37 @@ class HostedRun : public ::testing::Test {
     return s.str();
   }
 
-  // True once the scene is being drawn: the log says so and the picture's
-  // middle is neither the host's white nor black.
-  bool Animating() {
-    if (Read(dir / "run.log").find("Application rendering cycle") == std::string::npos) return false;
+  // True once the scene is being drawn into `window` (the host by default)
+  // by the run `name`: its log says so and the picture's middle is neither
+  // the host's white nor black.
+  bool Animating(Window window = 0, const std::string& name = "") {
+    if (Read(dir / (name + "run.log")).find("Application rendering cycle") == std::string::npos) return false;
     int painted = 0;
     for (int i = 0; i < 10; ++i) {
-      std::uint32_t p = WindowPixel(x, host, 40 + 24 * i, 60 + 8 * i);
+      std::uint32_t p = WindowPixel(x, window ? window : host, 40 + 24 * i, 60 + 8 * i);
       painted += p != 0xFFFFFF && p != 0x000000;
     }
     return painted >= 5;
+  }
+
+  // Waits until the picture in `window` changes: the run is animating, not
+  // just showing a frame.
+  bool Changes(Window window) {
+    std::vector<std::uint32_t> before;
+    for (int i = 0; i < 10; ++i) before.push_back(WindowPixel(x, window, 40 + 24 * i, 60 + 8 * i));
+    return WaitFor([&] {
+      for (int i = 0; i < 10; ++i)
+        if (WindowPixel(x, window, 40 + 24 * i, 60 + 8 * i) != before[i]) return true;
+      return false;
+    }, std::chrono::seconds(20));
+  }
+
+  // Another daemon window beside the first (a second monitor).
+  Window SecondHost() {
+    Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 320, 0, 320, 200, 0, 0, WhitePixel(x, DefaultScreen(x)));
+    XMapWindow(x, w);
+    XSync(x, False);
+    return w;
   }
 
   static dm::test::XvfbServer* server;
@@ -147,6 +189,7 @@ class HostedRun : public ::testing::Test {
   ::Display* x = nullptr;
   Window host = 0;
   pid_t pid = -1;
+  std::vector<pid_t> launched;  // every run started, killed at the end if still there
 };
 
 dm::test::XvfbServer* HostedRun::server = nullptr;
@@ -201,6 +244,71 @@ TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
   int status = WaitExit(std::chrono::seconds(5));
   EXPECT_LT(Clock::now() - asked, kPromptly);
   EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;  // ended by itself, or cut short
+}
+
+TEST_F(HostedRun, EveryMonitorAnimatesAndExactlyOneRunPlaysSound) {
+  // As XScreenSaver 6 starts them: one process per monitor, no index.
+  const Window second = SecondHost();
+  const pid_t a = Launch("a-", {"-window-id", std::to_string(host)});
+  const pid_t b = Launch("b-", {"-window-id", std::to_string(second)});
+  ASSERT_TRUE(WaitFor([&] { return Animating(host, "a-") && Animating(second, "b-"); }, std::chrono::seconds(90)))
+      << Read(dir / "a-stderr") << Read(dir / "b-stderr");
+  EXPECT_TRUE(Changes(host));
+  EXPECT_TRUE(Changes(second));
+
+  const bool aPlays = fs::exists(dir / "a-audio.raw");
+  ASSERT_NE(aPlays, fs::exists(dir / "b-audio.raw")) << "exactly one run opens a sound device";
+  const std::string silent = aPlays ? "b-" : "a-";
+  EXPECT_NE(Read(dir / (silent + "run.log")).find("sound: silent: another run on this display plays the sound"),
+            std::string::npos);
+
+  // The one that plays ends (its monitor went to sleep, say): the other
+  // goes on, and stays silent.
+  const pid_t owner = aPlays ? a : b;
+  kill(owner, SIGTERM);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(5), owner), 0);
+  EXPECT_TRUE(Changes(aPlays ? second : host));
+  EXPECT_FALSE(fs::exists(dir / (silent + "audio.raw")));
+}
+
+TEST_F(HostedRun, WithTheDaemonsMonitorIndexMonitorZeroPlays) {
+  const Window second = SecondHost();
+  // Monitor 1 first: being first does not make it the one.
+  Launch("one-", {"-window-id", std::to_string(second)}, {"XSCREENSAVER_SAVER_INDEX=1"});
+  ASSERT_TRUE(WaitFor([&] { return Animating(second, "one-"); }, std::chrono::seconds(60))) << Read(dir / "one-stderr");
+  Launch("zero-", {"-window-id", std::to_string(host)}, {"XSCREENSAVER_SAVER_INDEX=0"});
+  ASSERT_TRUE(WaitFor([&] { return Animating(host, "zero-"); }, std::chrono::seconds(60))) << Read(dir / "zero-stderr");
+  EXPECT_TRUE(fs::exists(dir / "zero-audio.raw"));
+  EXPECT_FALSE(fs::exists(dir / "one-audio.raw"));
+}
+
+TEST_F(HostedRun, HostedRunsAndTheOwnFullScreenRunLeaveEachOtherAlone) {
+  Start({"-window-id", std::to_string(host)});
+  ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
+  // The program's own full-screen run is not refused by a hosted one...
+  const pid_t own = Launch("own-", {"/s"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "own-stderr");
+  // ...but a second one ends at once, before touching anything.
+  const pid_t again = Launch("again-", {"/s"}, {}, false);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(20), again), 0);
+  EXPECT_EQ(Read(dir / "again-run.log"), "");
+  EXPECT_EQ(WaitExit(std::chrono::milliseconds(100), own), -1) << "the first own run goes on";
+  EXPECT_EQ(WaitExit(std::chrono::milliseconds(100)), -1) << "the hosted run goes on";
+}
+
+TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
+  // ALSA with a card that no machine has: every probe fails, as on a machine
+  // without sound.
+  Start({"-window-id", std::to_string(host)}, {"SDL_AUDIODRIVER=alsa", "ALSA_CARD=DuskmoorNoSuchCard"});
+  ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(5)), 0);
+  const std::string err = Read(dir / "stderr");
+  EXPECT_EQ(err.rfind("duskmoor: no sound device (", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
 }
 
 TEST_F(HostedRun, AWindowIdOfNoWindowEndsTheRunWithAMessage) {

@@ -24,9 +24,9 @@ std::unique_ptr<OutputBackend>& Current() {
 
 }  // namespace
 
-bool OpenDeviceOutput() {
+bool OpenDeviceOutput(std::string* why) {
   CloseOutput();
-  Current() = OpenSdlOutput(GlobalMixer());
+  Current() = OpenSdlOutput(GlobalMixer(), why);
   return Current() != nullptr;
 }
 

@@ -15,8 +15,10 @@ namespace dm::audio {
 Mixer& GlobalMixer();
 
 // Opens the default SDL audio device (44100 Hz stereo float). False when
-// there is none; nothing is left open then. Closes any output open before.
-bool OpenDeviceOutput();
+// there is none, with the reason in *why; nothing is left open then. Closes
+// any output open before. The sound library's own complaints are not
+// printed: stderr is a screensaver daemon's log.
+bool OpenDeviceOutput(std::string* why = nullptr);
 
 // Headless: the mixer advances only through AdvanceVirtual. With a path, the
 // output is written there as a 16-bit stereo 44100 Hz WAV file; a file that

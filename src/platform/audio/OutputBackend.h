@@ -20,8 +20,9 @@ class OutputBackend {
   virtual void Advance(std::uint64_t microseconds) { (void)microseconds; }
 };
 
-// Each returns null when the output cannot be opened.
-std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer);
+// Each returns null when the output cannot be opened (the device's with
+// the reason in *why when given).
+std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why);
 std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty);
 
 }  // namespace dm::audio

@@ -26,6 +26,55 @@ bool ParseUnsigned(const std::string& text, std::uint64_t* out) {
   return true;
 }
 
+// Whole-text decimal number within [low, high].
+bool ParseRange(const std::string& text, long low, long high, LONG* out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v < low || v > high) return false;
+  *out = static_cast<LONG>(v);
+  return true;
+}
+
+// WIDTHxHEIGHTxDEPTH, as 1024x768x32.
+bool ParseMode(const std::string& text, dm::win32::SettingsOverride* s) {
+  const size_t a = text.find('x');
+  const size_t b = a == std::string::npos ? a : text.find('x', a + 1);
+  LONG width = 0, height = 0, depth = 0;
+  if (b == std::string::npos || !ParseRange(text.substr(0, a), 1, 100000, &width) ||
+      !ParseRange(text.substr(a + 1, b - a - 1), 1, 100000, &height) || !ParseRange(text.substr(b + 1), 1, 64, &depth))
+    return false;
+  s->width = width;
+  s->height = height;
+  s->colorDepth = depth;
+  return true;
+}
+
+// --name=VALUE of the settings a run can be given; false with *error for a
+// bad value, and for an option that is not one of them.
+bool ParseSetting(const std::string& arg, dm::win32::SettingsOverride* s, std::string* error, bool* known) {
+  const size_t equals = arg.find('=');
+  const std::string name = arg.substr(0, equals);
+  const std::string v = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
+  LONG n = 0;
+  *known = true;
+  if (name == "--scene") {
+    if (!ParseRange(v, 1, 3, &n)) return *error = "--scene needs 1, 2 or 3, not '" + v + "'", false;
+    s->sceneIndex = n;
+  } else if (name == "--clouds" || name == "--sound" || name == "--rain") {
+    if (v != "on" && v != "off") return *error = name + " needs on or off, not '" + v + "'", false;
+    (name == "--clouds" ? s->clouds : name == "--sound" ? s->sound : s->rain) = v == "on" ? 1 : 0;
+  } else if (name == "--bats") {
+    // The settings file's own limit.
+    if (!ParseRange(v, 0, 100, &n)) return *error = "--bats needs a number from 0 to 100, not '" + v + "'", false;
+    s->bats = n;
+  } else if (name == "--mode") {
+    if (!ParseMode(v, s)) return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, not '" + v + "'", false;
+  } else {
+    *known = false;
+  }
+  return true;
+}
+
 // "-name" or "--name".
 bool IsHostOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
@@ -53,7 +102,15 @@ const char* UsageText() {
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
          "  --max-fps=N       show at most N frames a second (default: the display's rate)\n"
          "  -root, -window, -window-id N, -fps\n"
-         "                    screensaver daemon options (one or two dashes)\n";
+         "                    screensaver daemon options (one or two dashes)\n"
+         "\n"
+         "settings for this run only, over those of settings.xml (which is left as it is):\n"
+         "  --scene=1|2|3     graveyard, crypt or witch's kitchen\n"
+         "  --clouds=on|off   drifting clouds\n"
+         "  --sound=on|off    sounds\n"
+         "  --rain=on|off     rain\n"
+         "  --bats=N          bats in the flock, 0 to 100\n"
+         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits)\n";
 }
 
 bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, std::string* error) {
@@ -115,8 +172,12 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
       o->hostWindowIdGiven = true;
       ++i;
     } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
-      *error = "unknown option " + arg;
-      return false;
+      bool known = false;
+      if (!ParseSetting(arg, &o->settings, error, &known)) return false;
+      if (!known) {
+        *error = "unknown option " + arg;
+        return false;
+      }
     } else {
       if (!rest.empty()) rest += ' ';
       rest += arg;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/settings_override.h"
+
 namespace dm::display {
 
 struct LaunchOptions {
@@ -24,6 +26,7 @@ struct LaunchOptions {
   std::uint64_t hostWindowId = 0;  // -window-id N
   bool hostWindowIdGiven = false;
   bool showFps = false;       // -fps
+  dm::win32::SettingsOverride settings;  // --scene, --clouds, --sound, --rain, --bats, --mode
   std::string commandLine;    // the Windows-style command line for the program
 };
 

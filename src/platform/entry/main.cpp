@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/ddraw/DisplayModes.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/launch_options.h"
 #include "platform/display/sdl/SdlBackend.h"
 #include "platform/display/signals.h"
+#include "platform/entry/sound_owner.h"
 #include "platform/entry/user_settings.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/process.h"
@@ -56,11 +57,19 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
   return backend;
 }
 
-// One process per monitor under a screensaver daemon: only the first one
-// plays sound, so it is not heard once per screen.
-bool SilentInstance() {
-  const char* index = std::getenv("XSCREENSAVER_SAVER_INDEX");
-  return index && *index && std::strcmp(index, "0") != 0;
+// A display mode from --mode that the display does not offer fails before
+// anything starts, with the sizes it does offer.
+bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
+  if (!s.width || dm::ddraw::IsOffered(*s.width, *s.height, *s.colorDepth)) return true;
+  std::string sizes;
+  for (const dm::ddraw::DisplayMode& m : dm::ddraw::OfferedModes()) {
+    if (m.bitsPerPixel != 32) continue;
+    sizes += (sizes.empty() ? "" : ", ") + std::to_string(m.width) + "x" + std::to_string(m.height);
+  }
+  *error = "--mode=" + std::to_string(*s.width) + "x" + std::to_string(*s.height) + "x" +
+           std::to_string(*s.colorDepth) + " is not a display mode of this program; it has " + sizes +
+           ", each in 16 or 32 bits";
+  return false;
 }
 
 }  // namespace
@@ -69,7 +78,8 @@ int main(int argc, char** argv) {
   using namespace dm::display;
   LaunchOptions options;
   std::string error;
-  if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+  if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error) ||
+      !CheckMode(options.settings, &error)) {
     std::fprintf(stderr, "duskmoor: %s\n\n%s", error.c_str(), UsageText());
     return 2;
   }
@@ -90,6 +100,7 @@ int main(int argc, char** argv) {
   const bool daemonWindow = host.kind == HostKind::Window || host.kind == HostKind::Root;
 
   std::unique_ptr<Backend> backend;
+  bool hosted = false;  // drawing into a daemon's window
   if (!options.headless) {
     if (DisplayAvailable()) {
       SdlOptions sdl;
@@ -98,13 +109,14 @@ int main(int argc, char** argv) {
       sdl.x11 = daemonWindow;
       sdl.maxFps = options.maxFps;
       std::unique_ptr<SdlBackend> sdlBackend = SdlBackend::Create(sdl, &error);
-      if (sdlBackend && daemonWindow && !sdlBackend->HostIn(host.windowId, &error)) {
-        if (host.kind == HostKind::Window) {
+      if (sdlBackend && daemonWindow) {
+        hosted = sdlBackend->HostIn(host.windowId, &error);
+        if (!hosted && host.kind == HostKind::Window) {
           // The daemon's screen is not ours to cover with a window of our own.
           std::fprintf(stderr, "duskmoor: %s\n", error.c_str());
           return 1;
         }
-        std::fprintf(stderr, "duskmoor: %s; using a full-screen window instead\n", error.c_str());
+        if (!hosted) std::fprintf(stderr, "duskmoor: %s; using a full-screen window instead\n", error.c_str());
       }
       backend = std::move(sdlBackend);
     } else {
@@ -114,11 +126,23 @@ int main(int argc, char** argv) {
   }
   if (!backend && host.kind != HostKind::None)
     std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
+  // A hosted run is one of many (one per monitor): the single-instance rule
+  // is not between them.
+  if (hosted) dm::win32::KeepNamedObjectsPrivate();
   if (backend) {
-    if (!SilentInstance()) dm::audio::OpenDeviceOutput();
+    std::string silent;
+    if (options.settings.sound == 0) {
+      // Asked to keep quiet: no device, and no claim on the sound.
+    } else if (!dm::entry::PlaysSound(hosted, std::getenv("XSCREENSAVER_SAVER_INDEX"), std::getenv("DISPLAY"),
+                                      &silent)) {
+      OutputDebugStringA(("sound: silent: " + silent).c_str());
+    } else if (!dm::audio::OpenDeviceOutput(&error)) {
+      std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", error.c_str());
+    }
   } else {
     backend = MakeHeadless(options);
   }
+  dm::win32::SetSettingsOverride(options.settings);
   SetCurrent(std::move(backend));
   InstallTerminationHandlers();
 

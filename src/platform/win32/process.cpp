@@ -1,8 +1,6 @@
 #include "platform/win32/process.h"
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/lock_files.h"
 
 extern char** environ;
 
@@ -27,8 +27,9 @@ std::string& CommandLine() {
 
 int g_threadPriority = THREAD_PRIORITY_NORMAL;
 
-// A named mutex: an flock'ed lock file. The first holder gets the lock; later
-// creators get a handle too, with ERROR_ALREADY_EXISTS, as on Windows.
+// A named mutex: an flock'ed lock file of the user's (see lock_files.h). The
+// first holder gets the lock; later creators get a handle too, with
+// ERROR_ALREADY_EXISTS, as on Windows.
 class LockFileMutex final : public dm::win32::KernelObject {
  public:
   explicit LockFileMutex(int fd) : fd_(fd) {}
@@ -40,6 +41,24 @@ class LockFileMutex final : public dm::win32::KernelObject {
   int fd_;
 };
 
+// Named objects seen by this process alone (see KeepNamedObjectsPrivate).
+bool g_privateNames = false;
+std::map<std::string, int>& PrivateNames() {
+  static auto* names = new std::map<std::string, int>;  // outlives handles closed at exit
+  return *names;
+}
+
+class PrivateMutex final : public dm::win32::KernelObject {
+ public:
+  explicit PrivateMutex(std::string name) : name_(std::move(name)) { ++PrivateNames()[name_]; }
+  ~PrivateMutex() override {
+    if (--PrivateNames()[name_] == 0) PrivateNames().erase(name_);
+  }
+
+ private:
+  std::string name_;
+};
+
 class ProcessObject final : public dm::win32::KernelObject {
  public:
   explicit ProcessObject(pid_t pid) : pid_(pid) {}
@@ -49,25 +68,13 @@ class ProcessObject final : public dm::win32::KernelObject {
   pid_t pid_;
 };
 
-std::string SafeLockName(const char* name) {
-  std::string out;
-  for (const char* p = name; *p; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    out += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
-  }
-  return out;
-}
-
 }  // namespace
 
 namespace dm::win32 {
 
 void SetCommandLine(const char* commandLine) { CommandLine() = commandLine ? commandLine : ""; }
 
-const char* LockDirectory() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  return dir && *dir ? dir : "/tmp";
-}
+void KeepNamedObjectsPrivate() { g_privateNames = true; }
 
 }  // namespace dm::win32
 
@@ -116,19 +123,22 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     SetLastError(ERROR_SUCCESS);
     return dm::win32::MakeHandle(new LockFileMutex(-1));
   }
-  std::string path = std::string(dm::win32::LockDirectory()) + "/duskmoor-" + SafeLockName(name) + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
+  if (g_privateNames) {
+    SetLastError(PrivateNames().count(name) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return dm::win32::MakeHandle(new PrivateMutex(name));
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    // Someone holds it: the mutex exists already.
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return dm::win32::MakeHandle(new LockFileMutex(fd));
+  dm::win32::LockAttempt lock = dm::win32::TryLockFile(name);
+  switch (lock.state) {
+    case dm::win32::LockState::Taken: SetLastError(ERROR_SUCCESS); break;
+    case dm::win32::LockState::HeldElsewhere: SetLastError(ERROR_ALREADY_EXISTS); break;
+    case dm::win32::LockState::Unavailable:
+      // As on Windows when a mutex of that name is not ours to open: no
+      // handle. Said here, where the reason is known.
+      std::fprintf(stderr, "duskmoor: cannot take the lock %s: %s\n", name, lock.why.c_str());
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
   }
-  SetLastError(ERROR_SUCCESS);
-  return dm::win32::MakeHandle(new LockFileMutex(fd));
+  return dm::win32::MakeHandle(new LockFileMutex(lock.fd));
 }
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,

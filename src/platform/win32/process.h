@@ -1,7 +1,9 @@
 // Process-level services: the command line, module paths, thread priority,
 // named mutexes, starting programs, version info, library loading, message boxes.
-// Emulated: a named mutex is a lock file held with flock (the kernel drops it
-// when the process dies, so a crashed run leaves no stale lock); CreateProcessA
+// Emulated: a named mutex is a lock file of the user's held with flock (the
+// kernel drops it when the process dies, so a crashed run leaves no stale
+// lock); a lock that cannot be checked safely gives no handle
+// (ERROR_ACCESS_DENIED, the reason on stderr); CreateProcessA
 // starts the executable named by the command line directly, never through a
 // shell; GetVersionExA reports an NT-family system; LoadLibraryA finds no
 // libraries. Not emulated: waiting on or owning mutexes, process handles'
@@ -75,7 +77,9 @@ namespace dm::win32 {
 
 // The entry point hands over the Windows-style command line it rebuilt.
 void SetCommandLine(const char* commandLine);
-// Where lock files of named mutexes live ($XDG_RUNTIME_DIR, else /tmp).
-const char* LockDirectory();
+// From now on the named objects this process creates are seen by it alone: a
+// run inside a screensaver daemon's window is one of many (one per monitor),
+// like a program in a session of its own.
+void KeepNamedObjectsPrivate();
 
 }  // namespace dm::win32

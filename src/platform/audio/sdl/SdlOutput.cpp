@@ -2,6 +2,7 @@
 // callback pulls straight from the mixer (SDL converts if the hardware wants
 // another format). The callback only mixes, under the mixer's lock.
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "platform/audio/OutputBackend.h"
 
@@ -27,10 +28,23 @@ class SdlOutput final : public OutputBackend {
   SDL_AudioDeviceID device_;
 };
 
+// Without a sound card ALSA prints each failed probe ("cannot find card",
+// eight lines) on stderr, which is a screensaver daemon's log; the one line
+// that says what happened is the caller's. SDL loads the same libasound, so
+// the handler covers its use too.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+std::unique_ptr<OutputBackend> Fail(std::string* why) {
+  if (why) *why = SDL_GetError();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return nullptr;
+}
+
 }  // namespace
 
-std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why) {
+  snd_lib_error_set_handler(&IgnoreAlsaMessage);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(why);
   SDL_AudioSpec want{};
   want.freq = mixer.OutputRate();
   want.format = AUDIO_F32SYS;
@@ -40,10 +54,7 @@ std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer) {
   want.userdata = &mixer;
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
+  if (device == 0) return Fail(why);
   SDL_PauseAudioDevice(device, 0);
   return std::make_unique<SdlOutput>(device);
 }
