@@ -1,27 +1,14 @@
-// A small seeded generator so every picture draws the same numbers every run,
-// whatever the thread it is painted on.
+// The generator's one random helper, its seed scattered first so that pictures
+// seeded with neighbouring numbers draw unrelated ones.
 #pragma once
 
-#include <cstdint>
+#include "Randomness.h"
 
 namespace artgen::paint {
 
-class Random {
+class Random : public artgen::Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, 1).
-  float Unit() { return static_cast<float>(Next() >> 40) / static_cast<float>(1ull << 24); }
-  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
-  int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-
- private:
-  std::uint64_t state_;
+  explicit Random(std::uint64_t seed) : artgen::Random(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
 };
 
 }  // namespace artgen::paint
