@@ -8,6 +8,7 @@
 #include "data/CResourceFile.h"
 #include "platform/d3dx/d3dx.h"
 #include "data/Settings.h"
+#include "scenes/SceneCamera.h"
 #include "shell/InstallDir.h"
 
 CSaverApp::CSaverApp() {
@@ -74,8 +75,8 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   else
     batFlock = std::make_unique<CBatFlock>(bats, MakeVector(0, 0, 0));
   rainEffect = std::make_unique<CRain>(200, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
-  eye = MakeVector(0, 4, -10);
-  target = MakeVector(0, 3, 0);
+  eye = MakeVector(scene_camera::kEye.x, scene_camera::kEye.y, scene_camera::kEye.z);
+  target = MakeVector(scene_camera::kTarget.x, scene_camera::kTarget.y, scene_camera::kTarget.z);
 
   for (D3DVECTOR& p : flyerPositions) {
     int a = dm::crt::rand(), b = dm::crt::rand(), c = dm::crt::rand();

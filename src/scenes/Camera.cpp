@@ -1,13 +1,14 @@
 // The fixed perspective camera and the bat's wing morph.
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
+#include "scenes/SceneCamera.h"
 
 HRESULT CSaverApp::UpdateCamera() {
   const float aspect = static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
                                                  static_cast<double>(static_cast<unsigned>(width))));
-  const float fovY = 3.141592f / (aspect * 3);
-  D3DXMatrixPerspectiveFovLH(&projection, fovY, aspect, 1.0f, 1000.0f);
-  const D3DVECTOR up = MakeVector(0, 0, 1);
+  using namespace scene_camera;
+  D3DXMatrixPerspectiveFovLH(&projection, FieldOfViewY(aspect), aspect, kNear, kFar);
+  const D3DVECTOR up = MakeVector(kUp.x, kUp.y, kUp.z);
   D3DXMatrixLookAtLH(&view, &eye, &target, &up);
   D3DXMatrixIdentity(&world);
   device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);

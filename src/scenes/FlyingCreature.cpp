@@ -5,6 +5,7 @@
 
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
+#include "scenes/SceneCamera.h"
 #include "scenes/Sprites.h"
 
 using sprite::Blend;
@@ -30,7 +31,7 @@ HRESULT CSaverApp::DrawFlyingCreature() {
     D3DXMatrixLookAtLH(&view, &origin, &ahead, &up);
     const float aspect = static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
                                                    static_cast<double>(static_cast<unsigned>(width))));
-    D3DXMatrixPerspectiveFovLH(&projection, 3.141592f / (aspect * 3), aspect, 0.01f, 1000.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, scene_camera::FieldOfViewY(aspect), aspect, 0.01f, scene_camera::kFar);
     device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scenes/SceneCamera.h"
+
 namespace artgen {
 namespace {
 
@@ -16,9 +18,10 @@ V3 Norm(V3 a) {
   return {a.x / l, a.y / l, a.z / l};
 }
 
-const V3 kEye{0, 4, -10}, kTarget{0, 3, 0}, kUp{0, 1, 0};
+V3 Of(scene_camera::Point p) { return {p.x, p.y, p.z}; }
+const V3 kEye = Of(scene_camera::kEye), kTarget = Of(scene_camera::kTarget), kUp = Of(scene_camera::kUp);
 const double kAspect = 4.0 / 3.0;
-const double kFovY = 3.141592f / (static_cast<float>(kAspect) * 3);
+const double kFovY = scene_camera::FieldOfViewY(static_cast<float>(kAspect));
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The scene camera, so pictures can be painted where the 3D objects land: eye
-// (0, 4, -10) looking at (0, 3, 0), vertical field of view 3.141592/4 on 4:3,
-// near 1, far 1000, left-handed, results in layout units (1024 x 768).
+// The program's scene camera (scenes/SceneCamera.h) on the 4:3 stage, so
+// pictures can be painted where the 3D objects land: left-handed, results in
+// layout units (1024 x 768).
 #pragma once
 
 namespace artgen {

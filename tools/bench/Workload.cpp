@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "scenes/SceneCamera.h"
+
 namespace dm::bench {
 namespace {
 
@@ -182,10 +184,11 @@ bool Workload::Create(int width, int height, std::string* error) {
   bat_ = TextureOf(MakeSurface(128, 128, true, true, 7));
   if (!background_ || !clouds_ || !cloudMask_ || !sprite_ || !glow_ || !fire_ || !bat_) return fail("textures");
 
-  // The scene camera: eye (0, 4, −10) looking at (0, 3, 0).
+  // The scene camera.
+  using namespace scene_camera;
   float aspect = static_cast<float>(width) / height;
-  D3DXMatrixPerspectiveFovLH(&projection_, 3.141592f / (aspect * 3), aspect, 1.0f, 1000.0f);
-  D3DXVECTOR3 eye(0, 4, -10), at(0, 3, 0), up(0, 1, 0);
+  D3DXMatrixPerspectiveFovLH(&projection_, FieldOfViewY(aspect), aspect, kNear, kFar);
+  D3DXVECTOR3 eye(kEye.x, kEye.y, kEye.z), at(kTarget.x, kTarget.y, kTarget.z), up(kUp.x, kUp.y, kUp.z);
   D3DXMatrixLookAtLH(&view_, &eye, &at, &up);
 
   // A closed 200-triangle band mesh, about one unit across.
