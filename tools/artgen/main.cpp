@@ -30,7 +30,7 @@ int Usage() {
                "  writes every asset under OUTDIR and packs them into ARCHIVE\n"
                "  (default: resource.dat beside OUTDIR)\n"
                "  --only TEXT     make only the assets whose name contains TEXT (no archive)\n"
-               "  --previews DIR  also write PNG previews of the pictures and of each scene\n"
+               "  --previews DIR  also write PNG previews of the pictures (the scenes: scripts/scene-previews)\n"
                "  --wide DIR      also paint the backgrounds and their masks 21:9 wide (PNG)\n");
   return 2;
 }
@@ -83,16 +83,10 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   std::vector<artgen::Bytes> made(assets.size());
   std::vector<double> seconds(assets.size());
-  // The full-screen paintings take longest: start them first so the workers
-  // finish together. Results keep their table places, so order never shows.
+  // The slow paintings start first so the workers finish together. Results keep their table places, so order never shows.
   std::vector<size_t> work(assets.size());
   for (size_t i = 0; i < work.size(); ++i) work[i] = i;
-  auto heavy = [&](size_t i) {
-    const std::string& n = assets[i].name;
-    return n.find("bg.jpg") != std::string::npos || n.find("splash.jpg") != std::string::npos ||
-           n.find("crypt") != std::string::npos || n.find("oldtree") != std::string::npos;
-  };
-  std::stable_partition(work.begin(), work.end(), heavy);
+  std::stable_partition(work.begin(), work.end(), [&](size_t i) { return assets[i].cost == artgen::Cost::Slow; });
   std::atomic<size_t> next{0};
   unsigned workers = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
@@ -129,7 +123,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!previews.empty()) artgen::WriteScenePreviews(outDir.string(), previews);
   if (!wide.empty()) {
     for (const auto& p : artgen::AllStagePaintings()) {
       if (!only.empty() && p.name.find(only) == std::string::npos) continue;

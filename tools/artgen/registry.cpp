@@ -10,8 +10,8 @@ std::vector<AssetEntry>& Table() {
 }
 }  // namespace
 
-bool RegisterAsset(const char* name, AssetFunction make) {
-  Table().push_back({name, make});
+bool RegisterAsset(const char* name, AssetFunction make, Cost cost) {
+  Table().push_back({name, make, cost});
   return true;
 }
 

@@ -503,11 +503,11 @@ Bytes MakeGraveLeft() {
 
 }  // namespace
 
-ARTGEN_ASSET("Scene03/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene03/bg.jpg", MakeBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene03/clouds_bg.dds", MakeCloudMask);
 ARTGEN_STAGE(kCloudMask);
-ARTGEN_ASSET("Scene03/crypt.dds", MakeCrypt);
+ARTGEN_SLOW_ASSET("Scene03/crypt.dds", MakeCrypt);
 ARTGEN_ASSET("Scene03/window01.dds", MakeSmallWindow);
 ARTGEN_ASSET("Scene03/window02.dds", MakeBigWindow);
 ARTGEN_ASSET("Scene03/pumpkin.dds", MakePumpkin);

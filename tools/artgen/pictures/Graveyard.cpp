@@ -140,13 +140,13 @@ Bytes MakeOldTree() {
 
 }  // namespace
 
-ARTGEN_ASSET("Scene01/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene01/bg.jpg", MakeBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene01/clouds_bg.dds", MakeCloudMask);
 ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene01/clouds.dds", MakeClouds);
 ARTGEN_ASSET("Scene01/bg_new.dds", MakeMist);
 ARTGEN_ASSET("Scene01/grave.dds", MakeGrave);
-ARTGEN_ASSET("Scene01/oldtree.dds", MakeOldTree);
+ARTGEN_SLOW_ASSET("Scene01/oldtree.dds", MakeOldTree);
 
 }  // namespace artgen

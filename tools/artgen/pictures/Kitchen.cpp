@@ -614,7 +614,7 @@ Bytes MakeFireGlow() {
 
 }  // namespace
 
-ARTGEN_ASSET("Scene02/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene02/bg.jpg", MakeBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
 ARTGEN_STAGE(kCloudMask);

@@ -1,6 +1,6 @@
-// Previews for the painter's eye: every picture as a PNG, and each scene
-// composed roughly from its background and sprites in their layout rectangles
-// with their blends, so misplaced layers show at a glance.
+// Previews for the painter's eye: every picture as a PNG over a checker. The
+// scenes themselves are judged in the program's own recorded frames
+// (scripts/scene-previews).
 #pragma once
 
 #include <string>
@@ -10,6 +10,5 @@
 namespace artgen {
 
 void WritePreview(const std::string& name, const Bytes& bytes, const std::string& dir);
-void WriteScenePreviews(const std::string& assetDir, const std::string& dir);
 
 }  // namespace artgen
