@@ -30,20 +30,24 @@ TEST(ArtgenMeshes, BatFramesShareVertexCountOrderAndTextureCoordinates) {
   EXPECT_GT(moved, 0.3f) << "the wings must beat";
 }
 
-TEST(ArtgenMeshes, BatIsAboutOneUnitAcrossFacingPlusX) {
+TEST(ArtgenMeshes, BatIsAboutTwoUnitsAcrossFacingPlusX) {
+  // Smaller bats are lost as specks at the flock's distance.
+  auto span = [](const MeshData& m) {
+    float minZ = 1e9f, maxZ = -1e9f;
+    for (const auto& v : m.vertices) minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
+    return maxZ - minZ;
+  };
   MeshData bat = artgen::BuildBat(1);
-  float minZ = 1e9f, maxZ = -1e9f, noseX = -1e9f, tailX = 1e9f;
-  for (const auto& v : bat.vertices) {
-    minZ = std::min(minZ, v.z);
-    maxZ = std::max(maxZ, v.z);
+  EXPECT_NEAR(span(bat), 2.0f, 0.3f);
+  EXPECT_GT(span(artgen::BuildBat(0)), 0.75f) << "even with the wings raised";
+  float noseX = -1e9f, tailX = 1e9f;
+  for (const auto& v : bat.vertices)
     if (std::fabs(v.z) < 1e-6f) {
       noseX = std::max(noseX, v.x);
       tailX = std::min(tailX, v.x);
     }
-  }
-  EXPECT_NEAR(maxZ - minZ, 1.0f, 0.15f);
-  EXPECT_GT(noseX, 0.1f);   // head ahead, along +X
-  EXPECT_LT(tailX, -0.1f);  // tail behind
+  EXPECT_GT(noseX, 0.2f);   // head ahead, along +X
+  EXPECT_LT(tailX, -0.2f);  // tail behind
 }
 
 TEST(ArtgenMeshes, CauldronFitsItsPlaceAndIndices) {

@@ -110,7 +110,7 @@ const Expect kPictures[] = {
     {"Scene02/steam.dds", 256, 256, kAlphaMap},
     {"Scene02/fire.dds", 64, 64, kAdditive},
     {"Scene02/bg_light.jpg", 1024, 1024, kOpaque},
-    {"bat.dds", 256, 256, kSprite},
+    {"bat.dds", 512, 256, kSprite},
     {"bat_full.dds", 1024, 1024, kSprite},
     {"flash.dds", 512, 512, kSprite},
     {"witch.dds", 1024, 1024, kSprite},
@@ -208,6 +208,26 @@ TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
   }
 }
 
+TEST(ArtgenPictures, LightningBoltEndsAndFadesOutInsideItsSquare) {
+  // The bolt hangs in a 200-unit square: a channel running into an edge, or
+  // glow reaching one, shows as a hard straight cut in the sky.
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "flash.dds"));
+  ASSERT_TRUE(d.ok);
+  float border = 0, nearBorder = 0, strongest = 0;
+  const int margin = d.w / 10;  // 20 units
+  for (int y = 0; y < d.h; ++y)
+    for (int x = 0; x < d.w; ++x) {
+      float a = d.Alpha(x, y);
+      int edge = std::min({x, y, d.w - 1 - x, d.h - 1 - y});
+      strongest = std::max(strongest, a);
+      if (edge == 0) border = std::max(border, a);
+      if (edge < margin) nearBorder = std::max(nearBorder, a);
+    }
+  EXPECT_GT(strongest, 0.95f) << "a bright bolt";
+  EXPECT_EQ(border, 0.0f) << "the glow is cut by the square's edge";
+  EXPECT_LT(nearBorder, 0.5f) << "a channel runs out of the square";
+}
+
 TEST(ArtgenPictures, GliderFramesDifferInPoseButCarryTheSameLight) {
   // The program swings between the two frames once a second: they must
   // differ, yet not pulse brighter and dimmer as a whole.
@@ -283,15 +303,12 @@ TEST(ArtgenPack, TheArchiveHoldsEveryMadeFileByteForByte) {
 }
 
 TEST(ArtgenPack, MakingAnAssetAgainGivesTheSameBytesAsTheBuildsRun) {
-  // The build made these in another process on other threads; the big
-  // backgrounds are left out only to keep the test quick.
+  // The build made these in another process on other threads; the slow
+  // paintings are left out only to keep the test quick.
   int checked = 0;
   for (const auto& a : artgen::AllAssets()) {
     const std::string& n = a.name;
-    if (n.find(".ogg") != std::string::npos || n.find("bg.jpg") != std::string::npos ||
-        n.find("splash") != std::string::npos || n.find("crypt") != std::string::npos ||
-        n.find("oldtree") != std::string::npos)
-      continue;
+    if (n.find(".ogg") != std::string::npos || a.cost == artgen::Cost::Slow) continue;
     EXPECT_EQ(a.make(), ReadFile(kBuild / "assets" / n)) << n;
     ++checked;
   }

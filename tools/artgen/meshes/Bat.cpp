@@ -1,5 +1,7 @@
-// A low-poly bat, about one unit across: +X is the flight direction, +Y up,
-// the wings spread along Z. Every face is listed in both windings so the bat
+// A low-poly bat, modelled one unit across and drawn kBatScale times larger:
+// +X is the flight direction, +Y up, the wings spread along Z. The painted
+// outline lies a little inside the faces' edges, so the silhouette is the
+// texture's soft alpha, never a polygon's stair-stepped edge. Every face is listed in both windings so the bat
 // shows from above and below whatever culling is in force.
 #include <cmath>
 
@@ -14,14 +16,14 @@ struct P {
 
 // Spread positions; the wing points are bent by the pose below.
 const P kBody[] = {
-    {0.17f, 0.01f, 0.0f},     // 0 nose
-    {0.115f, 0.09f, -0.04f},  // 1 left ear
-    {0.115f, 0.09f, 0.04f},   // 2 right ear
+    {kBatNose.x, 0.01f, 0.0f},  // 0 nose
+    {0.15f, 0.08f, -0.065f},  // 1 left ear
+    {0.15f, 0.08f, 0.065f},   // 2 right ear
     {0.03f, 0.05f, 0.0f},     // 3 back
     {0.03f, -0.045f, 0.0f},   // 4 belly
     {0.05f, 0.0f, -0.05f},    // 5 left shoulder
     {0.05f, 0.0f, 0.05f},     // 6 right shoulder
-    {-0.15f, 0.0f, 0.0f},     // 7 tail
+    {kBatTail.x, 0.0f, 0.0f},   // 7 tail
     {-0.09f, 0.0f, -0.035f},  // 8 left hip
     {-0.09f, 0.0f, 0.035f},   // 9 right hip
 };
@@ -30,6 +32,30 @@ const P kWing[] = {
     {0.03f, 0.0f, -0.22f}, {0.08f, 0.0f, -0.34f}, {-0.01f, 0.0f, -0.51f}, {-0.13f, 0.0f, -0.41f},
     {-0.16f, 0.0f, -0.23f},
 };
+// The faces reach this far beyond the painted wing, so their edges fall where
+// the texture is already clear.
+constexpr float kFaceMargin = 0.025f;
+
+// Wing point k (left wing, spread) pushed out of the wing's outline: along
+// the sum of the outward normals of its two edges.
+P Outside(int k) {
+  const P ring[] = {kBody[5], kWing[0], kWing[1], kWing[2], kWing[3], kWing[4], kBody[8]};
+  const P& a = ring[k];
+  const P& b = ring[k + 1];
+  const P& c = ring[k + 2];
+  P centre{0, 0, 0};
+  for (const P& p : ring) centre = {centre.x + p.x / 7, 0, centre.z + p.z / 7};
+  auto normal = [&](const P& p, const P& q) {
+    float dx = q.x - p.x, dz = q.z - p.z, l = std::hypot(dx, dz);
+    P n{dz / l, 0, -dx / l};
+    float mx = (p.x + q.x) / 2 - centre.x, mz = (p.z + q.z) / 2 - centre.z;
+    return n.x * mx + n.z * mz < 0 ? P{-n.x, 0, -n.z} : n;
+  };
+  P n1 = normal(a, b), n2 = normal(b, c);
+  float nx = n1.x + n2.x, nz = n1.z + n2.z, l = std::hypot(nx, nz);
+  return {b.x + kFaceMargin * nx / l, b.y, b.z + kFaceMargin * nz / l};
+}
+
 // Wing angle at the body and at the tip, radians, for each pose.
 const float kInnerAngle[3] = {0.85f, 0.05f, -0.55f};
 const float kOuterAngle[3] = {1.25f, -0.12f, -0.95f};
@@ -41,19 +67,26 @@ void BatUv(float x, float z, float* u, float* v) {
   *v = 0.5f - (x + 0.005f) / 0.42f;
 }
 
+BatWingPoints BatWing(int side) {
+  float s = side == 0 ? 1.0f : -1.0f;
+  auto at = [s](const P& p) { return BatPoint{p.x, p.z * s}; };
+  return {at(kBody[5]), at(kWing[0]), at(kWing[1]), at(kWing[2]), at(kWing[3]), at(kWing[4]), at(kBody[8])};
+}
+
 MeshData BuildBat(int pose) {
   MeshData m;
   m.name = "bat";
   m.texture = "bat.dds";
   auto add = [&](P p, P spread) {
-    MeshVertex v{p.x, p.y, p.z, 0, 1, 0, 0, 0};
+    MeshVertex v{p.x * kBatScale, p.y * kBatScale, p.z * kBatScale, 0, 1, 0, 0, 0};
     BatUv(spread.x, spread.z, &v.u, &v.v);
     m.vertices.push_back(v);
   };
   for (const P& p : kBody) add(p, p);
   for (int side = 0; side < 2; ++side) {
     float s = side == 0 ? 1.0f : -1.0f;  // left wing first, then its mirror
-    for (const P& w : kWing) {
+    for (int i = 0; i < 5; ++i) {
+      P w = Outside(i);
       P spread{w.x, w.y, w.z * s};
       // Bend the wing about the shoulder line: farther points take more of the outer angle.
       float r = std::fabs(w.z) - 0.05f;

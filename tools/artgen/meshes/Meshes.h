@@ -9,8 +9,21 @@ namespace artgen {
 
 // pose 0: wings raised, 1: level, 2: lowered. Same vertices, same order.
 MeshData BuildBat(int pose);
-// Texture coordinates of a point of the spread (level) bat: x forward, z across.
+// The bat is modelled one unit across (x forward, z across, the spread pose)
+// and drawn this many times larger, so it reads at the flock's distance.
+constexpr float kBatScale = 2.0f;
+// Texture coordinates of a point of the spread (level) bat, in model units.
 void BatUv(float x, float z, float* u, float* v);
+// The spread bat's key points in model units (x forward, z across; left wing z < 0),
+// for the painter of its texture.
+struct BatPoint {
+  float x, z;
+};
+struct BatWingPoints {
+  BatPoint shoulder, elbow, wrist, tip, finger4, finger5, hip;
+};
+BatWingPoints BatWing(int side);  // 0 left, 1 right
+constexpr BatPoint kBatNose{0.17f, 0}, kBatTail{-0.15f, 0};
 
 // The cauldron around its own origin; about 1.2 units in radius.
 MeshData BuildCauldron();

@@ -1,9 +1,7 @@
-// The pictures every scene shares: title, bat textures, lightning, the exit
-// creatures.
+// The pictures every scene shares: the title and the lightning.
 #include <algorithm>
 #include <cmath>
 
-#include "meshes/Meshes.h"
 #include "pictures/GraveyardModel.h"
 
 namespace artgen {
@@ -69,86 +67,80 @@ Canvas PaintSplash(int w, int h) {
 Bytes MakeSplash() { return EncodeJpeg(PaintSplash(1024, 768), 95); }
 Bytes MakeSplashSmall() { return EncodeJpeg(paint::Resize(PaintSplash(640, 480), 320, 240), 90); }
 
-// --- bats ----------------------------------------------------------------
-
-Bytes MakeBatTexture() {
-  // Painted in the mesh's texture space: the spread bat seen from above.
-  const int w = 256, h = 256;
-  Canvas c(w, h);
-  MeshData bat = BuildBat(1);
-  // Body and wings from the spread mesh, drawn through its texture coordinates.
-  Frame f = Frame::Of(w, h, 0, 0, 1, 1);
-  Mask wing(w, h), body(w, h), bones(w, h);
-  for (const auto& t : bat.triangles) {
-    std::vector<Vec2> tri;
-    for (auto i : t) tri.push_back({bat.vertices[i].u, bat.vertices[i].v});
-    paint::FillShape(wing, f, std::min({tri[0].x, tri[1].x, tri[2].x}), std::min({tri[0].y, tri[1].y, tri[2].y}),
-                     std::max({tri[0].x, tri[1].x, tri[2].x}), std::max({tri[0].y, tri[1].y, tri[2].y}),
-                     [&](float x, float y) { return paint::SdPolygon(x, y, tri); });
-  }
-  // Scalloped trailing edge: bite arcs out between the finger ends.
-  for (int side = 0; side < 2; ++side) {
-    const int b = 10 + side * 5;
-    const int chain[] = {b + 2, b + 3, b + 4, side == 0 ? 8 : 9};
-    for (int k = 0; k + 1 < 4; ++k) {
-      Vec2 p{bat.vertices[chain[k]].u, bat.vertices[chain[k]].v}, q{bat.vertices[chain[k + 1]].u, bat.vertices[chain[k + 1]].v};
-      Vec2 mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
-      float r = std::hypot(q.x - p.x, q.y - p.y) * 0.38f;
-      // Push the bite's centre outwards (away from the body's centre line along v).
-      Vec2 out{mid.x, mid.y + r * 0.9f};
-      paint::FillShape(wing, f, out.x - r, out.y - r, out.x + r, out.y + r, [&](float x, float y) { return paint::SdCircle(x, y, out.x, out.y, r); },
-                       paint::Combine::Subtract);
-      paint::StrokePath(bones, f, {{bat.vertices[b + 1].u, bat.vertices[b + 1].v}, p}, 0.006f, 0.003f);
-    }
-    paint::StrokePath(bones, f, {{bat.vertices[side == 0 ? 5 : 6].u, bat.vertices[side == 0 ? 5 : 6].v}, {bat.vertices[b].u, bat.vertices[b].v},
-                                 {bat.vertices[b + 1].u, bat.vertices[b + 1].v}},
-                      0.01f, 0.007f);
-  }
-  float bu, bv;
-  BatUv(0.02f, 0, &bu, &bv);
-  paint::FillShape(body, f, bu - 0.1f, bv - 0.3f, bu + 0.1f, bv + 0.3f, [&](float x, float y) { return paint::SdEllipse(x, y, bu, bv, 0.055f, 0.2f); });
-  c.PaintFn(wing, f, [](float x, float y) { return Textured(Hex(0x2a1a2a), x * 200, y * 200, 8, 601, 0.25f); });
-  c.Paint(bones, Hex(0x140c14));
-  c.PaintFn(body, f, [](float x, float y) { return Textured(Hex(0x3a2a26), x * 300, y * 300, 3, 602, 0.4f); });
-  return EncodeDds(c);
-}
-
 // --- lightning -----------------------------------------------------------
 
-void Bolt(Mask& m, const Frame& f, Vec2 a, float angle, float length, float width, int depth, paint::Random& rng) {
-  std::vector<Vec2> pts{a};
-  Vec2 p = a;
-  int steps = 9;
-  for (int k = 0; k < steps; ++k) {
-    float ang = angle + rng.Range(-0.7f, 0.7f);
-    p = {p.x + std::cos(ang) * length / steps, p.y + std::sin(ang) * length / steps};
-    pts.push_back(p);
-    if (depth > 0 && rng.Unit() < 0.28f) Bolt(m, f, p, angle + rng.Range(-0.9f, 0.9f), length * 0.45f, width * 0.55f, depth - 1, rng);
+// The bolt is drawn in a 200-unit square hanging from the top of the screen:
+// every channel ends this far inside it, and its glow has faded out by the
+// border, so no edge of the square ever shows.
+constexpr float kBoltSquare = 200, kBoltMargin = 26, kGlowFade = 22;
+
+Vec2 InsideBolt(Vec2 p) {
+  return {std::clamp(p.x, kBoltMargin, kBoltSquare - kBoltMargin), std::clamp(p.y, kBoltMargin * 0.7f, kBoltSquare - kBoltMargin)};
+}
+
+// A jagged channel from a to b: midpoint displacement keeps both ends in place.
+std::vector<Vec2> Channel(Vec2 a, Vec2 b, float jag, int levels, paint::Random& rng) {
+  std::vector<Vec2> pts{a, b};
+  for (int l = 0; l < levels; ++l) {
+    std::vector<Vec2> next{pts[0]};
+    for (size_t k = 1; k < pts.size(); ++k) {
+      Vec2 p = pts[k - 1], q = pts[k];
+      float dx = q.x - p.x, dy = q.y - p.y, len = std::max(1e-3f, std::hypot(dx, dy));
+      float off = rng.Range(-jag, jag) * len;
+      next.push_back(InsideBolt({(p.x + q.x) / 2 - dy / len * off, (p.y + q.y) / 2 + dx / len * off}));
+      next.push_back(q);
+    }
+    pts = next;
   }
-  paint::StrokePath(m, f, pts, width, width * 0.35f);
+  return pts;
+}
+
+// Forks leave the channel downwards and sideways, thinning to nothing at their
+// ends; the longer ones fork again.
+void Forks(Mask& m, const Frame& f, const std::vector<Vec2>& channel, float width, int depth, int count, paint::Random& rng) {
+  for (int n = 0; n < count; ++n) {
+    size_t from = static_cast<size_t>(rng.Range(0.12f, 0.7f) * (channel.size() - 1));
+    Vec2 a = channel[from];
+    float side = (n & 1) ? 1.0f : -1.0f;
+    float angle = 1.5708f + side * rng.Range(0.35f, 0.95f), length = rng.Range(0.45f, 0.8f) * (kBoltSquare - kBoltMargin - a.y);
+    Vec2 b = InsideBolt({a.x + std::cos(angle) * length, a.y + std::sin(angle) * length});
+    std::vector<Vec2> fork = Channel(a, b, 0.22f, 4, rng);
+    paint::StrokePath(m, f, fork, width, width * 0.12f);
+    if (depth > 0) Forks(m, f, fork, width * 0.6f, depth - 1, 1, rng);
+  }
 }
 
 Bytes MakeFlash() {
   const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, 0, 0, 200, 200);
+  Frame f = Frame::Of(w, h, 0, 0, kBoltSquare, kBoltSquare);
   paint::Random rng(621);
-  Mask core(w, h);
-  Bolt(core, f, {110, -4}, 1.75f, 215, 2.2f, 2, rng);
-  Mask glow = paint::Glow(core, 14);
+  Mask core(w, h), source(w, h);
+  const Vec2 top{106, 22}, end{90, 170};
+  std::vector<Vec2> channel = Channel(top, end, 0.26f, 5, rng);
+  paint::StrokePath(core, f, channel, 1.9f, 0.8f);
+  Forks(core, f, channel, 1.3f, 1, 4, rng);
+  // Where it leaves the cloud, the cloud base is lit.
+  paint::FillShape(source, f, top.x - 14, top.y - 8, top.x + 14, top.y + 8,
+                   [&](float x, float y) { return paint::SdEllipse(x, y, top.x, top.y - 2, 12, 5); });
+  Mask glow = paint::Glow(core, 12), halo = paint::Glow(core, 36), cloudLight = paint::Glow(source, 18);
   Canvas c(w, h);
-  for (size_t k = 0; k < core.Data().size(); ++k) {
-    float a = std::min(1.0f, core.Data()[k] + glow.Data()[k] * 1.6f);
-    Rgba col = Mix(Hex(0x8aa8ff), Hex(0xffffff), core.Data()[k]);
-    c.Data()[k] = {col.r, col.g, col.b, a};
-  }
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      size_t k = static_cast<size_t>(j) * w + i;
+      float x = f.X(i), y = f.Y(j);
+      float border = std::min({x, y, kBoltSquare - x, kBoltSquare - y});
+      float a = std::min(1.0f, core.Data()[k] + glow.Data()[k] * 1.5f + halo.Data()[k] * 0.9f + cloudLight.Data()[k] * 0.7f);
+      a *= Smooth(f.Pixel(), kGlowFade, border);  // the outermost pixels exactly clear
+      Rgba col = Mix(Mix(Hex(0x6a80e8), Hex(0xb8c8ff), glow.Data()[k]), Hex(0xffffff), core.Data()[k]);
+      c.Data()[k] = {col.r, col.g, col.b, a};
+    }
   return EncodeDds(c);
 }
 
 }  // namespace
 
-ARTGEN_ASSET("splash.jpg", MakeSplash);
-ARTGEN_ASSET("splash_small.jpg", MakeSplashSmall);
-ARTGEN_ASSET("bat.dds", MakeBatTexture);
+ARTGEN_SLOW_ASSET("splash.jpg", MakeSplash);
+ARTGEN_SLOW_ASSET("splash_small.jpg", MakeSplashSmall);
 ARTGEN_ASSET("flash.dds", MakeFlash);
 
 }  // namespace artgen
