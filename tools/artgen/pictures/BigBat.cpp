@@ -140,7 +140,7 @@ Bytes MakeBatFull() {
     float detail = Detail(x, y, 611);
     float fur = std::min(p.body, p.head);
     if (fur < 0) {
-      Rgba lit = rig.Light(n, Scale(Hex(0x4a3838), 0.8f + 0.3f * detail), open, 0.3f);
+      Rgba lit = rig.Light(n, Scale(Hex(0x5a4444), 0.8f + 0.3f * detail), open, 0.3f);
       return Scale(lit, 1 - 0.85f * Smooth(0.004f, -0.006f, p.mouth));
     }
     if (p.ears < 0.005f && p.bone > 0) {
@@ -151,7 +151,7 @@ Bytes MakeBatFull() {
     }
     if (p.bone < 0) {
       Rgba lit = rig.Light(n, Hex(0x4a3440), open, 0.2f);
-      return Add(lit, Hex(0xd0d8ff), 0.25f * paint::Specular(n, rig.key, 20));
+      return Add(lit, Hex(0xd0d8ff), 0.5f * paint::Specular(n, rig.key, 20));
     }
     // Membrane: dark leather that glows warm where it is thinnest, with veins.
     float ax = std::fabs(x);
@@ -163,7 +163,7 @@ Bytes MakeBatFull() {
     Rgba lit = rig.Light(n, leather, open, 0.5f);
     // The moon behind the upper left shines through: stronger on that side.
     float behind = 0.55f + 0.45f * Smooth(0.9f, -0.4f, y + 0.3f * ax);
-    lit = Add(lit, Hex(0x9a4a50), 0.4f * thin * behind * (0.7f + 0.3f * detail));
+    lit = Add(lit, Hex(0xc05a50), 0.95f * thin * behind * (0.7f + 0.3f * detail));
     lit = Mix(lit, Scale(Hex(0x4a1420), 0.6f + 0.8f * thin * behind), 0.55f * veins);
     // Wrinkles across the membrane, radiating from the bones.
     float wrinkle = Smooth(0.55f, 0.75f, paint::Fbm(ax * 30 - y * 10, y * 30 + ax * 10, 3, 614));
@@ -187,6 +187,7 @@ Bytes MakeBatFull() {
   for (float sgn : {-1.0f, 1.0f})
     paint::PaintStroke(c, f, paint::Curve({{sgn * 0.47f, -0.44f}, {sgn * 0.46f, -0.47f}, {sgn * 0.43f, -0.48f}}, 6), 0.008f, 0.002f,
                        Hex(0x1a1418), Hex(0xa0a0b0));
+  ForTheVeil(c);
   return Finish(c, 616);
 }
 

@@ -174,6 +174,7 @@ Bytes MakeMask() {
   for (float ex : {-0.2f, 0.2f})
     paint::FillShape(pupils, f, ex - 0.03f, -0.05f, ex + 0.03f, 0.03f, [ex](float x, float y) { return paint::SdCircle(x, y, ex + 0.008f, -0.008f, 0.011f); });
   c.Paint(pupils, Hex(0x301000));
+  ForTheVeil(c);
   FadeEdges(c);
   return Finish(c, 666);
 }

@@ -87,6 +87,28 @@ void FadeEdges(Canvas& c) {
     }
 }
 
+void ForTheVeil(Canvas& c) {
+  // The figure is what is solid; the aura behind it is thinner.
+  Mask figure(c.Width(), c.Height());
+  for (size_t k = 0; k < figure.Data().size(); ++k) figure.Data()[k] = Smooth(0.9f, 0.98f, c.Data()[k].a);
+  // Values pushed apart: shadows towards black, lights towards white, the
+  // middle kept, hue kept (the red veil takes the colour away anyway).
+  for (size_t k = 0; k < figure.Data().size(); ++k) {
+    Rgba& p = c.Data()[k];
+    float l = 0.3f * p.r + 0.59f * p.g + 0.11f * p.b;
+    if (l <= 1e-4f) continue;
+    float target = std::min(1.0f, l * (0.3f + 2.3f * l));
+    float gain = 1 + (target / l - 1) * figure.Data()[k];
+    p = {std::min(1.0f, p.r * gain), std::min(1.0f, p.g * gain), std::min(1.0f, p.b * gain), p.a};
+  }
+  // An ink line round the figure, over the aura.
+  float k = c.Width() / static_cast<float>(kSize);
+  Mask spread = paint::Glow(figure, 5 * k);
+  Mask ink(c.Width(), c.Height());
+  for (size_t i = 0; i < ink.Data().size(); ++i) ink.Data()[i] = Clamp01(spread.Data()[i] * 3) * (1 - figure.Data()[i]);
+  c.Paint(ink, Hex(0x020104), 0.95f);
+}
+
 Bytes Finish(Canvas& c, std::uint32_t seed) {
   paint::Grain(c, 0.012f, seed);
   return EncodeDds(c, DdsFormat::Dxt5);

@@ -61,6 +61,10 @@ void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<
 // from the centre of the screen).
 void FadeEdges(Canvas& c);
 
+// Made to read through the red veil of the exit: darks deeper, lights
+// brighter, and an ink line round the solid figure. Before FadeEdges.
+void ForTheVeil(Canvas& c);
+
 // Grain against banding, then the pack's format.
 Bytes Finish(Canvas& c, std::uint32_t seed);
 

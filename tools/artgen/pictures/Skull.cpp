@@ -170,6 +170,7 @@ Bytes MakeSkull() {
     return lit;
   });
   Bloom(c, eyes, Hex(0x30ff90), Hex(0xe0ffe8), 10, 1.2f);
+  ForTheVeil(c);
   FadeEdges(c);
   return Finish(c, 647);
 }

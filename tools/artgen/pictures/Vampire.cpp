@@ -214,6 +214,7 @@ Bytes MakeVampire() {
       return paint::SdPolygon(x, y, {{fx - 0.017f, 0.33f}, {fx + 0.017f, 0.33f}, {fx + 0.002f, 0.41f}});
     });
   c.PaintFn(fangs, f, [](float, float y) { return Scale(Hex(0xf4f2e8), 1.05f - 3 * (y - 0.33f)); });
+  ForTheVeil(c);
   FadeEdges(c);
   return Finish(c, 656);
 }

@@ -235,6 +235,7 @@ Bytes MakeWitch() {
   paint::PaintStroke(c, f, paint::Curve({{-0.1f, 0.55f}, {-0.12f, 0.58f}, {-0.11f, 0.62f}}, 6), 0.0025f, 0.001f, Hex(0x202018), Hex(0x404038));
 
   Hair(c, f, rng, 8, true, rig);
+  ForTheVeil(c);
   FadeEdges(c);
   return Finish(c, 639);
 }
