@@ -57,8 +57,8 @@ P Outside(int k) {
 }
 
 // Wing angle at the body and at the tip, radians, for each pose.
-const float kInnerAngle[3] = {0.85f, 0.05f, -0.55f};
-const float kOuterAngle[3] = {1.25f, -0.12f, -0.95f};
+const float kInnerAngle[3] = {0.75f, 0.05f, -0.55f};
+const float kOuterAngle[3] = {1.15f, -0.12f, -0.95f};
 
 }  // namespace
 
