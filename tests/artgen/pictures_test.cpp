@@ -5,6 +5,7 @@
 
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,24 @@ TEST(ArtgenPictures, LightningBoltEndsAndFadesOutInsideItsSquare) {
   EXPECT_GT(strongest, 0.95f) << "a bright bolt";
   EXPECT_EQ(border, 0.0f) << "the glow is cut by the square's edge";
   EXPECT_LT(nearBorder, 0.5f) << "a channel runs out of the square";
+}
+
+TEST(ArtgenPictures, ExitCreaturesSpanDeepShadowsToBrightLights) {
+  // They show for a moment under a thickening red veil, which keeps only
+  // differences of value: a creature painted in middle tones vanishes in it.
+  for (const char* name : {"witch.dds", "skull.dds", "vampire.dds", "mask.dds", "bat_full.dds"}) {
+    SCOPED_TRACE(name);
+    Decoded d = Decode(ReadFile(kBuild / "assets" / name));
+    ASSERT_TRUE(d.ok);
+    std::vector<float> values;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x)
+        if (d.Alpha(x, y) > 0.95f) values.push_back(d.Bright(x, y));
+    ASSERT_GT(values.size(), static_cast<size_t>(d.w * d.h / 20)) << "a solid figure";
+    std::sort(values.begin(), values.end());
+    EXPECT_LT(values[values.size() / 20], 0.05f) << "deep shadows";
+    EXPECT_GT(values[values.size() * 19 / 20], 0.5f) << "bright lights";
+  }
 }
 
 TEST(ArtgenPictures, GliderFramesDifferInPoseButCarryTheSameLight) {
