@@ -1,60 +1,87 @@
-// The generator's table must hold exactly the entries the program loads.
+// The generator's table must hold exactly the entries the program loads. What
+// the program loads is found by asking it: each scene starts against an
+// archive holding only the splash (the one picture that must load for the
+// start to go on), so every other load fails and names its entry in the log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "data/ArchiveWriter.h"
+#include "data/CResourceFile.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/display/backend.h"
+#include "platform/display/headless/HeadlessBackend.h"
 #include "registry.h"
+#include "scenes/AppDevice.h"
+#include "scenes/CSaverApp.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// Every archive entry the program asks for, from its picture, mesh and sound tables.
-const std::vector<std::string> kCatalogue = {
-    "splash.jpg", "splash_small.jpg",
-    // scene 1
-    "Scene01/bg.jpg", "Scene01/bg_new.dds", "Scene01/clouds.dds", "Scene01/clouds_bg.dds", "Scene01/grave.dds",
-    "Scene01/oldtree.dds", "Scene01/monster01.dds", "Scene01/monster02_1.dds", "Scene01/monster02_2.dds",
-    "Scene01/bulb.dds", "Scene01/spark.dds",
-    // scene 2 (folder Scene03)
-    "Scene03/bg.jpg", "Scene03/clouds_bg.dds", "Scene03/grave01.dds", "Scene03/grave02.dds", "Scene03/grave03.dds",
-    "Scene03/crypt.dds", "Scene03/phantom01.dds", "Scene03/phantom02.dds", "Scene03/window01.dds",
-    "Scene03/window02.dds", "Scene03/pumpkin.dds",
-    // scene 3 (folder Scene02)
-    "Scene02/bg.jpg", "Scene02/clouds_bg.dds", "Scene02/witch_head.dds", "Scene02/eye.dds", "Scene02/cell.dds",
-    "Scene02/pumpkin_light.jpg", "Scene02/pumpkin_a.dds", "Scene02/pumpkin_flash.dds", "Scene02/fireplace.dds",
-    "Scene02/steam.dds", "Scene02/fire.dds", "Scene02/bg_light.jpg",
-    // common pictures
-    "bat.dds", "bat_full.dds", "flash.dds", "witch.dds", "skull.dds", "mask.dds", "vampire.dds",
-    // meshes
-    "bat_frame00.x", "bat_frame01.x", "bat_frame02.x", "Scene02/boiler.x",
-    // sounds
-    "rain.ogg", "thunder01.ogg", "thunder02.ogg", "thunder03.ogg", "wind.ogg", "exit01.ogg", "exit02.ogg",
-    "exit03.ogg", "exit04.ogg", "exit05.ogg", "cat.ogg", "owl.ogg", "hawk.ogg", "wolf.ogg", "crow.ogg", "bats.ogg",
-    "scene01/monster01.ogg", "scene01/monster02.ogg", "scene03/monster01.ogg", "scene03/monster02.ogg",
-    "scene03/bloodwindow01.ogg", "scene03/bloodwindow02.ogg", "scene02/boiler.ogg", "scene02/witchbla.ogg",
+constexpr char kSplash[] = "splash.jpg";
+// The settings dialog's preview shows this picture; the scenes never load it.
+constexpr char kPreviewPicture[] = "splash_small.jpg";
+
+// Keeps the log in memory, so the names of the failed loads can be read back.
+class ListeningApp : public CSaverApp {
+ public:
+  void Log(const char* text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
 };
 
-bool IsSound(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".ogg") == 0; }
+std::set<std::string> EntriesLoadedByScene(int scene, const fs::path& dir) {
+  dm::win32::ResetWindowState();
+  dm::display::HeadlessOptions options;
+  options.startMicroseconds = 1'000'000'000;
+  dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(options));
+  dm::audio::OpenVirtualOutput("");
+  std::ofstream(dir / "settings.xml") << "<grimvale><scene><index value=\"" << scene
+                                      << "\" /><sound value=\"1\" /></scene></grimvale>\n";
+  ListeningApp app;
+  app.installDir = dir.string();
+  EXPECT_EQ(app.OneTimeSceneInit(), 0);
+  scenetest::BuildDevice(app);
+  scenetest::TearDownDevice(app);
+  dm::audio::CloseOutput();
+  dm::win32::ResetWindowState();
 
-TEST(ArtgenCatalogue, PicturesAndMeshesMatchTheProgramsCatalogue) {
-  std::vector<std::string> registered, expected;
-  for (const auto& a : artgen::AllAssets())
-    if (!IsSound(a.name)) registered.push_back(a.name);
-  for (const auto& n : kCatalogue)
-    if (!IsSound(n)) expected.push_back(n);
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(registered, expected);  // AllAssets is sorted by name
+  std::set<std::string> entries{kSplash};
+  for (size_t i = 0; i + 1 < app.lines.size(); ++i)
+    if (app.lines[i].find("ERROR: Can't load") == 0) entries.insert(app.lines[i + 1]);
+  return entries;
 }
 
-TEST(ArtgenCatalogue, NoNameIsRegisteredTwiceAndNoneOutsideTheCatalogue) {
-  std::vector<std::string> names;
-  for (const auto& a : artgen::AllAssets()) names.push_back(a.name);
-  std::vector<std::string> unique = names;
-  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-  EXPECT_EQ(unique.size(), names.size());
-  for (const auto& n : names)
-    EXPECT_NE(std::find(kCatalogue.begin(), kCatalogue.end(), n), kCatalogue.end()) << n << " is not loaded by the program";
+TEST(ArtgenCatalogue, TheTableHoldsExactlyWhatTheProgramLoads) {
+  const fs::path dir = fs::temp_directory_path() / ("dm-catalogue-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ifstream splashFile(fs::path(DUSKMOOR_BUILD_DIR) / "assets" / kSplash, std::ios::binary);
+  std::vector<BYTE> splash((std::istreambuf_iterator<char>(splashFile)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(splash.empty()) << "the build makes the assets";
+  std::string error;
+  ASSERT_TRUE(dm::WriteArchive({{kSplash, splash}}, (dir / "resource.dat").string(), &error)) << error;
+  ASSERT_TRUE(TheResourceFile().Open((dir / "resource.dat").c_str()));
+
+  std::set<std::string> loaded{kPreviewPicture};
+  for (int scene = 1; scene <= 3; ++scene) {
+    std::set<std::string> entries = EntriesLoadedByScene(scene, dir);
+    EXPECT_GT(entries.size(), 30u) << "scene " << scene << " did not get through its loading";
+    loaded.insert(entries.begin(), entries.end());
+  }
+  TheResourceFile().Close();
+  fs::remove_all(dir);
+
+  std::set<std::string> registered;
+  for (const auto& a : artgen::AllAssets()) EXPECT_TRUE(registered.insert(a.name).second) << a.name << " twice";
+  for (const auto& name : loaded) EXPECT_TRUE(registered.count(name)) << name << " is loaded but never made";
+  for (const auto& name : registered) EXPECT_TRUE(loaded.count(name)) << name << " is made but never loaded";
 }
 
 }  // namespace
