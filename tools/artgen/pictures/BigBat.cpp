@@ -193,6 +193,6 @@ Bytes MakeBatFull() {
 
 }  // namespace
 
-ARTGEN_ASSET("bat_full.dds", MakeBatFull);
+ARTGEN_SLOW_ASSET("bat_full.dds", MakeBatFull);
 
 }  // namespace artgen

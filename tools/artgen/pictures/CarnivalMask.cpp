@@ -181,6 +181,6 @@ Bytes MakeMask() {
 
 }  // namespace
 
-ARTGEN_ASSET("mask.dds", MakeMask);
+ARTGEN_SLOW_ASSET("mask.dds", MakeMask);
 
 }  // namespace artgen

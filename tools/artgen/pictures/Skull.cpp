@@ -177,6 +177,6 @@ Bytes MakeSkull() {
 
 }  // namespace
 
-ARTGEN_ASSET("skull.dds", MakeSkull);
+ARTGEN_SLOW_ASSET("skull.dds", MakeSkull);
 
 }  // namespace artgen

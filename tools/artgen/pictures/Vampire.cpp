@@ -221,6 +221,6 @@ Bytes MakeVampire() {
 
 }  // namespace
 
-ARTGEN_ASSET("vampire.dds", MakeVampire);
+ARTGEN_SLOW_ASSET("vampire.dds", MakeVampire);
 
 }  // namespace artgen

@@ -242,6 +242,6 @@ Bytes MakeWitch() {
 
 }  // namespace
 
-ARTGEN_ASSET("witch.dds", MakeWitch);
+ARTGEN_SLOW_ASSET("witch.dds", MakeWitch);
 
 }  // namespace artgen
