@@ -58,7 +58,7 @@ file(GLOB_RECURSE settingsapp_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/to
 list(FILTER settingsapp_sources EXCLUDE REGEX "/tools/settings/main\\.cpp$")
 add_library(dm_settingsapp STATIC ${settingsapp_sources} ${DM_SRC}/shell/InstallDir.cpp)
 target_include_directories(dm_settingsapp PUBLIC ${DM_SRC} ${PROJECT_SOURCE_DIR})
-target_link_libraries(dm_settingsapp PUBLIC dm_win32 dm_ddraw tinyxml::tinyxml PkgConfig::SDL2)
+target_link_libraries(dm_settingsapp PUBLIC dm_data dm_win32 dm_ddraw tinyxml::tinyxml PkgConfig::SDL2)
 add_executable(duskmoor-settings tools/settings/main.cpp)
 target_link_libraries(duskmoor-settings PRIVATE dm_settingsapp)
 add_custom_command(TARGET duskmoor-settings POST_BUILD

@@ -1,11 +1,13 @@
 // The settings reader over arbitrary file contents. Whatever the file holds,
-// the scene and the bat count come out in range, and a file that was
-// rewritten reads back to the same settings.
+// the scene and the bat count come out in range, a file that cannot be used
+// says why, and the file is never changed.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/Settings.h"
 
@@ -25,14 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  SaverSettings first;
-  LoadSettings(path.c_str(), &first);
-  if (first.sceneIndex < 1 || first.sceneIndex > 3) __builtin_trap();
-  if (first.bats < 0 || first.bats > kMaxBats) __builtin_trap();
+  SaverSettings settings;
+  std::string problem;
+  LoadSettings(path.c_str(), &settings, &problem);
+  if (settings.sceneIndex < 1 || settings.sceneIndex > 3) __builtin_trap();
+  if (settings.bats < 0 || settings.bats > kMaxBats) __builtin_trap();
+  if (!problem.empty() && !SameSettings(settings, SaverSettings())) __builtin_trap();
 
-  SaverSettings second;
-  LoadSettings(path.c_str(), &second);
-  if (!SameSettings(first, second)) __builtin_trap();
+  std::vector<std::uint8_t> after(size + 1);
+  file = std::fopen(path.c_str(), "rb");
+  if (!file) __builtin_trap();
+  const std::size_t got = std::fread(after.data(), 1, after.size(), file);
+  std::fclose(file);
+  if (got != size || (size && std::memcmp(after.data(), data, size) != 0)) __builtin_trap();
   // Removed every time: the fuzzer ends the process without running exit handlers.
   std::remove(path.c_str());
   return 0;

@@ -34,7 +34,10 @@ bool CResourceFile::Open(const char* path) {
   file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) return false;
   mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, kMappingName);
-  if (!mapping_) return false;
+  if (!mapping_) {
+    if (GetLastError() == ERROR_FILE_INVALID) damage_ = "it is empty";
+    return false;
+  }
   // The name already stood for another archive's mapping: what it maps is not
   // this file, so its bytes must not be served as this file's.
   if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
@@ -59,10 +62,16 @@ bool CResourceFile::OpenMemory(const BYTE* image, DWORD size) {
 
 bool CResourceFile::PlaceRoot() {
   // A file too short for the root's header holds no entries at all.
-  if (viewSize_ < CHUNK_HEADER_SIZE) return false;
+  if (viewSize_ < CHUNK_HEADER_SIZE) {
+    damage_ = "it is too short to hold any entry";
+    return false;
+  }
   DWORD rootSize = ReadDword(view_ + 2);
   // The root's size bounds the search; it must not reach past the file.
-  if (rootSize > viewSize_) rootSize = viewSize_;
+  if (rootSize > viewSize_) {
+    damage_ = "cut short: " + std::to_string(viewSize_) + " of " + std::to_string(rootSize) + " bytes";
+    rootSize = viewSize_;
+  }
   path_.push_back(ChunkRef{ReadWord(view_), rootSize, view_ + CHUNK_HEADER_SIZE});
   return true;
 }
@@ -79,6 +88,7 @@ void CResourceFile::Close() {
   if (file_ && file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
   std::vector<ChunkRef>().swap(path_);
+  damage_.clear();
 }
 
 void CResourceFile::ResetToRoot() {
@@ -92,10 +102,16 @@ bool CResourceFile::EnterChild(WORD id, int index) {
   while (p < end) {
     // Every pushed chunk lies inside its parent, so checking against the
     // parent's end keeps every read inside the view.
-    if (static_cast<std::size_t>(end - p) < CHUNK_HEADER_SIZE) return false;
+    if (static_cast<std::size_t>(end - p) < CHUNK_HEADER_SIZE) {
+      NoteDamage(p, "is cut short");
+      return false;
+    }
     WORD childId = ReadWord(p);
     DWORD childSize = ReadDword(p + 2);
-    if (childSize < CHUNK_HEADER_SIZE || childSize > static_cast<std::size_t>(end - p)) return false;
+    if (childSize < CHUNK_HEADER_SIZE || childSize > static_cast<std::size_t>(end - p)) {
+      NoteDamage(p, childSize < CHUNK_HEADER_SIZE ? "is shorter than its header" : "overruns its parent");
+      return false;
+    }
     if (childId == id && --index < 0) {
       path_.push_back(ChunkRef{childId, childSize, p + CHUNK_HEADER_SIZE});
       return true;
@@ -103,6 +119,10 @@ bool CResourceFile::EnterChild(WORD id, int index) {
     p += childSize;
   }
   return false;
+}
+
+void CResourceFile::NoteDamage(const BYTE* at, const char* what) {
+  if (damage_.empty()) damage_ = "the chunk at byte " + std::to_string(at - view_) + " " + what;
 }
 
 bool CResourceFile::LeaveChild() {

@@ -8,6 +8,7 @@
 // never reads outside the view and always ends.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "data/ArchiveFormat.h"
@@ -41,6 +42,11 @@ class CResourceFile {
   bool FindEntry(const char* name, const BYTE** data, DWORD* size);
   void Close();
 
+  bool IsOpen() const { return !path_.empty(); }
+  // The first fault of the file met so far (a file shorter than its root
+  // chunk says, a chunk that overruns its parent); empty while none was.
+  const std::string& Damage() const { return damage_; }
+
   // Navigation over the open-chunk path.
   void ResetToRoot();
   bool EnterChild(WORD id, int index);
@@ -57,6 +63,7 @@ class CResourceFile {
   bool CurrentNameEquals(const char* component) const;
   // Places the root chunk of the view on the path.
   bool PlaceRoot();
+  void NoteDamage(const BYTE* at, const char* what);
 
   HANDLE file_;
   HANDLE mapping_;        // as created
@@ -65,6 +72,7 @@ class CResourceFile {
   std::vector<ChunkRef> path_;
   DWORD viewSize_;        // bytes mapped; bounds every read
   bool ownsView_;
+  std::string damage_;
 };
 
 // The one archive of the process: opened by the entry point, read by the loaders.

@@ -1,6 +1,10 @@
 #include "data/Settings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,45 +44,151 @@ void ReadSettings(TiXmlDocument& document, SaverSettings* settings) {
   ReadInt(scene.FirstChild("bats"), "value", &settings->bats);
 }
 
-// TinyXML writes some malformed input it accepted (stray bytes in names, say)
-// in a form it then refuses or reads differently: such a copy must not
-// replace the user's file.
-bool ReadsTheSame(TiXmlDocument& document, const std::string& copyPath) {
-  TiXmlDocument copy(copyPath);
-  if (!copy.LoadFile()) return false;
-  SaverSettings original, rewritten;
-  ReadSettings(document, &original);
-  ReadSettings(copy, &rewritten);
-  return SameSettings(original, rewritten);
+// TinyXML starts an element wherever '<' is followed by one of these.
+bool StartsElementName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 127 || std::isalpha(byte) || c == '_';
 }
 
-// Rewrites path with the document. The original is replaced only by a
-// complete copy, and only when it could have been overwritten in place (a
-// read-only settings file stays as it is).
-void WriteBack(TiXmlDocument& document, const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target = path;
-  if (fs::is_symlink(target, ec)) {
-    target = fs::canonical(target, ec);
-    if (ec) return;
+// Every place TinyXML could open an element: a bound on its depth that no
+// quoting or comment can hide.
+int ElementOpenings(const std::string& text) {
+  int count = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '<' && StartsElementName(text[i + 1])) ++count;
+  return count;
+}
+
+// How deep the elements nest, read as markup: comments, character data,
+// declarations and quoted attribute values are stepped over.
+int NestingDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  std::size_t i = 0;
+  auto skipPast = [&](const char* end) {
+    const std::size_t at = text.find(end, i);
+    i = at == std::string::npos ? text.size() : at + std::strlen(end);
+  };
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      ++i;
+    } else if (text.compare(i, 4, "<!--") == 0) {
+      i += 4;
+      skipPast("-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (text.compare(i, 2, "</") == 0) {
+      depth = std::max(0, depth - 1);
+      skipPast(">");
+    } else if (i + 1 < text.size() && StartsElementName(text[i + 1])) {
+      char quote = 0;
+      std::size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (j < text.size() && text[j - 1] != '/') deepest = std::max(deepest, ++depth);
+      i = j + 1;
+    } else {
+      skipPast(">");
+    }
   }
-  if (std::FILE* probe = std::fopen(target.string().c_str(), "r+")) {
-    std::fclose(probe);
-  } else {
-    return;
+  return deepest;
+}
+
+int LineAt(const std::string& text, std::size_t offset) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+}
+
+// TinyXML's own file reading turns CR LF and lone CR into LF.
+std::string WithUnixLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
   }
-  const std::string temp = target.string() + ".partial";
-  if (!document.SaveFile(temp.c_str()) || !ReadsTheSame(document, temp)) {
-    std::remove(temp.c_str());
-    return;
-  }
-  fs::perms perms = fs::status(target, ec).permissions();
-  if (!ec) fs::permissions(temp, perms, ec);
-  if (std::rename(temp.c_str(), target.string().c_str()) != 0) std::remove(temp.c_str());
+  return out;
 }
 
 }  // namespace
+
+SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem) {
+  namespace fs = std::filesystem;
+  problem->clear();
+  std::error_code ec;
+  const fs::file_status status = fs::status(hostPath, ec);
+  if (status.type() == fs::file_type::not_found) return SettingsSource::Missing;
+  if (ec) {
+    *problem = "cannot read " + hostPath + ": " + ec.message();
+    return SettingsSource::Unusable;
+  }
+  // A FIFO would block the read, a device never end it.
+  if (status.type() == fs::file_type::directory) {
+    *problem = hostPath + " is a folder, not a settings file";
+    return SettingsSource::Unusable;
+  }
+  if (status.type() != fs::file_type::regular) {
+    *problem = hostPath + " is not a regular file";
+    return SettingsSource::Unusable;
+  }
+  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+  if (!file) {
+    *problem = "cannot read " + hostPath + ": " + std::strerror(errno);
+    return SettingsSource::Unusable;
+  }
+  std::string text(kMaxSettingsBytes + 1, '\0');
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  text.resize(got);
+  if (failed) {
+    *problem = "cannot read " + hostPath;
+    return SettingsSource::Unusable;
+  }
+  if (text.size() > kMaxSettingsBytes) {
+    *problem = hostPath + " is larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB";
+    return SettingsSource::Unusable;
+  }
+  if (NestingDepth(text) > kMaxSettingsDepth) {
+    *problem = hostPath + " nests its elements deeper than " + std::to_string(kMaxSettingsDepth) + " levels";
+    return SettingsSource::Unusable;
+  }
+  if (ElementOpenings(text) > kMaxSettingsElements) {
+    *problem = hostPath + " holds more than " + std::to_string(kMaxSettingsElements) + " elements";
+    return SettingsSource::Unusable;
+  }
+  if (text.find('\0') != std::string::npos) {
+    *problem = hostPath + " is not a well-formed XML file (it holds a NUL byte)";
+    return SettingsSource::Unusable;
+  }
+  text = WithUnixLineEnds(text);
+  const char* end = document->Parse(text.c_str());
+  if (document->Error()) {
+    *problem = hostPath + " is not a well-formed XML file (" + document->ErrorDesc() + ", line " +
+               std::to_string(document->ErrorRow()) + ")";
+    return SettingsSource::Unusable;
+  }
+  // TinyXML ends without an error where it meets something it cannot place
+  // (null: it read to the very end).
+  const std::size_t stop = end ? static_cast<std::size_t>(end - text.c_str()) : text.size();
+  const std::size_t rest = text.find_first_not_of(" \t\n\v\f\r", stop);
+  if (rest != std::string::npos) {
+    *problem = hostPath + " is not a well-formed XML file (unreadable text at line " +
+               std::to_string(LineAt(text, rest)) + ")";
+    return SettingsSource::Unusable;
+  }
+  return SettingsSource::Loaded;
+}
 
 bool SameSettings(const SaverSettings& a, const SaverSettings& b) {
   return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth && a.sceneIndex == b.sceneIndex &&
@@ -96,20 +206,19 @@ void ApplySettingsOverride(const dm::win32::SettingsOverride& o, SaverSettings* 
   if (o.bats) s->bats = *o.bats;
 }
 
-void LoadSettings(const char* path, SaverSettings* settings) {
+void LoadSettings(const char* path, SaverSettings* settings, std::string* problem) {
+  if (problem) problem->clear();
   if (!path || !settings) return;
-  // The path comes in the program's form; TinyXML opens it with the host's C library.
-  const std::string hostPath = dm::win32::HostPath(path);
-  TiXmlDocument document(hostPath);
-  // TinyXML keeps what it parsed before an error; a file that is not
-  // well-formed must give nothing at all.
-  if (!document.LoadFile()) return;
-
+  // The path comes in the program's form; the file is read with the host's C library.
+  TiXmlDocument document;
+  std::string why;
+  if (ReadSettingsDocument(dm::win32::HostPath(path), &document, &why) != SettingsSource::Loaded) {
+    if (problem) *problem = why;
+    return;
+  }
   ReadSettings(document, settings);
 
   if (settings->sceneIndex < 1 || settings->sceneIndex > 3) settings->sceneIndex = kDefaultScene;
   if (settings->bats < 0) settings->bats = 0;
   if (settings->bats > kMaxBats) settings->bats = kMaxBats;
-
-  WriteBack(document, hostPath);
 }

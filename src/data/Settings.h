@@ -2,8 +2,13 @@
 // the configuration program and read once per full-screen run.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "platform/win32/settings_override.h"
 #include "platform/win32/types.h"
+
+class TiXmlDocument;
 
 struct SaverSettings {
   LONG width = 800;
@@ -22,13 +27,31 @@ struct SaverSettings {
 constexpr LONG kMaxBats = 100;
 constexpr LONG kDefaultScene = 3;
 
+// A settings file is a few hundred bytes, three levels deep. TinyXML reads
+// the whole file into memory and recurses once per level, so anything far
+// beyond this is refused before it sees a byte.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+constexpr int kMaxSettingsDepth = 64;
+constexpr int kMaxSettingsElements = 4096;
+
+enum class SettingsSource {
+  Loaded,    // a regular file, parsed by TinyXML to its end
+  Missing,   // no file at that path
+  Unusable,  // anything else: never to be written over
+};
+
+// Reads the file at hostPath (the host's form) into *document. Unusable when
+// it is not a regular file, cannot be read, exceeds the limits above, or is not
+// well-formed to its last byte (TinyXML stops quietly at some malformed
+// input and would keep only what came before); *problem then says why.
+SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem);
+
 // Reads the settings the file provides into *settings (every other field keeps
 // what it holds), then brings a scene outside 1-3 back to the default scene and
-// the bat count into 0..kMaxBats. A file that loads is written back unchanged
-// in TinyXML's layout; the write goes through a temporary file beside it so a
-// failed write never costs the user the original. A missing, unreadable or
-// malformed file is read as nothing and is never created or touched.
-void LoadSettings(const char* path, SaverSettings* settings);
+// the bat count into 0..kMaxBats. The file is only read: the run changes no
+// setting, so it is never rewritten. A file that cannot be used is read as
+// nothing; *problem (when given) then says why, and is empty otherwise.
+void LoadSettings(const char* path, SaverSettings* settings, std::string* problem = nullptr);
 
 // Puts the settings given for this run (command-line options) over those
 // read; the file is not touched.

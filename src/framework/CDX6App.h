@@ -58,9 +58,12 @@ class CDX6App {
   LPDIRECT3DVIEWPORT3 viewport = nullptr;
   std::int32_t mouseX = 0;
   std::int32_t mouseY = 0;
-  std::int32_t width = 800;
-  std::int32_t height = 600;
-  std::int32_t colorDepth = 32;
+  static constexpr std::int32_t kDefaultWidth = 800;
+  static constexpr std::int32_t kDefaultHeight = 600;
+  static constexpr std::int32_t kDefaultColorDepth = 32;
+  std::int32_t width = kDefaultWidth;
+  std::int32_t height = kDefaultHeight;
+  std::int32_t colorDepth = kDefaultColorDepth;
   RECT windowRect{0, 0, 0, 0};
 
   bool timerStarted = false;
@@ -74,4 +77,5 @@ class CDX6App {
   void RunLoop();
   // Fails a device step: its text, the code's description, the code.
   HRESULT FailStep(const char* text, HRESULT code);
+  void FallBackToAnOfferedMode();
 };

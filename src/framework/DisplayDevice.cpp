@@ -2,8 +2,10 @@
 // chain, Z-buffer, Direct3D device and viewport; presenting, restoring and
 // releasing them.
 #include <cstring>
+#include <string>
 
 #include "framework/CDX6App.h"
+#include "framework/UserMessage.h"
 
 namespace {
 
@@ -17,7 +19,45 @@ HRESULT SelectZBufferFormat(DDPIXELFORMAT* format, LPVOID context) {
   return DDENUMRET_OK;
 }
 
+struct ModeQuery {
+  DWORD bitsPerPixel;
+  bool found;
+};
+
+HRESULT MatchDepth(LPDDSURFACEDESC2 desc, LPVOID context) {
+  auto* query = static_cast<ModeQuery*>(context);
+  if (desc->ddpfPixelFormat.dwRGBBitCount != query->bitsPerPixel) return DDENUMRET_OK;
+  query->found = true;
+  return DDENUMRET_CANCEL;
+}
+
+bool ModeOffered(IDirectDraw4* directDraw, std::int32_t width, std::int32_t height, std::int32_t depth) {
+  if (width <= 0 || height <= 0 || depth <= 0) return false;
+  DDSURFACEDESC2 filter{};
+  filter.dwSize = 124;
+  filter.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+  filter.dwWidth = static_cast<DWORD>(width);
+  filter.dwHeight = static_cast<DWORD>(height);
+  ModeQuery query{static_cast<DWORD>(depth), false};
+  directDraw->EnumDisplayModes(0, &filter, &query, MatchDepth);
+  return query.found;
+}
+
 }  // namespace
+
+// The settings may name a mode the display cannot set; the run would end
+// before showing anything. The mode the program ships with works everywhere.
+void CDX6App::FallBackToAnOfferedMode() {
+  if (ModeOffered(directDraw4, width, height, colorDepth)) return;
+  const std::string wanted =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
+  width = kDefaultWidth;
+  height = kDefaultHeight;
+  colorDepth = kDefaultColorDepth;
+  const std::string used =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
+  dm::TellUser("display mode " + wanted + " is not available; using " + used);
+}
 
 HRESULT CDX6App::FailStep(const char* text, HRESULT code) {
   Log(text);
@@ -28,6 +68,7 @@ HRESULT CDX6App::FailStep(const char* text, HRESULT code) {
 HRESULT CDX6App::InitDevice() {
   Log("> Device initializing...");
   deviceReady = false;
+  FallBackToAnOfferedMode();
 
   window = CreateWindowExA(WS_EX_TOPMOST, "DX6APP", "DirectX6 Application", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
                            width, height, nullptr, nullptr, instance, this);

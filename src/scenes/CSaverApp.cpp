@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "data/CResourceFile.h"
 #include "platform/d3dx/d3dx.h"
 #include "data/Settings.h"
+#include "framework/UserMessage.h"
 #include "scenes/SceneCamera.h"
 #include "shell/InstallDir.h"
 
@@ -45,8 +47,10 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   settings.height = height;
   settings.colorDepth = colorDepth;
   settings.sceneIndex = sceneIndex;
-  LoadSettings(InstallPath(installDir, "settings.xml").c_str(), &settings);
-  // After the file's write-back, so options given for this run stay out of it.
+  std::string problem;
+  LoadSettings(InstallPath(installDir, "settings.xml").c_str(), &settings, &problem);
+  if (!problem.empty()) dm::TellUser(problem + "; using the default settings");
+  // Over what the file gives: options for this run never reach the file.
   ApplySettingsOverride(dm::win32::GetSettingsOverride(), &settings);
   width = settings.width;
   height = settings.height;
@@ -90,29 +94,36 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   return 0;
 }
 
+bool CSaverApp::FindAsset(const char* failure, const char* entry, const BYTE** data, DWORD* size) {
+  CResourceFile& archive = TheResourceFile();
+  if (archive.FindEntry(entry, data, size)) return true;
+  Log(failure);
+  Log(entry);
+  // An archive that could not be opened was reported by the entry point.
+  if (!failed && archive.IsOpen()) {
+    const std::string why = archive.Damage().empty() ? std::string("no entry ") + entry : archive.Damage();
+    dm::TellUser("resource.dat is damaged (" + why + ")");
+  }
+  failed = true;
+  return false;
+}
+
 bool CSaverApp::LoadTexture(const char* name, const char* entry, std::int32_t request, std::int32_t placement,
                             std::int32_t flags) {
   const BYTE* data = nullptr;
   DWORD size = 0;
-  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
-    Log("ERROR: Can't load texture:");
+  if (!FindAsset("ERROR: Can't load texture:", entry, &data, &size)) return false;
+  if (!textures.LoadTextureFromResource(name, data, size, request, placement, flags)) {
+    Log("ERROR: Can't decode texture:");
     Log(entry);
-    failed = true;
-    return false;
   }
-  textures.LoadTextureFromResource(name, data, size, request, placement, flags);
   return true;
 }
 
 bool CSaverApp::LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destination) {
   const BYTE* data = nullptr;
   DWORD size = 0;
-  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
-    Log("ERROR: Can't load mesh:");
-    Log(entry);
-    failed = true;
-    return false;
-  }
+  if (!FindAsset("ERROR: Can't load mesh:", entry, &data, &size)) return false;
   *destination = std::make_unique<CMeshFile>();
   (*destination)->LoadFromMemory(data, size);
   return true;
@@ -121,13 +132,14 @@ bool CSaverApp::LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destinat
 bool CSaverApp::LoadSound(const char* entry, CSound6& clip, int buffers) {
   const BYTE* data = nullptr;
   DWORD size = 0;
-  if (!TheResourceFile().FindEntry(entry, &data, &size)) {
-    Log("ERROR: Can't load sound:");
+  if (!FindAsset("ERROR: Can't load sound:", entry, &data, &size)) return false;
+  if (FAILED(clip.Load(directSound, data, size, buffers))) {
+    Log("ERROR: Can't decode sound:");
     Log(entry);
-    failed = true;
-    return false;
+  } else if (clip.Problem()) {
+    Log((std::string("ERROR: sound ") + clip.Problem() + ":").c_str());
+    Log(entry);
   }
-  clip.Load(directSound, data, size, buffers);
   return true;
 }
 

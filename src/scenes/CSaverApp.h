@@ -39,6 +39,9 @@ class CSaverApp : public CDX6App, public CEventTimer {
                    std::int32_t flags);
   bool LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destination);
   bool LoadSound(const char* entry, CSound6& clip, int buffers);
+  // The entry's bytes; a missing one is logged after `failure`, fails the
+  // run, and the first one tells the user the archive is damaged.
+  bool FindAsset(const char* failure, const char* entry, const BYTE** data, DWORD* size);
 
   // Camera and shared drawing.
   HRESULT UpdateCamera();

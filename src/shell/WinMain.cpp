@@ -6,6 +6,7 @@
 #include "scenes/CSaverApp.h"
 #include "shell/InstallDir.h"
 #include "shell/Preview.h"
+#include "shell/StartupFailures.h"
 
 // Held until the process ends: that is the single-instance guard.
 HANDLE g_singleInstanceGuard = nullptr;
@@ -15,7 +16,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SaverMode mode = app->shell.mode;
   if (mode == FullScreen) {
     g_singleInstanceGuard = CreateMutexA(nullptr, FALSE, "Mutex_Varnocksaver");
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;  // another full-screen run is active
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {  // another full-screen run is active
+      ReportAlreadyRunning();
+      return 0;
+    }
     // No handle: the guard could not be checked, and a run that cannot tell
     // whether another is active must not start as if none were.
     if (!g_singleInstanceGuard) return 0;
@@ -23,7 +27,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (mode == FullScreen || mode == Preview) {
     std::string dir = mode == FullScreen ? app->installDir : GetInstallDir();
-    TheResourceFile().Open(InstallPath(dir, "resource.dat").c_str());
+    // The run goes on without it (its loads fail), but the user hears why.
+    if (!TheResourceFile().Open(InstallPath(dir, "resource.dat").c_str())) ReportArchiveNotOpened(dir, GetLastError());
   }
   if (mode == FullScreen) app->Run(instance);
   if (mode == Configure) {

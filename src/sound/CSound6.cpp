@@ -1,7 +1,7 @@
 #include "sound/CSound6.h"
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 // The static callback tables of the header would be unused here.
@@ -44,36 +44,40 @@ HRESULT CSound6::Load(IDirectSound* device, const BYTE* data, DWORD size, int co
 
   const vorbis_info* info = ov_info(&file, -1);
   const ogg_int64_t frames = ov_pcm_total(&file, -1);
-  // The frame count comes from the stream's last page and may be anything: a
-  // size that does not fit the 32-bit byte count is refused, not wrapped.
-  std::int64_t bytes = 0;
-  if (!info || info->channels <= 0 || info->rate <= 0 || frames <= 0 ||
-      __builtin_mul_overflow(static_cast<std::int64_t>(frames), static_cast<std::int64_t>(info->channels) * 2,
-                             &bytes) ||
-      bytes > std::numeric_limits<std::int32_t>::max()) {
+  if (!info || info->channels <= 0 || info->rate <= 0 || frames <= 0) {
     ov_clear(&file);
     Release();
     return E_INVALIDARG;
   }
-  sampleBytes = static_cast<std::int32_t>(bytes);
-  // Zeroed, so whatever a damaged stretch left undecoded is silence.
-  samples.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(sampleBytes)]());
-  if (!samples) {
-    ov_clear(&file);
-    Release();
-    return E_OUTOFMEMORY;
-  }
+  // The frame count comes from the stream's last page and may be anything:
+  // it only bounds the decoding, and memory grows with what actually decodes.
+  const std::uint64_t frameBytes = static_cast<std::uint64_t>(info->channels) * 2;
+  std::uint64_t limit = kMaxClipBytes;
+  limit = std::min(limit, static_cast<std::uint64_t>(info->rate) * kMaxClipSeconds * frameBytes);
+  const bool claimedLonger = static_cast<std::uint64_t>(frames) > limit / frameBytes;
+  if (!claimedLonger) limit = static_cast<std::uint64_t>(frames) * frameBytes;
+  limit -= limit % frameBytes;
 
   int section = 0;
-  const dm::sound::DecodeOutcome outcome = dm::sound::DecodeAll(
-      samples.get(), static_cast<std::size_t>(sampleBytes), [&](unsigned char* to, std::size_t room) -> long {
+  const dm::sound::DecodeOutcome outcome =
+      dm::sound::DecodeAll(&samples, static_cast<std::size_t>(limit), [&](unsigned char* to, std::size_t room) -> long {
         return ov_read(&file, reinterpret_cast<char*>(to), static_cast<int>(room), 0, 2, 1, &section);
       });
-  if (outcome.broken) {
+  // A stream that changes its channel count midway may leave part of a frame.
+  samples.resize(samples.size() - samples.size() % frameBytes);
+  samples.shrink_to_fit();
+  if (samples.empty()) {
     ov_clear(&file);
     Release();
     return E_INVALIDARG;
   }
+  sampleBytes = static_cast<std::int32_t>(samples.size());
+  if (outcome.broken)
+    problem = "ends early: the decoder failed 64 times in a row";
+  else if (outcome.failedReads > 0)
+    problem = "has damaged stretches, left out";
+  else if (claimedLonger && samples.size() == limit)
+    problem = "is cut at ten minutes";
 
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = static_cast<WORD>(info->channels);
@@ -118,8 +122,8 @@ void CSound6::FillBuffers() {
     // part is honoured anyway, within the samples.
     const DWORD total = static_cast<DWORD>(sampleBytes);
     const DWORD first = n1 < total ? n1 : total;
-    std::memcpy(p1, samples.get(), first);
-    if (p2 && n2 > 0) std::memcpy(p2, samples.get() + first, n2 < total - first ? n2 : total - first);
+    std::memcpy(p1, samples.data(), first);
+    if (p2 && n2 > 0) std::memcpy(p2, samples.data() + first, n2 < total - first ? n2 : total - first);
     if (buffer->Unlock(p1, n1, p2, n2) < 0) break;
   }
 }
@@ -157,8 +161,9 @@ void CSound6::Release() {
     }
   }
   buffers.reset();
-  samples.reset();
+  std::vector<BYTE>().swap(samples);
   sampleBytes = 0;
+  problem = nullptr;
   bufferCount = 0;
   format = WAVEFORMATEX{};
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dsound/dsound.h"
 #include "platform/win32/types.h"
@@ -19,7 +20,10 @@ class CSound6 {
 
   // Decodes the entry (borrowed, read only during the call) into `copies`
   // buffers of `device`. E_INVALIDARG when the bytes are no readable Ogg
-  // Vorbis stream; the clip is then empty. Missing or unfilled buffers do not
+  // Vorbis stream or yield no sound; the clip is then empty. The clip holds
+  // what actually decodes, up to the stream's claimed length and at most
+  // kMaxClipSeconds (and kMaxClipBytes); a damaged stretch is left out, and
+  // a stream that only fails ends there. Missing or unfilled buffers do not
   // fail the load. Whatever the clip held before is released first.
   HRESULT Load(IDirectSound* device, const BYTE* data, DWORD size, int copies);
 
@@ -38,8 +42,16 @@ class CSound6 {
     return buffers && index >= 0 && index < bufferCount ? buffers[index] : nullptr;
   }
   const WAVEFORMATEX& Format() const { return format; }
-  const BYTE* Samples() const { return samples.get(); }
+  const BYTE* Samples() const { return samples.empty() ? nullptr : samples.data(); }
   int SampleBytes() const { return sampleBytes; }
+  // What went wrong in the last load that still gave a clip, for the log
+  // ("has damaged stretches, left out"); null when nothing did.
+  const char* Problem() const { return problem; }
+
+  static constexpr std::uint64_t kMaxClipSeconds = 600;
+  // Ten minutes of 44.1 kHz stereo: a stream claiming more channels or a
+  // higher rate gets less time, never more memory.
+  static constexpr std::uint64_t kMaxClipBytes = kMaxClipSeconds * 44100 * 2 * 2;
 
  private:
   void CreateBuffers(IDirectSound* device);
@@ -48,6 +60,7 @@ class CSound6 {
   std::unique_ptr<IDirectSoundBuffer*[]> buffers;  // null entries for buffers that could not be made
   std::int32_t bufferCount = 0;
   WAVEFORMATEX format{};
-  std::unique_ptr<BYTE[]> samples;  // interleaved 16-bit signed little-endian
+  std::vector<BYTE> samples;  // interleaved 16-bit signed little-endian
   std::int32_t sampleBytes = 0;
+  const char* problem = nullptr;
 };

@@ -6,28 +6,36 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace dm::sound {
 
 // A damaged stretch costs one failed read; this many in a row means the
-// stream will not yield data again, and the load gives up.
+// stream will not yield data again, and it ends there.
 constexpr int kMaxConsecutiveDecodeFailures = 64;
 constexpr std::size_t kDecodeChunkBytes = 4096;
 
 struct DecodeOutcome {
-  std::size_t bytes = 0;  // written from the start of the destination
-  bool broken = false;    // stopped by the failure bound
+  std::size_t bytes = 0;   // appended to the destination
+  int failedReads = 0;     // damaged stretches skipped
+  bool broken = false;     // ended by the failure bound
 };
 
+// Appends what the stream yields to *out, which grows only as data actually
+// decodes, until the end of the stream, `limit` bytes in all, or the failure
+// bound.
 template <class Read>
-DecodeOutcome DecodeAll(unsigned char* destination, std::size_t capacity, Read&& read) {
+DecodeOutcome DecodeAll(std::vector<unsigned char>* out, std::size_t limit, Read&& read) {
   DecodeOutcome outcome;
+  unsigned char chunk[kDecodeChunkBytes];
   int failures = 0;
-  while (outcome.bytes < capacity) {
-    const std::size_t ask = std::min(kDecodeChunkBytes, capacity - outcome.bytes);
-    const long got = read(destination + outcome.bytes, ask);
+  const std::size_t start = out->size();
+  while (out->size() < limit) {
+    const std::size_t ask = std::min(kDecodeChunkBytes, limit - out->size());
+    const long got = read(chunk, ask);
     if (got == 0) break;
     if (got < 0) {
+      ++outcome.failedReads;
       if (++failures >= kMaxConsecutiveDecodeFailures) {
         outcome.broken = true;
         break;
@@ -35,8 +43,9 @@ DecodeOutcome DecodeAll(unsigned char* destination, std::size_t capacity, Read&&
       continue;
     }
     failures = 0;
-    outcome.bytes += std::min(static_cast<std::size_t>(got), ask);
+    out->insert(out->end(), chunk, chunk + std::min(static_cast<std::size_t>(got), ask));
   }
+  outcome.bytes = out->size() - start;
   return outcome;
 }
 

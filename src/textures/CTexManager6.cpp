@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/LogSink.h"
+#include "textures/PictureHeader.h"
 
 namespace {
 
@@ -40,12 +41,24 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
     dm::LogSinkWrite("ERROR (CTexManager6::LoadTextureFromResource) : texture type not supported");
     return nullptr;
   }
+  // Only the DDS and JPEG decoders may see the bytes, and only once their
+  // header's size is known to be sane: DevIL trusts it for its allocations.
+  PictureHeader header;
+  std::string problem;
+  const bool known = ReadPictureHeader(data, size, &header, &problem);
   ILuint image = 0;
-  ilGenImages(1, &image);
-  ilBindImage(image);
-  if (!data || !ilLoadL(IL_TYPE_UNKNOWN, data, size)) {
+  if (known) {
+    ilGenImages(1, &image);
+    ilBindImage(image);
+  }
+  if (!known || !ilLoadL(header.kind == PictureKind::Dds ? IL_DDS : IL_JPG, data, size)) {
     dm::LogSinkWrite("DevIL ERROR (CTexManager6::LoadTextureFromResource) : can't load texture file");
-    ilDeleteImages(1, &image);
+    if (known) {
+      problem = "the decoder refused it";
+      ilDeleteImages(1, &image);
+    }
+    const std::string line = std::string(name ? name : "") + ": " + problem;
+    dm::LogSinkWrite(line.c_str());
     return nullptr;
   }
   auto record = std::make_unique<CTexture6>();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/WavWriter.h"
 
 namespace dm::audio {
 namespace {
@@ -130,3 +136,44 @@ TEST_F(OutputTest, DeviceOutputPullsFromTheMixer) {
 
 }  // namespace
 }  // namespace dm::audio
+
+namespace {
+
+std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+}  // namespace
+
+TEST(WavWriter, AFullDiskLeavesAHeaderThatMatchesItsData) {
+  // A file size limit stands in for the full disk: writes stop part way.
+  const std::string path = ::testing::TempDir() + "full-disk.wav";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{50003, 50003};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dm::audio::WavWriter wav;
+    if (!wav.Open(path, 2, 44100)) _exit(2);
+    std::vector<std::int16_t> block(2 * 1000, 7);
+    int appended = 0;
+    while (appended < 100 && wav.Append(block.data(), 1000)) ++appended;
+    wav.Close();
+    _exit(appended < 100 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the limit was never reached";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(Le32At(bytes, 40), bytes.size() - 44);
+  EXPECT_EQ(Le32At(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ((bytes.size() - 44) % 4, 0u);
+  EXPECT_EQ(bytes.size(), 44u + 12u * 4000u) << "every whole block that fitted is kept";
+  std::remove(path.c_str());
+}

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -99,53 +100,109 @@ TEST(Settings, ReadsWhatTheFileGives) {
   }
 }
 
-TEST(Settings, WriteBackKeepsEverySettingAndLeavesNoTrace) {
+TEST(Settings, TheFileIsNeverRewritten) {
+  // A run changes no setting: the user's bytes, line ends, links and time stay.
   TempDir dir;
   std::string path = dir / "settings.xml";
-  WriteText(path, "<?xml version=\"1.0\"?>\n<grimvale><!-- note -->" + ThreeModes("2") +
-                      Scene("<index value=\"2\"/><clouds value=\"0\"/><bats value=\"33\"/>") +
-                      "<other a=\"&amp;\">text</other></grimvale>\n");
+  const std::string content = "<?xml version=\"1.0\"?>\r\n<grimvale><!-- note -->\r\n" + ThreeModes("2") +
+                              Scene("<index value=\"2\"/><clouds value=\"0\"/><bats value=\"33\"/>") +
+                              "<other a=\"&amp;\">text</other></grimvale>\r\n";
+  WriteText(path, content);
   ::chmod(path.c_str(), 0640);
-  SaverSettings first;
-  LoadSettings(path.c_str(), &first);
-  std::string rewritten = ReadText(path);
-  EXPECT_NE(rewritten.find("<!-- note -->"), std::string::npos);
-  EXPECT_NE(rewritten.find("&amp;"), std::string::npos);
-  EXPECT_NE(rewritten.find("\n    <videomode"), std::string::npos) << "TinyXML's layout";
-
-  SaverSettings second;
-  LoadSettings(path.c_str(), &second);
-  EXPECT_EQ(second, first);
-  EXPECT_EQ(ReadText(path), rewritten);
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  ASSERT_EQ(::link(path.c_str(), (dir / "link.xml").c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  SaverSettings settings;
+  std::string problem;
+  LoadSettings(path.c_str(), &settings, &problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(settings, With({{&SaverSettings::width, 1280}, {&SaverSettings::height, 1024},
+                            {&SaverSettings::colorDepth, 32}, {&SaverSettings::sceneIndex, 2},
+                            {&SaverSettings::clouds, 0}, {&SaverSettings::bats, 33}}));
+  EXPECT_EQ(ReadText(path), content);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
   TempDir dir;
+  const std::string good = "<grimvale>" + Scene("<index value=\"1\"/>") + "</grimvale>\n";
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  std::string wide = "<grimvale>";
+  for (int i = 0; i < 5000; ++i) wide += "<x/>";
+  wide += Scene("<index value=\"1\"/>") + "</grimvale>";
   const struct {
     const char* name;
-    const char* content;  // null: no file
+    std::string content;  // "-": no file
+    const char* problem;  // what the message says; "" for none
   } cases[] = {
-      {"missing.xml", nullptr},
-      {"malformed.xml", "<grimvale><scene><index value=\"1\"></scene>"},
-      {"empty.xml", ""},
-      {"not-xml.xml", "width=1024"},
+      {"missing.xml", "-", ""},
+      {"malformed.xml", "<grimvale><scene><index value=\"1\"></scene>", "not a well-formed XML file"},
+      {"empty.xml", "", "not a well-formed XML file"},
+      {"not-xml.xml", "width=1024", "not a well-formed XML file"},
+      // TinyXML stops at these without an error, before the root element.
+      {"stray.xml", "<?xml version=\"1.0\" ?>x\n" + good, "unreadable text at line 1"},
+      {"doctype.xml", "<?xml version=\"1.0\" ?>\n<!DOCTYPE grimvale [ <!ENTITY e \"1\"> ]>\n" + good,
+       "unreadable text at line 2"},
+      {"nul.xml", good + std::string(1, '\0') + "<x/>", "NUL"},
+      {"deep.xml", "<grimvale>" + deep, "deeper than 64 levels"},
+      {"quoted-deep.xml", "<grimvale>" + [&] {
+         std::string t;
+         for (int i = 0; i < 100; ++i) t += "<a b=\"/>\">";
+         return t;
+       }(), "deeper than 64 levels"},
+      {"wide.xml", wide, "more than 4096 elements"},
+      {"huge.xml", good + std::string(kMaxSettingsBytes, ' '), "larger than 1 MiB"},
   };
   for (const auto& c : cases) {
     std::string path = dir / c.name;
-    if (c.content) WriteText(path, c.content);
+    if (c.content != "-") WriteText(path, c.content);
     SaverSettings settings;
-    LoadSettings(path.c_str(), &settings);
+    std::string problem = "stale";
+    LoadSettings(path.c_str(), &settings, &problem);
     EXPECT_EQ(settings, SaverSettings()) << c.name;
-    if (c.content)
+    if (*c.problem)
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    else
+      EXPECT_EQ(problem, "") << c.name;
+    if (c.content != "-")
       EXPECT_EQ(ReadText(path), c.content) << c.name;
     else
       EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), std::size(cases) - 1);
+}
+
+TEST(Settings, APathThatIsNoReadableFileGivesTheDefaultsAndSaysWhy) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.xml");
+  ASSERT_EQ(::mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+  WriteText(dir / "locked.xml", "<grimvale>" + Scene("<index value=\"1\"/>") + "</grimvale>");
+  ::chmod((dir / "locked.xml").c_str(), 0);
+  const struct {
+    const char* name;
+    const char* problem;
+  } cases[] = {
+      {"folder.xml", "is a folder"},
+      {"fifo.xml", "is not a regular file"},  // must not wait for a writer
+      {"locked.xml", ::geteuid() == 0 ? "" : "cannot read"},
+  };
+  for (const auto& c : cases) {
+    SaverSettings settings;
+    std::string problem;
+    LoadSettings((dir / c.name).c_str(), &settings, &problem);
+    if (!*c.problem) continue;  // root reads any file
+    EXPECT_EQ(settings, SaverSettings()) << c.name;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    EXPECT_NE(problem.find(dir / c.name), std::string::npos) << c.name << ": " << problem;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.xml"));
 }
 
 TEST(Settings, FileTinyXmlWouldRewriteUnreadablyIsLeftAsItWas) {

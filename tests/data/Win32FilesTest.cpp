@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,6 +68,24 @@ TEST(Win32Files, OpenExistingNeverCreatesAndReportsWhy) {
   EXPECT_EQ(OpenForReading(dir.path().string(), 0), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(OpenForReading("", 0), INVALID_HANDLE_VALUE);
+}
+
+TEST(Win32Files, AFifoInPlaceOfAFileIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir / "resource.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto open = std::async(std::launch::async, [&] {
+    HANDLE handle = OpenForReading(fifo, 0);
+    return std::make_pair(handle, GetLastError());
+  });
+  if (open.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open waits for a writer";
+    ::close(::open(fifo.c_str(), O_WRONLY));  // lets it go
+  }
+  const auto [handle, error] = open.get();
+  EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
 }
 
 TEST(Win32Files, CreationDispositions) {

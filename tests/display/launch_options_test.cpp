@@ -59,7 +59,8 @@ TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
 
 TEST(LaunchOptions, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frobnicate"}, {"--seconds=abc"}, {"--seconds=-1"}, {"--record="}, {"--seed=-3"}, {"-window-id"},
+      {"--frobnicate"}, {"--seconds=abc"}, {"--seconds=-1"}, {"--seconds=nan"}, {"--seconds=-nan"},
+      {"--seconds=inf"}, {"--record="}, {"--seed=-3"}, {"-window-id"},
       {"--window-id", "xyz"}, {"--max-fps=0"}, {"--max-fps=1001"}, {"--max-fps=fast"}, {"--max-fps=-5"},
       {"--scene=0"}, {"--scene=4"}, {"--scene=two"}, {"--scene"}, {"--clouds=yes"},
       {"--sound="}, {"--rain"}, {"--bats=101"}, {"--bats=-1"}, {"--bats=1e2"}, {"--mode=800x600"},

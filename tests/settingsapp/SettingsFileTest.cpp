@@ -4,6 +4,7 @@
 #include "tools/settings/SettingsFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -167,9 +168,18 @@ TEST(SettingsFile, UnusableFilesAreReportedAndNeverWritten) {
       "<Grimvale><scene><index value=\"1\"/></scene></Grimvale>",  // not our root
       "",
       "just words",
+      // TinyXML stops quietly at these, before the root element.
+      "<?xml version=\"1.0\" ?>x\n<grimvale><scene><index value=\"1\"/></scene></grimvale>",
+      "<!DOCTYPE grimvale [ <!ENTITY e \"1\"> ]>\n<grimvale><scene><index value=\"1\"/></scene></grimvale>",
   };
-  for (const char* text : files) {
-    SCOPED_TRACE(text);
+  std::string deep = "<grimvale>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  const std::string huge = "<grimvale/>" + std::string(2 << 20, ' ');
+  std::vector<std::string> texts(std::begin(files), std::end(files));
+  texts.push_back(deep);
+  texts.push_back(huge);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
     TempDir dir;
     const std::string path = dir / "settings.xml";
     WriteText(path, text);
@@ -184,6 +194,23 @@ TEST(SettingsFile, UnusableFilesAreReportedAndNeverWritten) {
     EXPECT_EQ(ReadText(path), text);
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"settings.xml"});
   }
+}
+
+TEST(SettingsFile, SavingWithoutAChangeLeavesTheFileAsItIs) {
+  TempDir dir;
+  const std::string path = dir / "settings.xml";
+  std::string text = kOddFile;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+  WriteText(path, text);
+  ASSERT_EQ(::link(path.c_str(), (dir / "other.xml").c_str()), 0);
+  SettingsFile file;
+  ASSERT_EQ(file.Load(path), SettingsFile::State::Loaded);
+  file.Apply(file.current());
+  EXPECT_TRUE(file.Save()) << file.error();
+  EXPECT_EQ(ReadText(path), text);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u) << "the file was replaced";
 }
 
 TEST(SettingsFile, AFolderInPlaceOfTheFileIsNotTouched) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,7 +94,8 @@ TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(Run("--headless --record=frames --log=run.log /s"), 0);
   EXPECT_EQ(Frames(dir / "frames"), 0);
-  EXPECT_EQ(Read(dir / "run.log"), "");
+  EXPECT_EQ(Read(dir / "run.log"), "already running\n");
+  EXPECT_EQ(Read(dir / "stderr"), "duskmoor: already running\n");
   close(fd);
 }
 
@@ -217,6 +220,110 @@ TEST_F(WholeRun, NoDisplayFallsBackToHeadlessWithAMessage) {
   EXPECT_EQ(Run("--seconds=0.5 --record=frames"), 0);  // ctest gives no DISPLAY
   EXPECT_NE(Read(dir / "stderr").find("running headless"), std::string::npos);
   EXPECT_GT(Frames(dir / "frames"), 0);
+}
+
+TEST_F(WholeRun, TheSettingsFileIsLeftByteForByte) {
+  // A file with Windows line ends, and one TinyXML would stop reading early
+  // (it used to be replaced by an empty document). The settings are read
+  // before the pack is needed, so runs without it are enough, and quick.
+  fs::remove(dir / "install" / "resource.dat");
+  const std::string crlf =
+      "<?xml version=\"1.0\" ?>\r\n<grimvale>\r\n  <!-- mine -->\r\n  <videomode value=\"0\"><mode width=\"640\" "
+      "height=\"480\" colordepth=\"32\" /></videomode>\r\n  <scene><index value=\"2\" /></scene>\r\n</grimvale>\r\n";
+  const std::string stray = "<?xml version=\"1.0\" ?>x\n<grimvale><scene><index value=\"1\" /></scene></grimvale>\n";
+  const fs::path settings = dir / "install" / "settings.xml";
+  for (const std::string& content : {crlf, stray}) {
+    fs::remove(settings);
+    std::ofstream(settings, std::ios::binary) << content;
+    fs::remove(dir / "linked.xml");
+    fs::create_hard_link(settings, dir / "linked.xml");
+    const auto written = fs::last_write_time(settings);
+    ASSERT_EQ(Run("--headless --seconds=0 --log=run.log"), 0) << Read(dir / "stderr");
+    EXPECT_NE(Read(dir / "run.log").find("> Device initializing..."), std::string::npos) << "the run read its settings";
+    EXPECT_EQ(Read(settings), content);
+    EXPECT_EQ(fs::hard_link_count(settings), 2u);
+    EXPECT_EQ(fs::last_write_time(settings), written);
+  }
+  EXPECT_NE(Read(dir / "stderr").find("duskmoor: " + settings.string() +
+                                      " is not a well-formed XML file (unreadable text at line 1); using the "
+                                      "default settings\n"),
+            std::string::npos)
+      << Read(dir / "stderr");
+}
+
+TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
+  // Each fails before any picture is decoded, so the runs are short.
+  const fs::path install = dir / "install";
+  const fs::path pack = install / "resource.dat";
+  const std::string packBytes = Read(pack);
+  ASSERT_FALSE(packBytes.empty());
+  auto settingsWithMode = [&](const char* mode) {
+    fs::remove_all(install / "settings.xml");
+    std::ofstream(install / "settings.xml") << "<grimvale><videomode value=\"0\"><mode " << mode << " /></videomode></grimvale>";
+  };
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    const char* said;  // after "duskmoor: "; "" for nothing at all
+  } cases[] = {
+      {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
+      {"archive is a folder", [&] { fs::create_directory(pack); },
+       "cannot open resource.dat in $/install: not a file this user may read"},
+      {"archive empty", [&] { fs::remove(pack); std::ofstream(pack, std::ios::binary); },
+       "resource.dat is damaged (it is empty)"},
+      {"archive cut short",
+       [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
+       "resource.dat is damaged (cut short: 1000 of "},
+      {"archive without the entry",
+       [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
+       "resource.dat is damaged (no entry bat_frame00.x)"},
+      {"settings is a folder", [&] { fs::remove_all(install / "settings.xml"); fs::create_directory(install / "settings.xml"); },
+       "$/install/settings.xml is a folder, not a settings file; using the default settings"},
+      {"unusable display mode", [&] { settingsWithMode("width=\"100\" height=\"100\" colordepth=\"24\""); },
+       "display mode 100x100x24 is not available; using 800x600x32"},
+      // Any sane size is a mode: it is drawn at that size and scaled.
+      {"odd display mode", [&] { settingsWithMode("width=\"1234\" height=\"567\" colordepth=\"32\""); }, ""},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    EXPECT_EQ(Run("--headless --seconds=0 --log=run.log"), 0) << c.what;
+    const std::string err = Read(dir / "stderr");
+    if (*c.said) {
+      std::string said = c.said;
+      if (said.find('$') != std::string::npos) said.replace(said.find('$'), 1, dir.string());
+      EXPECT_NE(err.find("duskmoor: " + said), std::string::npos) << c.what << ": " << err;
+    } else {
+      EXPECT_EQ(err.find("not available"), std::string::npos) << c.what << ": " << err;
+    }
+    // Every failure is one line of its own.
+    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+      EXPECT_EQ(err.compare(at, 10, "duskmoor: "), 0) << c.what << ": " << err;
+    EXPECT_EQ(Read(dir / "run.log").find("can't set display mode"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
+    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=600", "--log=run.log", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(pid, SIGHUP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // It ends by itself, or is cut short by the watchdog as for SIGTERM: never
+  // killed by the signal.
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGHUP) << WEXITSTATUS(status);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(CSound6Test, UnreadableStreamsLeaveTheClipEmpty) {
   }
 }
 
-TEST_F(CSound6Test, ADamagedPageIsSkippedAndItsStretchStaysSilent) {
+TEST_F(CSound6Test, ADamagedPageIsLeftOutAndSaidSo) {
   auto bytes = Clip(1, 22050, 22050);
   auto pages = OggPages(bytes);
   ASSERT_GT(pages.size(), 5u);
@@ -161,31 +161,54 @@ TEST_F(CSound6Test, ADamagedPageIsSkippedAndItsStretchStaysSilent) {
 
   CSound6 clip;
   ASSERT_EQ(Load(clip, device, bytes), 0);
-  EXPECT_EQ(clip.SampleBytes(), 44100);  // the length comes from the last page
+  // The lost stretch is gone: the clip holds what decoded, no silence for it.
+  EXPECT_LT(clip.SampleBytes(), 44100);
+  EXPECT_GT(clip.SampleBytes(), 22050);
+  ASSERT_NE(clip.Problem(), nullptr);
+  EXPECT_NE(std::string(clip.Problem()).find("damaged"), std::string::npos);
   ASSERT_NE(clip.Buffer(0), nullptr);
-  // The lost stretch shifts the rest forward; the end of the buffer stays zero.
-  const BYTE* end = clip.Samples() + clip.SampleBytes() - 200;
-  EXPECT_EQ(Rms(end, 100), 0.0);
-  EXPECT_GT(Rms(clip.Samples(), 4000), 5000.0);
+  EXPECT_GT(Rms(clip.Samples() + clip.SampleBytes() - 4000, 1000), 5000.0);
   EXPECT_EQ(clip.Play(0.8f), DS_OK);
+
+  ASSERT_EQ(Load(clip, device, Clip(1, 22050, 2000)), 0);
+  EXPECT_EQ(clip.Problem(), nullptr);
 }
 
-TEST_F(CSound6Test, AnImpossibleLengthIsRefusedNotWrapped) {
-  struct Case {
+TEST_F(CSound6Test, AClaimedLengthNeverDecidesTheMemory) {
+  // The last page's granule claims the length; only what decodes is held (a
+  // claim past the end no longer trims the last block's padding, up to 2048
+  // frames), and a claim shorter than the stream still ends it there.
+  const struct {
     std::int64_t granule;
-    HRESULT expected;
+    int bytes;
+    int padding;
   } cases[] = {
-      {std::int64_t(1) << 40, E_INVALIDARG},  // × 2 bytes passes 2^31: refused
-      {(std::int64_t(1) << 32) + 100, E_INVALIDARG},  // would wrap to 200 bytes in 32 bits
+      {std::int64_t(1) << 30, 8000, 4096},  // 2 GiB claimed
+      {std::int64_t(1) << 40, 8000, 4096},
+      {(std::int64_t(1) << 32) + 100, 8000, 4096},  // would wrap to 200 bytes in 32 bits
+      {3000, 6000, 0},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     auto bytes = Clip(1, 22050, 4000);
     auto pages = OggPages(bytes);
     SetGranule(bytes, pages.back(), c.granule);
     CSound6 clip;
-    EXPECT_EQ(Load(clip, device, bytes), c.expected) << c.granule;
-    EXPECT_EQ(clip.Samples(), nullptr);
+    ASSERT_EQ(Load(clip, device, bytes), 0) << c.granule;
+    EXPECT_GE(clip.SampleBytes(), c.bytes) << c.granule;
+    EXPECT_LE(clip.SampleBytes(), c.bytes + c.padding) << c.granule;
+    EXPECT_EQ(clip.Problem(), nullptr) << c.granule;
   }
+}
+
+TEST_F(CSound6Test, AClipIsCutAtTenMinutes) {
+  // Eleven minutes of 8 kHz silence encode small; ten of them are kept.
+  const long rate = 8000;
+  auto bytes = EncodeVorbis(1, rate, std::vector<float>(static_cast<std::size_t>(rate) * 660, 0.0f));
+  CSound6 clip;
+  ASSERT_EQ(Load(clip, device, bytes), 0);
+  EXPECT_EQ(clip.SampleBytes(), rate * 600 * 2);
+  ASSERT_NE(clip.Problem(), nullptr);
+  EXPECT_NE(std::string(clip.Problem()).find("ten minutes"), std::string::npos);
 }
 
 TEST_F(CSound6Test, LoadingAgainReleasesTheFirstBuffersBeforeDecoding) {

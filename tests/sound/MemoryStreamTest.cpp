@@ -97,9 +97,10 @@ struct ScriptedReader {
 
 TEST(DecodeAll, AsksAtMost4096BytesAndNeverMoreThanTheRoomLeft) {
   ScriptedReader reader{{4096, 4096, 1808}, {}};
-  std::vector<unsigned char> out(10000);
-  DecodeOutcome o = DecodeAll(out.data(), out.size(), reader);
+  std::vector<unsigned char> out;
+  DecodeOutcome o = DecodeAll(&out, 10000, reader);
   EXPECT_EQ(o.bytes, 10000u);
+  EXPECT_EQ(out.size(), 10000u);
   EXPECT_FALSE(o.broken);
   EXPECT_EQ(reader.asked, (std::vector<std::size_t>{4096, 4096, 1808}));
 }
@@ -110,22 +111,38 @@ TEST(DecodeAll, EndsAtTheEndOfTheStreamAndSkipsDamagedStretches) {
   script.push_back(50);
   script.push_back(0);
   ScriptedReader reader{script, {}};
-  std::vector<unsigned char> out(1000);
-  DecodeOutcome o = DecodeAll(out.data(), out.size(), reader);
+  std::vector<unsigned char> out;
+  DecodeOutcome o = DecodeAll(&out, 1000, reader);
   EXPECT_FALSE(o.broken);
+  EXPECT_EQ(o.failedReads, kMaxConsecutiveDecodeFailures - 1);
   EXPECT_EQ(o.bytes, 150u);
-  EXPECT_EQ(out[149], 1);
-  EXPECT_EQ(out[150], 0);
+  EXPECT_EQ(out, std::vector<unsigned char>(150, 1));
 }
 
-TEST(DecodeAll, GivesUpOnAStreamThatOnlyFails) {
+TEST(DecodeAll, AStreamThatOnlyFailsEndsThereKeepingWhatCameBefore) {
   ScriptedReader reader{{200}, {}};
   reader.repeatLast = -3;  // OV_EREAD forever
-  std::vector<unsigned char> out(1000);
-  DecodeOutcome o = DecodeAll(out.data(), out.size(), reader);
+  std::vector<unsigned char> out;
+  DecodeOutcome o = DecodeAll(&out, 1000, reader);
   EXPECT_TRUE(o.broken);
   EXPECT_EQ(o.bytes, 200u);
+  EXPECT_EQ(out.size(), 200u);
   EXPECT_EQ(reader.asked.size(), 1u + kMaxConsecutiveDecodeFailures);
+}
+
+TEST(DecodeAll, GrowsOnlyAsDataComesAndStopsAtTheLimit) {
+  // A stream that would never end stops at the limit, and a short one holds
+  // only what it gave, whatever room the caller allowed.
+  ScriptedReader endless{{}, {}};
+  endless.repeatLast = 4096;
+  std::vector<unsigned char> out;
+  EXPECT_EQ(DecodeAll(&out, 10000, endless).bytes, 10000u);
+  EXPECT_EQ(endless.asked.back(), 10000u - 8192u);
+
+  ScriptedReader shortStream{{300, 0}, {}};
+  std::vector<unsigned char> few;
+  EXPECT_EQ(DecodeAll(&few, std::size_t(1) << 40, shortStream).bytes, 300u);
+  EXPECT_LT(few.capacity(), 8192u);
 }
 
 }  // namespace

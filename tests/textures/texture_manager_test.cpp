@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "framework/LogSink.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/window.h"
@@ -200,6 +202,67 @@ TEST_F(Textures, RefusedAndUndecodableLoadsLeaveNothingBehind) {
   ilGenImages(1, &after);
   ilDeleteImages(1, &after);
   EXPECT_EQ(after, before);  // every image made on the way was deleted
+}
+
+// A JPEG cut after its frame header: enough for the size, nothing to decode.
+std::vector<BYTE> JpegHeader(int width, int height) {
+  return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46,  // SOI, a short APP0
+          0xFF, 0xC0, 0x00, 0x0B, 0x08,                    // SOF0, 8-bit samples
+          BYTE(height >> 8), BYTE(height), BYTE(width >> 8), BYTE(width), 0x01, 0x01, 0x11, 0x00};
+}
+
+std::vector<BYTE> DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t caps2 = 0) {
+  auto file = Dds(1, 1, {0});
+  std::memcpy(&file[12], &height, 4);
+  std::memcpy(&file[16], &width, 4);
+  std::memcpy(&file[112], &caps2, 4);
+  return file;
+}
+
+std::string ReadLog(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
+  // The crashing sizes a decoder would allocate for, other formats DevIL
+  // would decode, and headers cut short: each refused with its reason.
+  const BYTE bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24,
+                      0,   0,   0,  0, 0, 8, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0,   0,   0,  0};
+  const struct {
+    const char* what;
+    std::vector<BYTE> bytes;
+    const char* reason;
+  } cases[] = {
+      {"dds-65536", DdsHeader(65536, 65536), "65536 x 65536 pixels is over the limit"},
+      {"dds-wide", DdsHeader(8193, 1), "8193 x 1 pixels"},
+      {"dds-cube", DdsHeader(8192, 8192, 0x200 | 0xFC00), "8192 x 8192 pixels"},
+      {"dds-empty", DdsHeader(0, 16), "no pixels"},
+      {"dds-short", [] { auto d = DdsHeader(4, 4); d.resize(100); return d; }(), "cut short"},
+      {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
+      {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
+      {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
+      {"jpeg-cut", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 0x4A}, "cut short"},
+      {"bmp", std::vector<BYTE>(std::begin(bmp), std::end(bmp)), "neither a DDS nor a JPEG"},
+      {"empty", {}, "neither a DDS nor a JPEG"},
+  };
+  const std::string logPath = ::testing::TempDir() + "textures-refused.log";
+  ASSERT_TRUE(dm::LogSinkOpen(logPath.c_str()));
+  for (const auto& c : cases)
+    EXPECT_EQ(manager->LoadTextureFromResource(c.what, c.bytes.data(), static_cast<DWORD>(c.bytes.size()),
+                                               REQ_LARGEST_ALPHA, PLACE_MANAGED, 0),
+              nullptr)
+        << c.what;
+  dm::LogSinkClose();
+  EXPECT_EQ(manager->TextureCount(), 0u);
+  const std::string log = ReadLog(logPath);
+  for (const auto& c : cases) {
+    const std::string line = std::string(c.what) + ": ";
+    const std::size_t at = log.find("can't load texture file\n" + line);
+    ASSERT_NE(at, std::string::npos) << c.what << "\n" << log;
+    EXPECT_NE(log.substr(at, log.find('\n', at + 26) - at).find(c.reason), std::string::npos) << c.what << "\n" << log;
+  }
 }
 
 TEST_F(Textures, ReleaseBeforeInitializeDoesNothing) {

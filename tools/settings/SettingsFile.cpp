@@ -13,6 +13,7 @@
 
 #include <tinyxml.h>
 
+#include "data/Settings.h"
 #include "platform/ddraw/DisplayModes.h"
 
 namespace settingsapp {
@@ -93,34 +94,24 @@ SettingsFile::State SettingsFile::Load(const std::string& path) {
   error_.clear();
   document_ = std::make_unique<TiXmlDocument>();
   current_ = Choices{};
+  changed_ = false;
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file && errno == ENOENT) {
-    document_->Parse(kDefaultSettings);
-    state_ = State::Missing;
-    ReadChoices();
-    return state_;
-  }
-  state_ = State::Unusable;
-  if (!file) {
-    error_ = Describe("cannot read", path);
-    return state_;
-  }
-  struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    error_ = path + " is not a regular file";
-    return state_;
-  }
-  const bool parsed = document_->LoadFile(file);
-  std::fclose(file);
-  if (!parsed) {
-    error_ = path + " is not a well-formed XML file (" + document_->ErrorDesc() + ", line " +
-             std::to_string(document_->ErrorRow()) + ")";
-    return state_;
+  // Read exactly as the screensaver reads it, limits included.
+  switch (ReadSettingsDocument(path, document_.get(), &error_)) {
+    case SettingsSource::Missing:
+      document_->Parse(kDefaultSettings);
+      state_ = State::Missing;
+      ReadChoices();
+      return state_;
+    case SettingsSource::Unusable:
+      state_ = State::Unusable;
+      return state_;
+    case SettingsSource::Loaded:
+      break;
   }
   TiXmlNode* root = document_->FirstChild("grimvale");
   if (!root || !root->ToElement()) {
+    state_ = State::Unusable;
     error_ = path + " is not a settings file (its root element is not <grimvale>)";
     return state_;
   }
@@ -190,12 +181,14 @@ void SettingsFile::Apply(const Choices& wanted) {
       }
     }
     videomode->SetAttribute("value", wanted.modeIndex);
+    changed_ = true;
   }
 
   TiXmlNode* scene = nullptr;
   auto set = [&](const char* name, int value) {
     if (!scene) scene = Element(root, "scene");
     Element(scene, name)->SetAttribute("value", value);
+    changed_ = true;
   };
   if (wanted.scene != current_.scene && wanted.scene >= 1 && wanted.scene <= 3) set("index", wanted.scene);
   if (wanted.clouds != current_.clouds) set("clouds", wanted.clouds ? 1 : 0);
@@ -213,6 +206,8 @@ bool SettingsFile::Save() {
     return false;
   }
   error_.clear();
+  // Nothing changed: the user's file stays exactly as it is.
+  if (state_ == State::Loaded && !changed_) return true;
 
   // A link to the settings stays a link: the file it points at is replaced.
   std::error_code ec;
@@ -270,6 +265,7 @@ bool SettingsFile::Save() {
     return false;
   }
   state_ = State::Loaded;
+  changed_ = false;
   return true;
 }
 

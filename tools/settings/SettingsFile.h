@@ -71,7 +71,8 @@ class SettingsFile {
   // A mode list the file lacks is written in when a mode is chosen from it.
   void Apply(const Choices& wanted);
 
-  // Writes the document back. False (with error()) when the file is
+  // Writes the document back when Apply changed it, or when there was no
+  // file yet; a file whose settings did not change is left alone. False (with error()) when the file is
   // unusable, read-only or cannot be written; the original is then as it was.
   bool Save();
 
@@ -84,6 +85,7 @@ class SettingsFile {
   std::unique_ptr<TiXmlDocument> document_;
   Choices current_;
   bool modesFromFile_ = false;
+  bool changed_ = false;  // by Apply, since the load or the last save
 };
 
 }  // namespace settingsapp

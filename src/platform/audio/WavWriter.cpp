@@ -1,5 +1,7 @@
 #include "platform/audio/WavWriter.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <limits>
 
@@ -22,6 +24,9 @@ bool WavWriter::Open(const std::string& path, int channels, int rate) {
   if (channels < 1 || channels > 2 || rate <= 0) return false;
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
+  // Unbuffered: a write that fails has failed by the time it returns, so
+  // nothing written later can reach the file behind the header's back.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   dataBytes_ = 0;
   blockAlign_ = static_cast<std::uint32_t>(channels) * 2u;
   std::uint8_t h[kHeaderBytes];
@@ -52,7 +57,13 @@ bool WavWriter::Append(const std::int16_t* samples, std::size_t frames) {
   const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * blockAlign_;
   if (bytes > room) return false;
   // The file holds little-endian samples; so does every host this builds for.
-  if (std::fwrite(samples, 1, bytes, file_) != bytes) return false;
+  if (std::fwrite(samples, 1, bytes, file_) != bytes) {
+    // A full disk takes part of the block: drop that part, so the data is
+    // exactly what the header says.
+    if (::ftruncate(::fileno(file_), kHeaderBytes + dataBytes_) != 0) {}
+    std::fseek(file_, 0, SEEK_END);
+    return false;
+  }
   dataBytes_ += static_cast<std::uint32_t>(bytes);
   return WriteSizes();
 }

@@ -6,6 +6,7 @@
 //   primary chain, Z-buffers, plain surfaces and textures.
 // Leaves out: clippers, palettes, GDI surfaces, vertical-blank waits, video
 //   memory accounting (memory never runs out short of the process's own).
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ddraw/ComObject.h"
@@ -95,7 +96,19 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
   HRESULT EnumDisplayModes(DWORD, LPDDSURFACEDESC2 filter, LPVOID context,
                            LPDDENUMMODESCALLBACK2 callback) override {
     if (!callback) return DDERR_INVALIDPARAMS;
-    for (const DisplayMode& m : OfferedModes()) {
+    std::vector<DisplayMode> modes = OfferedModes();
+    // Asked for one size, the list holds it whenever it can be set.
+    const DWORD both = DDSD_WIDTH | DDSD_HEIGHT;
+    if (filter && (filter->dwFlags & both) == both && filter->dwWidth <= kMaxSurfaceSide &&
+        filter->dwHeight <= kMaxSurfaceSide) {
+      const int w = static_cast<int>(filter->dwWidth), h = static_cast<int>(filter->dwHeight);
+      for (int bpp : {16, 32})
+        if (IsOffered(w, h, bpp) && std::none_of(modes.begin(), modes.end(), [&](const DisplayMode& m) {
+              return m.width == w && m.height == h && m.bitsPerPixel == bpp;
+            }))
+          modes.push_back({w, h, bpp});
+    }
+    for (const DisplayMode& m : modes) {
       if (filter && (filter->dwFlags & DDSD_WIDTH) && filter->dwWidth != static_cast<DWORD>(m.width)) continue;
       if (filter && (filter->dwFlags & DDSD_HEIGHT) && filter->dwHeight != static_cast<DWORD>(m.height)) continue;
       DDSURFACEDESC2 desc;

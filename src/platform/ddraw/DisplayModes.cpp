@@ -20,9 +20,8 @@ const std::vector<DisplayMode>& OfferedModes() {
 }
 
 bool IsOffered(int width, int height, int bitsPerPixel) {
-  for (const DisplayMode& m : OfferedModes())
-    if (m.width == width && m.height == height && m.bitsPerPixel == bitsPerPixel) return true;
-  return false;
+  return width >= kMinModeWidth && width <= kMaxModeWidth && height >= kMinModeHeight && height <= kMaxModeHeight &&
+         (bitsPerPixel == 16 || bitsPerPixel == 32);
 }
 
 DisplayState& Display() {

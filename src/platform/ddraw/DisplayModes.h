@@ -17,7 +17,15 @@ struct DisplayMode {
   int bitsPerPixel = 0;
 };
 
-// Every offered mode, in 16 and 32 bits per pixel, smallest first.
+// A mode here is the size a frame is drawn at and then scaled to the screen,
+// so any sane size is offered, in 16 or 32 bits per pixel.
+constexpr int kMinModeWidth = 320;
+constexpr int kMaxModeWidth = 7680;
+constexpr int kMinModeHeight = 200;
+constexpr int kMaxModeHeight = 4320;
+
+// The common sizes, in 16 and 32 bits per pixel, smallest first: what a mode
+// list shows.
 const std::vector<DisplayMode>& OfferedModes();
 bool IsOffered(int width, int height, int bitsPerPixel);
 

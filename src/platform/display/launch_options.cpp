@@ -11,7 +11,7 @@ bool ParseNumber(const std::string& text, double* out) {
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(text.c_str(), &end);
-  if (errno || *end || v < 0 || v > 1e7) return false;
+  if (errno || *end || !(v >= 0 && v <= 1e7)) return false;  // "nan" compares false with everything
   *out = v;
   return true;
 }

@@ -48,6 +48,8 @@ void InstallTerminationHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A closed terminal: end as asked, not cut off in the middle of a frame.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TakeTerminationRequest() {

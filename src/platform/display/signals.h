@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT become WM_CLOSE for every top-level window: desktop
+// SIGTERM, SIGINT and SIGHUP become WM_CLOSE for every top-level window: desktop
 // screensaver daemons stop their savers with SIGTERM and expect them gone
 // within a second. A program that has not ended 0.9 s after the first signal
 // (busy loading, say) is ended there, with status 128 + the signal.

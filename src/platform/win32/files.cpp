@@ -93,7 +93,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 
   const bool read = desiredAccess & GENERIC_READ;
   const bool write = desiredAccess & GENERIC_WRITE;
-  int flags = (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC;
+  // Non-blocking, so a FIFO in place of a file cannot hold the open until a
+  // writer comes; it is refused below.
+  int flags = (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS:
@@ -109,10 +111,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return FailWith(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
     ::close(fd);
     return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // flock locks belong to the open file description, so a second open of the
   // same file conflicts even inside this process, as a no-sharing open must.
   if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
