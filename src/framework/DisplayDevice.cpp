@@ -56,7 +56,9 @@ void CDX6App::FallBackToAnOfferedMode() {
   colorDepth = kDefaultColorDepth;
   const std::string used =
       std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
-  dm::TellUser("display mode " + wanted + " is not available; using " + used);
+  const std::string text = "display mode " + wanted + " is not available; using " + used;
+  Log(text.c_str());
+  dm::TellUser(text);
 }
 
 HRESULT CDX6App::FailStep(const char* text, HRESULT code) {

@@ -1,13 +1,9 @@
 #include "framework/UserMessage.h"
 
-#include "framework/LogSink.h"
 #include "platform/win32/process.h"
 
 namespace dm {
 
-void TellUser(const std::string& text) {
-  LogSinkWrite(text.c_str());
-  MessageBoxA(nullptr, text.c_str(), "duskmoor", MB_OK | MB_ICONERROR);
-}
+void TellUser(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "duskmoor", MB_OK | MB_ICONERROR); }
 
 }  // namespace dm

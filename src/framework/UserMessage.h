@@ -1,7 +1,7 @@
 // The few failures the user must hear of even when no log is kept: a start-up
 // that cannot go on, a setting that cannot be used. Shown as a message box,
 // which this platform prints as one line on the error output
-// ("duskmoor: <text>"); nothing waits for an answer. The log gets it too.
+// ("duskmoor: <text>"); nothing waits for an answer.
 #pragma once
 
 #include <string>

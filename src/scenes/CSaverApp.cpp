@@ -49,7 +49,11 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   settings.sceneIndex = sceneIndex;
   std::string problem;
   LoadSettings(InstallPath(installDir, "settings.xml").c_str(), &settings, &problem);
-  if (!problem.empty()) dm::TellUser(problem + "; using the default settings");
+  if (!problem.empty()) {
+    problem += "; using the default settings";
+    Log(problem.c_str());
+    dm::TellUser(problem);
+  }
   // Over what the file gives: options for this run never reach the file.
   ApplySettingsOverride(dm::win32::GetSettingsOverride(), &settings);
   width = settings.width;

@@ -15,7 +15,7 @@ using testing::FakeWindow;
 
 display::HeadlessBackend& Headless() { return dynamic_cast<display::HeadlessBackend&>(display::Current()); }
 
-TEST(DisplayModes, OnlyOfferedModesAreAccepted) {
+TEST(DisplayModes, AnySaneSizeIn16Or32BitsIsAccepted) {
   IDirectDraw* dd = nullptr;
   ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
   EXPECT_EQ(dd->SetDisplayMode(800, 600, 32), DDERR_NOCOOPERATIVELEVELSET);
@@ -25,12 +25,35 @@ TEST(DisplayModes, OnlyOfferedModesAreAccepted) {
     HRESULT expected;
   } cases[] = {
       {800, 600, 32, DD_OK},           {800, 600, 16, DD_OK},           {1920, 1080, 32, DD_OK},
-      {2560, 1440, 16, DD_OK},         {801, 600, 32, DDERR_INVALIDMODE}, {800, 600, 24, DDERR_INVALIDMODE},
+      {2560, 1440, 16, DD_OK},         {801, 600, 32, DD_OK},           {1234, 567, 32, DD_OK},
+      {320, 200, 16, DD_OK},           {7680, 4320, 32, DD_OK},         {319, 200, 32, DDERR_INVALIDMODE},
+      {7681, 600, 32, DDERR_INVALIDMODE}, {800, 4321, 32, DDERR_INVALIDMODE}, {800, 600, 24, DDERR_INVALIDMODE},
       {800, 600, 8, DDERR_INVALIDMODE}, {0, 0, 32, DDERR_INVALIDMODE},   {4000000000u, 600, 32, DDERR_INVALIDMODE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dd->SetDisplayMode(c.w, c.h, c.bpp), c.expected) << c.w << "x" << c.h << "x" << c.bpp;
   EXPECT_EQ(dd->RestoreDisplayMode(), DD_OK);
+
+  // The mode list shows the common sizes, and any one size asked for by name.
+  auto listed = [&](DWORD w, DWORD h) {
+    DDSURFACEDESC2 filter{};
+    filter.dwSize = sizeof filter;
+    filter.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+    filter.dwWidth = w;
+    filter.dwHeight = h;
+    std::vector<DWORD> depths;
+    IDirectDraw4* dd4 = nullptr;
+    EXPECT_EQ(dd->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd4)), DD_OK);
+    dd4->EnumDisplayModes(0, &filter, &depths, [](LPDDSURFACEDESC2 d, LPVOID c) -> HRESULT {
+      static_cast<std::vector<DWORD>*>(c)->push_back(d->ddpfPixelFormat.dwRGBBitCount);
+      return DDENUMRET_OK;
+    });
+    dd4->Release();
+    return depths;
+  };
+  EXPECT_EQ(listed(800, 600), (std::vector<DWORD>{16, 32}));
+  EXPECT_EQ(listed(1234, 567), (std::vector<DWORD>{16, 32}));
+  EXPECT_EQ(listed(100, 100), std::vector<DWORD>{});
   dd->Release();
 }
 

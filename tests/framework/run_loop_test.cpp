@@ -147,16 +147,16 @@ TEST_F(RunLoop, FailedOneTimeInitCreatesNoWindowButCleansUp) {
   EXPECT_EQ(app.directDraw, nullptr);
 }
 
-TEST_F(RunLoop, UnofferedDisplayModeEndsTheRun) {
+TEST_F(RunLoop, AnUnusableDisplayModeFallsBackToTheDefaultOne) {
   ScriptedApp app;
-  app.width = 801;
+  app.width = 100;
+  app.colorDepth = 24;
   app.Run(nullptr);
-  ASSERT_TRUE(app.Logged("ERROR: can't set display mode"));
-  auto at = std::find(app.log.begin(), app.log.end(), "ERROR: can't set display mode");
-  EXPECT_EQ(*(at + 1), "DirectDraw does not support the requested mode. ");
-  EXPECT_TRUE(app.Logged("ERROR: while device initializing process"));
-  EXPECT_TRUE(app.Logged("WARNING: Device not initialized. Trying to delete."));
-  EXPECT_EQ(app.frames, 0);
+  EXPECT_TRUE(app.Logged("display mode 100x600x24 is not available; using 800x600x32"));
+  EXPECT_FALSE(app.Logged("ERROR: can't set display mode"));
+  EXPECT_EQ(app.width, 800);
+  EXPECT_EQ(app.colorDepth, 32);
+  EXPECT_GT(app.frames, 0);
   EXPECT_EQ(app.finalCleanups, 1);
 }
 

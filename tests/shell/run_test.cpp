@@ -94,7 +94,7 @@ TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(Run("--headless --record=frames --log=run.log /s"), 0);
   EXPECT_EQ(Frames(dir / "frames"), 0);
-  EXPECT_EQ(Read(dir / "run.log"), "already running\n");
+  EXPECT_EQ(Read(dir / "run.log"), "");
   EXPECT_EQ(Read(dir / "stderr"), "duskmoor: already running\n");
   close(fd);
 }
