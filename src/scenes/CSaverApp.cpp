@@ -176,18 +176,20 @@ LRESULT CSaverApp::MsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     StartExitSequence();
   } else if (message == WM_MOUSEMOVE) {
     std::int32_t x = LOWORD(lParam), y = HIWORD(lParam);
-    if (std::abs(mouseX - x) > 5 || std::abs(mouseY - y) > 5) {
-      StartExitSequence();
-      Log("EXIT: Mouse move");
-    }
+    if ((std::abs(mouseX - x) > 5 || std::abs(mouseY - y) > 5) && StartExitSequence()) Log("EXIT: Mouse move");
   }
   return CDX6App::MsgProc(hwnd, message, wParam, lParam);
 }
 
-void CSaverApp::StartExitSequence() {
+bool CSaverApp::StartExitSequence() {
+  // Once it has begun, input changes nothing: re-adding event 10 after it has
+  // fired would throw the creature in again and replay the clip.
+  if (exitStarted) return false;
+  exitStarted = true;
   AddEvent(10, 500, 0);
   AddEvent(12, 300, 0);
   exitSounds[exitVariant].Play(1.0f);
+  return true;
 }
 
 void CSaverApp::OnEvent(std::int32_t id, std::int32_t) {
@@ -229,6 +231,7 @@ void CSaverApp::OnEvent(std::int32_t id, std::int32_t) {
       break;
     case 11:
       quitRequested = true;
+      exitFaded = true;
       break;
     default:
       break;

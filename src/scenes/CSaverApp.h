@@ -98,6 +98,11 @@ class CSaverApp : public CDX6App, public CEventTimer {
   CSound6 animalSounds[5];
   std::string installDir;
 
+  bool exitStarted = false;
+  // Event 11 has fired: the fade is complete, and the frame still drawn after
+  // it stays black.
+  bool exitFaded = false;
+
   // What each scene keeps across frames.
   Scene1State scene1;
   Scene2State scene2;
@@ -107,7 +112,8 @@ class CSaverApp : public CDX6App, public CEventTimer {
   void OnEvent(std::int32_t id, std::int32_t param) override;
 
  private:
-  void StartExitSequence();
+  // Starts the exit sequence once per run; false when it had already started.
+  bool StartExitSequence();
   void LoadSounds();
   void LoadScenePictures(std::int32_t screenRequest);
   void BuildSceneEffects();

@@ -188,7 +188,8 @@ HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
 }
 
 HRESULT CSaverApp::DrawExitFade() {
-  const double p = GetProgress(11);
+  // The frame in which event 11 fires is still presented; it shows the fade's end.
+  const double p = exitFaded ? 1.0 : GetProgress(11);
   if (p <= 0) return 0;
   D3DCOLOR colour;
   if (p > 0.6) {

@@ -54,19 +54,31 @@ TEST_F(SaverMessages, KeysAndLeftOrRightButtonsStartTheExit) {
 }
 
 TEST_F(SaverMessages, RepeatedInputNeitherRestartsNorLengthens) {
+  // Input all through the sequence, as a hand resting on a moving mouse gives:
+  // keys, buttons and big moves, before and after events 12 and 10 fire.
   Send(WM_KEYDOWN);
-  app.Update(200);
-  Send(WM_KEYDOWN);
-  EXPECT_DOUBLE_EQ(app.GetRemaining(10), 300);
-  app.Update(101);  // 12 fires and schedules 11, counted down in the same update
-  ASSERT_DOUBLE_EQ(app.GetRemaining(11), 2500 - 101);
-  Send(WM_LBUTTONDOWN);  // 12 is accepted again, but cannot move 11
-  app.Update(400);
-  EXPECT_DOUBLE_EQ(app.GetRemaining(11), 1999);
-  app.Update(1999);
-  EXPECT_FALSE(app.quitRequested);
-  app.Update(1);
+  const UINT inputs[] = {WM_MOUSEMOVE, WM_KEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN};
+  double creature = 0;  // GetProgress(10): rises to its end once, then stays gone
+  bool creatureGone = false;
+  int now = 0;
+  for (int frame = 0; !app.quitRequested && now < 5000; ++frame) {
+    app.Update(10);
+    now += 10;
+    const double p = app.GetProgress(10);
+    if (creatureGone) {
+      EXPECT_EQ(p, -1.0) << "the creature flew in again at " << now << " ms";
+    } else if (p < 0) {
+      creatureGone = true;
+    } else {
+      EXPECT_GE(p, creature) << now << " ms";
+      creature = p;
+    }
+    const UINT input = inputs[frame % 4];
+    Send(input, input == WM_MOUSEMOVE ? MAKELPARAM(100 + 20 * ((frame / 4) % 2), 100) : 0);
+  }
+  EXPECT_TRUE(creatureGone);
   EXPECT_TRUE(app.quitRequested);
+  EXPECT_EQ(now, 2810);  // 12 fires at 310 ms, 11 after its 2500 ms: not one frame later
 }
 
 TEST_F(SaverMessages, FocusLossEndsAtOnceWithoutTheExitSequence) {
