@@ -30,6 +30,9 @@ class CBatFlock {
  public:
   // A negative count makes an empty flock.
   CBatFlock(int count, const D3DVECTOR& centre);
+  // Its bats hold references to `centre`: the flock stays where it was made.
+  CBatFlock(const CBatFlock&) = delete;
+  CBatFlock& operator=(const CBatFlock&) = delete;
 
   int Count() const { return count; }
   Bat& operator[](int i) { return *bats[static_cast<size_t>(i)]; }

@@ -19,6 +19,11 @@ CollisionMesh& CParticleSystem::AddCollisionMesh() {
 void CParticleSystem::AddEmitter(const ParticleEmitter& emitter) { emitters.push_back(emitter); }
 
 void CParticleSystem::Update(float seconds) {
+  // After a frame longer than any particle's life (a machine waking from
+  // suspend) nothing alive before it is left, and only the births of its last
+  // stretch are alive: simulating that stretch gives the same fire at a tiny
+  // part of the cost.
+  if (seconds > kLongestLife) seconds = kLongestLife;
   // Fixed sub-steps keep the motion stable on slow frames; a call with 0
   // still runs one sub-step of length 0.
   for (;;) {
@@ -30,12 +35,8 @@ void CParticleSystem::Update(float seconds) {
       else
         it = particles.erase(it);
     }
-    float rest = seconds - step;
-    // An infinite (or so large that the step no longer counts) frame would
-    // never run out; stop once a sub-step stops shortening it.
-    if (!(rest < seconds)) break;
-    seconds = rest;
-    if (!(seconds > 0.0f)) break;
+    seconds -= step;
+    if (!(seconds > 0.0f)) break;  // a frame of no number (NaN) runs one sub-step
   }
 }
 

@@ -14,6 +14,9 @@ class CParticleSystem {
   // The longest sub-step: slow frames are cut into steps of this length.
   static constexpr float kMaxStep = 1.0f / 60.0f;
   static constexpr float kBaseSize = 0.8f;
+  // No particle lives this long (lifetimes run from 0.5 s to 0.8996 s); a
+  // whole number of sub-steps.
+  static constexpr float kLongestLife = 54 * kMaxStep;
 
   CParticleSystem() = default;
   virtual ~CParticleSystem();

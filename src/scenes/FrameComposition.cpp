@@ -80,7 +80,7 @@ void CSaverApp::DrawCloudLayer(const char* cloudsName, const char* maskName, flo
   sprite::SetAddressing(device, Addressing::Wrap);
   device->SetTexture(0, textures.GetTexture(cloudsName));
   device->SetTexture(1, textures.GetTexture(maskName));
-  const float u = static_cast<float>(sceneClock * 0.00002);
+  const float u = sprite::WrapOffset(sceneClock * 0.00002);
   sprite::TexRange scroll{u, u + 1, tvTop, tvTop + 1};
   sprite::DrawDual(device, {0, 0, w, 512 * unit}, scroll);
 }

@@ -16,14 +16,14 @@ HRESULT CSaverApp::RenderScene1() {
   HRESULT hr = BeginSceneFrame("01_bg");
   if (FAILED(hr)) return hr;
 
-  DrawCloudLayer("01_clouds", "01_clouds_bg", static_cast<float>(sceneClock * -0.000002));
+  DrawCloudLayer("01_clouds", "01_clouds_bg", sprite::WrapOffset(sceneClock * -0.000002));
 
   // Sparks.
   DrawSparks("01_spark");
 
   // Mist band: the picture in place, its transparency multiplied by a copy of
   // its own alpha that creeps upwards and is shifted half a texture sideways.
-  s.mistScroll += elapsedTime * 0.00002;
+  s.mistScroll = sprite::WrapOffset(s.mistScroll + elapsedTime * 0.00002);
   sprite::SetBlend(device, Blend::Alpha);
   device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
   sprite::SetAddressing(device, Addressing::Wrap, true);

@@ -145,7 +145,7 @@ HRESULT CSaverApp::RenderScene3() {
 
   // Steam rises one texture height every two seconds, half transparent at its
   // foot and gone at the top.
-  s.steamScroll = static_cast<float>(s.steamScroll + elapsedTime * 0.0005);
+  s.steamScroll = sprite::WrapOffset(s.steamScroll + elapsedTime * 0.0005);
   {
     const float left = 376 * unit, right = 459 * unit, top = 390 * unit, bottom = 472 * unit;
     const float v = s.steamScroll;
@@ -165,7 +165,7 @@ HRESULT CSaverApp::RenderScene3() {
 
   // Lantern lights: a quarter of the light picture slides slowly through each
   // lantern's shape.
-  s.lanternScroll = static_cast<float>(s.lanternScroll + elapsedTime * 0.00025);
+  s.lanternScroll = sprite::WrapOffset(s.lanternScroll + elapsedTime * 0.00025);
   sprite::SetSetup(device, Setup::SecondAlpha);
   sprite::SetAddressing(device, Addressing::Wrap, true);
   sprite::SetBlend(device, Blend::AddByAlpha);

@@ -1,5 +1,7 @@
 #include "scenes/Sprites.h"
 
+#include <cmath>
+
 namespace sprite {
 namespace {
 
@@ -97,6 +99,8 @@ void SetAddressing(IDirect3DDevice3* device, Addressing addressing, bool bothSta
   device->SetTextureStageState(0, D3DTSS_ADDRESS, mode);
   if (bothStages) device->SetTextureStageState(1, D3DTSS_ADDRESS, mode);
 }
+
+float WrapOffset(double offset) { return static_cast<float>(std::fmod(offset, 1.0)); }
 
 HRESULT DrawPlain(IDirect3DDevice3* device, const Quad& q, const TexRange& t) {
   PlainVertex v[4] = {

@@ -53,6 +53,11 @@ struct TexRange {
   float uLeft = 0, uRight = 1, vTop = 0, vBottom = 1;
 };
 
+// A scrolling texture offset with its whole turns taken off: under Wrap
+// addressing the same picture, and a float that keeps its precision (and its
+// motion) however many days the run lasts.
+float WrapOffset(double offset);
+
 // Sprite quads in the fixed vertex order (left-bottom, left-top, right-bottom,
 // right-top), z 0, rhw 1, drawn as one triangle strip.
 HRESULT DrawPlain(IDirect3DDevice3* device, const Quad& q, const TexRange& t = {});

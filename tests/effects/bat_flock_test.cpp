@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "effects/CBatFlock.h"
+#include "effects/EffectMath.h"
 #include "platform/win32/crt.h"
 
 namespace {
@@ -11,6 +13,16 @@ TEST(BatFlock, SizeFollowsTheSetting) {
   EXPECT_EQ(CBatFlock(0, D3DVECTOR{}).Count(), 0);
   EXPECT_EQ(CBatFlock(-4, D3DVECTOR{}).Count(), 0);
   EXPECT_EQ(CBatFlock(30, D3DVECTOR{}).Count(), 30);
+}
+
+TEST(BatFlock, StaysWhereItWasMade) {
+  // Every bat refers to the flock's centre; a flock moved or copied elsewhere
+  // would leave them pointing at the old one.
+  EXPECT_FALSE(std::is_move_constructible_v<CBatFlock>);
+  EXPECT_FALSE(std::is_move_assignable_v<CBatFlock>);
+  EXPECT_FALSE(std::is_copy_constructible_v<CBatFlock>);
+  CBatFlock flock(3, MakeVector(1, 2, 3));
+  for (int i = 0; i < flock.Count(); ++i) EXPECT_EQ(&flock[i].centre, &flock.centre);
 }
 
 TEST(BatFlock, PointsObeyTheHeightRules) {

@@ -2,7 +2,9 @@
 // colour over life, motion, collisions with attach and exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "effects/CParticleSystem.h"
@@ -42,7 +44,35 @@ bool Finite(const Particle& p) {
          std::isfinite(p.spin.x) && std::isfinite(p.size);
 }
 
-TEST(ParticleSystem, SubStepIsTheFloatSixtieth) { EXPECT_EQ(CParticleSystem::kMaxStep, 0.016666668f); }
+TEST(ParticleSystem, SubStepIsTheFloatSixtieth) {
+  // Frames are cut into sub-steps of 0.016666668 s (the float nearest 1/60)
+  // and a rest. The first particle born lives through every sub-step; the
+  // first of the second sub-step through the rest only.
+  const float sixtieth = 0.016666668f;
+  const float justOver = std::nextafter(sixtieth, 1.0f);
+  struct Case {
+    float frame;
+    size_t subSteps;
+  } const cases[] = {{0.01f, 1}, {sixtieth, 1}, {justOver, 2}, {0.02f, 2}, {0.05f, 3}};
+  for (const Case& c : cases) {
+    dm::crt::srand(3);
+    CParticleSystem fire;
+    fire.AddEmitter(Emitter(1000.0f));
+    fire.Update(c.frame);
+    ASSERT_FALSE(fire.Particles().empty());
+    const float firstStep = std::min(c.frame, sixtieth);
+    float lived = 0, rest = c.frame;
+    for (size_t i = 0; i < c.subSteps; ++i, rest -= sixtieth) lived += std::min(rest, sixtieth);
+    EXPECT_EQ(fire.Particles().front().age, lived) << c.frame;
+    // The 16 births of a whole first sub-step are spread over it: the i-th
+    // has lived a further i/16 of it.
+    if (c.frame >= sixtieth) {
+      auto it = fire.Particles().begin();
+      std::advance(it, 15);
+      EXPECT_FLOAT_EQ(it->age - fire.Particles().front().age, firstStep * 15 / 16) << c.frame;
+    }
+  }
+}
 
 TEST(ParticleSystem, EmissionCountsCarryTheFraction) {
   dm::crt::srand(1);
@@ -306,14 +336,55 @@ TEST(Particle, AMeshRebuiltUnderASlidingParticleLetsItGo) {
   EXPECT_TRUE(Finite(p));
 }
 
-TEST(ParticleSystem, AnInfiniteFrameEnds) {
+// Two fires from the same seed after the same frames.
+bool SameFire(const CParticleSystem& a, const CParticleSystem& b) {
+  if (a.Particles().size() != b.Particles().size()) return false;
+  auto p = a.Particles().begin();
+  for (const Particle& q : b.Particles()) {
+    if (p->age != q.age || p->lifetime != q.lifetime || p->position.x != q.position.x ||
+        p->position.y != q.position.y || p->position.z != q.position.z)
+      return false;
+    ++p;
+  }
+  return a.Emitters().front().carry == b.Emitters().front().carry;
+}
+
+TEST(ParticleSystem, ALongStallSimulatesOnlyWhatAParticleCanLive) {
+  // A fire that has burnt for a second, then one long frame (a machine woken
+  // from suspend). Nothing alive before it can outlive it, so the frame is the
+  // same as one of the longest life, whatever its length.
+  CParticleSystem fires[4];
+  const float stalls[4] = {CParticleSystem::kLongestLife, 30.0f, 86400.0f, INFINITY};
+  for (int i = 0; i < 4; ++i) {
+    dm::crt::srand(13);
+    fires[i].AddEmitter(Emitter(1000.0f));
+    for (int frame = 0; frame < 60; ++frame) fires[i].Update(kStep);
+    for (Particle& p : fires[i].Particles()) p.baseSize = 0.7f;  // marks the fire from before the stall
+    fires[i].Update(stalls[i]);
+  }
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(SameFire(fires[0], fires[i])) << stalls[i] << " s";
+
+  // And it is a full fire of the stall's last stretch, as the frame-by-frame
+  // simulation of the same time gives.
+  dm::crt::srand(14);
+  CParticleSystem steady;
+  steady.AddEmitter(Emitter(1000.0f));
+  for (int frame = 0; frame < 60 * 30; ++frame) steady.Update(kStep);
+  const double alive = static_cast<double>(fires[1].Particles().size());
+  EXPECT_NEAR(alive, static_cast<double>(steady.Particles().size()), 0.1 * alive);
+  for (const Particle& p : fires[1].Particles()) {
+    EXPECT_EQ(p.baseSize, CParticleSystem::kBaseSize) << "a particle from before the stall survived";
+    EXPECT_LT(p.age, p.lifetime);
+  }
+  EXPECT_GT(CParticleSystem::kLongestLife, 999 * 0.001f * 0.4f + 0.5f);  // longer than the longest lifetime
+}
+
+TEST(ParticleSystem, AFrameOfNoNumberRunsOneSubStep) {
   dm::crt::srand(12);
   CParticleSystem fire;
   fire.AddEmitter(Emitter(1000.0f));
-  fire.Update(INFINITY);
-  EXPECT_EQ(fire.Particles().size(), 16u);  // one sub-step, then it stops
   fire.Update(NAN);
-  EXPECT_EQ(fire.Particles().size(), 16u + 17u);
+  EXPECT_EQ(fire.Particles().size(), 16u);
 }
 
 TEST(ParticleSystem, WithoutEmittersNothingHappens) {

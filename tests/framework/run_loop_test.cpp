@@ -9,6 +9,7 @@
 #include "platform/ddraw/Surface.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "win32/NoWindowDisplay.h"
 
 namespace {
 
@@ -158,6 +159,27 @@ TEST_F(RunLoop, AnUnusableDisplayModeFallsBackToTheDefaultOne) {
   EXPECT_EQ(app.colorDepth, 32);
   EXPECT_GT(app.frames, 0);
   EXPECT_EQ(app.finalCleanups, 1);
+}
+
+TEST_F(RunLoop, AWindowTheDisplayCannotOpenEndsTheRunWithItsTexts) {
+  dm::display::SetCurrent(std::make_unique<wintest::NoWindowDisplay>());
+  ScriptedApp app;
+  app.Run(nullptr);  // returns: nothing waits for messages to a window nobody sees
+  const std::vector<std::string> expected = {
+      "> Device initializing...",
+      "ERROR: can't set cooperative level",
+      "One or more of the parameters passed to the method are incorrect. ",
+      "ERROR: while device initializing process",
+      "> =============Closing application ===============",
+      "> Device deleting...",
+      "WARNING: Device not initialized. Trying to delete.",
+      "> Device deleting... done",
+  };
+  EXPECT_EQ(app.log, expected);
+  EXPECT_TRUE(app.failed);
+  EXPECT_EQ(app.frames, 0);
+  EXPECT_EQ(app.finalCleanups, 1);
+  EXPECT_EQ(dm::win32::TopLevelWindowCount(), 0);
 }
 
 TEST_F(RunLoop, CloseEndsTheLoopAtOnce) {

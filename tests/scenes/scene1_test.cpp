@@ -96,6 +96,33 @@ TEST_F(Scene1Frame, LayersInOrderWithTheirRectanglesAndStates) {
   EXPECT_NEAR(drop.state.world._12, -std::sin(0.25f), 1e-6);  // rotated -0.25 about Z
 }
 
+// A change of a wrapped texture offset, in (-0.5, 0.5].
+double Turned(double change) { return change - std::round(change); }
+
+TEST_F(Scene1Frame, AMonthAt144FramesASecondStillMovesCloudsAndMist) {
+  const double frame = 1000.0 / 144;
+  app->sceneClock = 30 * 86'400'000.0;
+  app->scene1.mistScroll = app->sceneClock * 0.00002;  // where an offset that only grows would stand
+  float cloudU = 0, cloudV = 0, mist = 0;
+  for (int i = 0; i < 3; ++i) {
+    Frame(frame);
+    auto draws = trace.Draws();
+    ASSERT_GT(draws.size(), 21u);
+    const TraceCall& clouds = *draws[0];
+    const TraceCall& band = *draws[21];
+    ASSERT_EQ(band.state.stages[1].texture, Texture("01_bg_new"));
+    const float u = clouds.vertices[1].tu[0], v = clouds.vertices[1].tv[0], m = band.vertices[1].tv[0];
+    for (float offset : {u, v, m}) EXPECT_LT(std::abs(offset), 1.0f);
+    EXPECT_FLOAT_EQ(clouds.vertices[3].tu[0], u + 1);
+    if (i > 0) {
+      EXPECT_NEAR(Turned(u - cloudU), frame * 0.00002, 1e-6) << "clouds drift";
+      EXPECT_NEAR(Turned(v - cloudV), frame * -0.000002, 1e-7) << "clouds sink";
+      EXPECT_NEAR(Turned(m - mist), frame * 0.00002, 1e-6) << "mist creeps";
+    }
+    cloudU = u, cloudV = v, mist = m;
+  }
+}
+
 TEST_F(Scene1Frame, WithoutCloudsOnlyTheCloudLayerGoes) {
   app->clouds = 0;
   Frame(16);

@@ -322,15 +322,33 @@ TEST_F(Scene3Frame, BoltIsAlphaBlendedWithRain) {
   ExpectBoltBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
 }
 
-TEST_F(Scene3Frame, ScrollsGrowWithElapsedTime) {
-  Frame(1000);
-  Frame(1000);
-  EXPECT_FLOAT_EQ(app->scene3.steamScroll, 1.0f);
-  EXPECT_FLOAT_EQ(app->scene3.lanternScroll, 0.5f);
-  auto steam = With("03_steam");
-  ASSERT_EQ(steam.size(), 1u);
-  EXPECT_FLOAT_EQ(steam[0]->vertices[1].tv[0], 1.0f);
-  EXPECT_FLOAT_EQ(steam[0]->vertices[0].tv[0], 2.0f);
+TEST_F(Scene3Frame, ScrollsMoveEveryFrameWithinTheirFirstTurn) {
+  // Steam rises a texture height every 2 s, the lantern light every 4 s. Whole
+  // turns come off (the same picture under Wrap), so the offsets keep their
+  // precision and move in every frame of a run of any length.
+  app->scene3.steamScroll = 0.999f;
+  app->scene3.lanternScroll = 0.9995f;
+  struct Step {
+    double ms;
+    double steam, lantern;  // expected offsets after the frame
+  } const steps[] = {
+      {1000.0 / 144, 0.999 + 0.0005 * 1000 / 144 - 1, 0.9995 + 0.00025 * 1000 / 144 - 1},
+      {1000.0 / 144, 0.999 + 0.001 * 1000 / 144 - 1, 0.9995 + 0.0005 * 1000 / 144 - 1},
+      {86'400'000.0 + 1000, 0.999 + 0.001 * 1000 / 144 - 1 + 0.5, 0.9995 + 0.0005 * 1000 / 144 - 1 + 0.25},
+  };
+  for (const Step& step : steps) {
+    Frame(step.ms);
+    auto steam = With("03_steam");
+    auto lanterns = With("03_pumpkin_light");
+    ASSERT_EQ(steam.size(), 1u);
+    ASSERT_EQ(lanterns.size(), 3u);
+    EXPECT_NEAR(steam[0]->vertices[1].tv[0], step.steam, 1e-6) << step.ms;  // top
+    EXPECT_NEAR(steam[0]->vertices[0].tv[0], step.steam + 1, 1e-6);          // bottom
+    for (const TraceCall* lantern : lanterns) {
+      EXPECT_NEAR(lantern->vertices[1].tv[0], step.lantern, 1e-6) << step.ms;
+      EXPECT_NEAR(lantern->vertices[0].tv[0], step.lantern + 0.25, 1e-6);
+    }
+  }
 }
 
 // The fire behind the boiler, in pixels: every picture but the background and

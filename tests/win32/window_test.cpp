@@ -6,6 +6,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/win32.h"
+#include "win32/NoWindowDisplay.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ TEST_F(Windows, CreationDeliversTheParameterAndActivates) {
   ASSERT_TRUE(GetClientRect(w, &r));
   EXPECT_EQ(r.right, 320);
   EXPECT_EQ(r.bottom, 200);
+}
+
+TEST_F(Windows, AWindowTheDisplayCannotOpenIsNotCreated) {
+  dm::display::SetCurrent(std::make_unique<wintest::NoWindowDisplay>());
+  HWND w = CreateWindowExA(WS_EX_TOPMOST, "TESTCLASS", "", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(dm::win32::TopLevelWindowCount(), 0);
+  EXPECT_EQ(g_seen, (std::vector<UINT>{WM_CREATE, WM_DESTROY}));  // its procedure saw it go
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  // Windows that need no place on screen are still made.
+  for (DWORD style : {DWORD{WS_POPUP}, DWORD{WS_CHILD | WS_VISIBLE}}) {
+    HWND offScreen = CreateWindowExA(0, "TESTCLASS", "", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(offScreen, nullptr) << style;
+    DestroyWindow(offScreen);
+  }
 }
 
 TEST_F(Windows, QueueFiltersPeeksAndDispatches) {

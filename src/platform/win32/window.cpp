@@ -178,6 +178,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   if (!(style & WS_CHILD) && (style & WS_VISIBLE)) {
     bool fullScreen = (style & WS_POPUP) != 0;
     w->onScreen = dm::display::Current().OpenWindow(window, width, height, fullScreen);
+    // A window nobody can see, click or close would leave its program
+    // waiting for messages forever: the creation fails instead.
+    if (!w->onScreen) {
+      DestroyWindow(window);
+      return nullptr;
+    }
   }
   return window;
 }
