@@ -167,7 +167,7 @@ TEST_F(WholeRun, BadSettingsForARunEndItBeforeAnythingStarts) {
   const std::pair<const char*, const char*> cases[] = {
       {"--bats=500", "--bats needs a number from 0 to 100, not '500'"},
       {"--scene=kitchen", "--scene needs 1, 2 or 3"},
-      {"--mode=1000x700x32", "--mode=1000x700x32 is not a display mode of this program; it has 640x480, 800x600"},
+      {"--mode=100x70x32", "--mode=100x70x32 is not a display mode of this program"},
       {"--mode=800x600x24", "--mode=800x600x24 is not a display mode"},
   };
   for (const auto& [option, message] : cases) {

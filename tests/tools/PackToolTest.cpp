@@ -123,7 +123,9 @@ TEST(PackTool, CollidingNamesAreRefusedAndTheOldArchiveKept) {
   EXPECT_EQ(ReadText(dir / "resource.dat"), "old");
 }
 
-TEST(PackTool, ArchiveHeldByAnotherProcessCannotBeOpened) {
+// The archive is only ever read, so a running screensaver (one per monitor)
+// does not keep the tool, or another run, from reading it.
+TEST(PackTool, ArchiveHeldByAnotherProcessCanStillBeRead) {
   TempDir dir;
   WriteText(dir / "tree/a.txt", "a");
   std::string archive = dir / "resource.dat";
@@ -131,10 +133,9 @@ TEST(PackTool, ArchiveHeldByAnotherProcessCannotBeOpened) {
   CResourceFile held;
   ASSERT_TRUE(held.Open(archive.c_str()));
   Result cat = Pack(dir, {"cat", archive, "a.txt"});
-  EXPECT_EQ(cat.status, 1);
-  EXPECT_NE(cat.err.find("in use"), std::string::npos) << cat.err;
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(cat.out, "a");
   held.Close();
-  EXPECT_EQ(Pack(dir, {"cat", archive, "a.txt"}).out, "a");
 }
 
 }  // namespace

@@ -58,17 +58,14 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
 }
 
 // A display mode from --mode that the display does not offer fails before
-// anything starts, with the sizes it does offer.
+// anything starts, with the range it does offer.
 bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
-  if (!s.width || dm::ddraw::IsOffered(*s.width, *s.height, *s.colorDepth)) return true;
-  std::string sizes;
-  for (const dm::ddraw::DisplayMode& m : dm::ddraw::OfferedModes()) {
-    if (m.bitsPerPixel != 32) continue;
-    sizes += (sizes.empty() ? "" : ", ") + std::to_string(m.width) + "x" + std::to_string(m.height);
-  }
+  using namespace dm::ddraw;
+  if (!s.width || IsOffered(*s.width, *s.height, *s.colorDepth)) return true;
   *error = "--mode=" + std::to_string(*s.width) + "x" + std::to_string(*s.height) + "x" +
-           std::to_string(*s.colorDepth) + " is not a display mode of this program; it has " + sizes +
-           ", each in 16 or 32 bits";
+           std::to_string(*s.colorDepth) + " is not a display mode of this program; it takes " +
+           std::to_string(kMinModeWidth) + "x" + std::to_string(kMinModeHeight) + " to " +
+           std::to_string(kMaxModeWidth) + "x" + std::to_string(kMaxModeHeight) + ", in 16 or 32 bits";
   return false;
 }
 
