@@ -42,7 +42,7 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
     return nullptr;
   }
   // Only the DDS and JPEG decoders may see the bytes, and only once their
-  // header's size is known to be sane: DevIL trusts it for its allocations.
+  // header is known to be sane: DevIL trusts it for its allocations and reads.
   PictureHeader header;
   std::string problem;
   const bool known = ReadPictureHeader(data, size, &header, &problem);
@@ -51,7 +51,14 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
     ilGenImages(1, &image);
     ilBindImage(image);
   }
-  if (!known || !ilLoadL(header.kind == PictureKind::Dds ? IL_DDS : IL_JPG, data, size)) {
+  bool loaded = false;
+  if (known && header.kind == PictureKind::Dds) {
+    const std::vector<unsigned char> flat = FlattenDds(data, header);
+    loaded = ilLoadL(IL_DDS, flat.data(), static_cast<ILuint>(flat.size()));
+  } else if (known) {
+    loaded = ilLoadL(IL_JPG, data, size);
+  }
+  if (!loaded) {
     dm::LogSinkWrite("DevIL ERROR (CTexManager6::LoadTextureFromResource) : can't load texture file");
     if (known) {
       problem = "the decoder refused it";

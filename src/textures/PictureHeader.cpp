@@ -10,22 +10,65 @@ std::uint32_t Le32(const unsigned char* p) {
 
 std::uint32_t Be16(const unsigned char* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
 
-// "DDS " and a 124-byte header: height at 12, width at 16, depth at 24 (with
-// DDSD_DEPTH), the second capability word at 112 (cube map and volume bits).
+void PutLe32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+constexpr std::uint32_t FourCc(char a, char b, char c, char d) {
+  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) |
+         (std::uint32_t(std::uint8_t(c)) << 16) | (std::uint32_t(std::uint8_t(d)) << 24);
+}
+
+constexpr std::size_t kDdsHeaderBytes = 128;  // "DDS " and the 124-byte surface description
+constexpr std::size_t kDdsSlackBytes = 4;     // zeros after the image in the flattened copy
+
+// Bytes per 4x4 block of the block-compressed formats the decoder knows, 0 for others.
+std::uint32_t DxtBlockBytes(std::uint32_t fourCc) {
+  if (fourCc == FourCc('D', 'X', 'T', '1')) return 8;
+  for (char n : {'2', '3', '4', '5'})
+    if (fourCc == FourCc('D', 'X', 'T', n)) return 16;
+  return 0;
+}
+
+// "DDS " and a 124-byte header: height at 12, width at 16, then the 32-byte
+// pixel format at 76 (its flags at 80, FourCC at 84, bits per pixel at 88).
 bool ReadDds(const unsigned char* p, std::size_t size, PictureHeader* h, std::string* problem) {
-  if (size < 128) {
+  if (size < kDdsHeaderBytes) {
     *problem = "DDS header cut short";
     return false;
   }
   h->kind = PictureKind::Dds;
   h->height = Le32(p + 12);
   h->width = Le32(p + 16);
-  const std::uint32_t flags = Le32(p + 8);
-  const std::uint32_t caps2 = Le32(p + 112);
-  std::uint64_t images = 1;
-  if (caps2 & 0x200) images = 6;  // DDSCAPS2_CUBEMAP: up to six faces
-  if ((caps2 & 0x200000) && (flags & 0x800000)) images *= Le32(p + 24) ? Le32(p + 24) : 1;  // volume slices
-  h->pixels = std::uint64_t(h->width) * h->height * images;
+  h->pixels = std::uint64_t(h->width) * h->height;
+  if (Le32(p + 4) != 124 || Le32(p + 76) != 32) {
+    *problem = "DDS header of the wrong size";
+    return false;
+  }
+  if (h->width == 0 || h->height == 0 || h->width > kMaxPictureSide || h->height > kMaxPictureSide)
+    return true;  // the caller names the size
+  const std::uint32_t formatFlags = Le32(p + 80);
+  const std::uint32_t bitsPerPixel = Le32(p + 88);
+  std::uint64_t bytes = 0;
+  if (formatFlags & 0x4) {  // DDPF_FOURCC
+    const std::uint32_t block = DxtBlockBytes(Le32(p + 84));
+    if (block == 0) {
+      *problem = "a DDS compression other than DXT1 to DXT5";
+      return false;
+    }
+    bytes = std::uint64_t((h->width + 3) / 4) * ((h->height + 3) / 4) * block;
+  } else {
+    if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
+      *problem = "DDS pixels of " + std::to_string(bitsPerPixel) + " bits, not 16, 24 or 32";
+      return false;
+    }
+    bytes = h->pixels * (bitsPerPixel / 8);
+  }
+  if (size - kDdsHeaderBytes < bytes) {
+    *problem = "DDS picture data cut short";
+    return false;
+  }
+  h->topImageBytes = static_cast<std::uint32_t>(bytes);  // at most 8192 x 8192 x 4
   return true;
 }
 
@@ -93,4 +136,19 @@ bool ReadPictureHeader(const void* data, std::size_t size, PictureHeader* header
     return false;
   }
   return true;
+}
+
+std::vector<unsigned char> FlattenDds(const void* data, const PictureHeader& header) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::vector<unsigned char> flat(kDdsHeaderBytes + header.topImageBytes + kDdsSlackBytes, 0);
+  std::memcpy(flat.data(), p, kDdsHeaderBytes + header.topImageBytes);
+  unsigned char* h = flat.data();
+  // DDSD_CAPS | HEIGHT | WIDTH | PIXELFORMAT | LINEARSIZE: no pitch, depth or mipmap count.
+  PutLe32(h + 8, 0x81007);
+  PutLe32(h + 20, header.topImageBytes + kDdsSlackBytes);
+  PutLe32(h + 24, 0);    // depth
+  PutLe32(h + 28, 0);    // mipmap count
+  PutLe32(h + 108, 0x1000);  // DDSCAPS_TEXTURE alone: not complex, no mipmaps
+  PutLe32(h + 112, 0);   // neither cube map nor volume
+  return flat;
 }

@@ -211,11 +211,17 @@ std::vector<BYTE> JpegHeader(int width, int height) {
           BYTE(height >> 8), BYTE(height), BYTE(width >> 8), BYTE(width), 0x01, 0x01, 0x11, 0x00};
 }
 
-std::vector<BYTE> DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t caps2 = 0) {
+std::vector<BYTE> DdsHeader(std::uint32_t width, std::uint32_t height) {
   auto file = Dds(1, 1, {0});
   std::memcpy(&file[12], &height, 4);
   std::memcpy(&file[16], &width, 4);
-  std::memcpy(&file[112], &caps2, 4);
+  return file;
+}
+
+// A 4 x 4 picture with one header field changed.
+std::vector<BYTE> DdsWith(std::size_t at, std::uint32_t value) {
+  auto file = Dds(4, 4, std::vector<std::uint32_t>(16, 0xFF808080));
+  std::memcpy(&file[at], &value, 4);
   return file;
 }
 
@@ -237,9 +243,16 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
   } cases[] = {
       {"dds-65536", DdsHeader(65536, 65536), "65536 x 65536 pixels is over the limit"},
       {"dds-wide", DdsHeader(8193, 1), "8193 x 1 pixels"},
-      {"dds-cube", DdsHeader(8192, 8192, 0x200 | 0xFC00), "8192 x 8192 pixels"},
       {"dds-empty", DdsHeader(0, 16), "no pixels"},
       {"dds-short", [] { auto d = DdsHeader(4, 4); d.resize(100); return d; }(), "cut short"},
+      {"dds-data-short", [] { auto d = DdsWith(0, 0x20534444); d.resize(d.size() - 1); return d; }(),
+       "data cut short"},
+      {"dds-8192-square-of-nothing", DdsHeader(8192, 8192), "data cut short"},
+      {"dds-header-size", DdsWith(4, 0), "wrong size"},
+      {"dds-format-size", DdsWith(76, 0), "wrong size"},
+      {"dds-huge-pixels", DdsWith(88, 0x800000), "8388608 bits"},  // read as a megabyte per pixel
+      {"dds-8-bit", DdsWith(88, 8), "8 bits"},
+      {"dds-ati2", [] { auto d = DdsWith(80, 0x4); std::memcpy(&d[84], "ATI2", 4); return d; }(), "DXT1 to DXT5"},
       {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
       {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
       {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
