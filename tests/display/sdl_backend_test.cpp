@@ -62,6 +62,12 @@ class SdlWindow : public ::testing::Test {
   dm::display::SdlBackend* sdl = nullptr;
 };
 
+// The points worked out below assume the offscreen driver's desktop.
+bool OnTheOffscreenDesktop() {
+  SDL_DisplayMode desktop{};
+  return SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == 1024 && desktop.h == 768;
+}
+
 TEST_F(SdlWindow, FullScreenWindowCoversTheDesktopAndIsActive) {
   HWND w = CreateWindowExA(WS_EX_TOPMOST, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                            nullptr, nullptr);
@@ -79,6 +85,7 @@ TEST_F(SdlWindow, FullScreenWindowCoversTheDesktopAndIsActive) {
 }
 
 TEST_F(SdlWindow, InputBecomesWindowMessages) {
+  if (!OnTheOffscreenDesktop()) GTEST_SKIP() << "not SDL's offscreen 1024 x 768 desktop";
   HWND w = CreateWindowExA(0, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                            nullptr);
   Pump(w);
@@ -94,8 +101,8 @@ TEST_F(SdlWindow, InputBecomesWindowMessages) {
   SDL_PushEvent(&e);
   e = {};
   e.type = SDL_MOUSEMOTION;
-  e.motion.x = 30;
-  e.motion.y = 40;
+  e.motion.x = 64;  // window pixels: the 800 x 600 mode fills the desktop, 1.28 times larger
+  e.motion.y = 128;
   SDL_PushEvent(&e);
   e = {};
   e.type = SDL_QUIT;
@@ -103,8 +110,56 @@ TEST_F(SdlWindow, InputBecomesWindowMessages) {
   auto messages = Pump(w);
   EXPECT_EQ(messages, (std::vector<UINT>{WM_KEYDOWN, WM_RBUTTONDOWN, WM_MOUSEMOVE, WM_CLOSE}));
   EXPECT_EQ(g_received[0].wParam, static_cast<WPARAM>('A'));
-  EXPECT_EQ(LOWORD(g_received[2].lParam), 30);
-  EXPECT_EQ(HIWORD(g_received[2].lParam), 40);
+  EXPECT_EQ(LOWORD(g_received[2].lParam), 50);
+  EXPECT_EQ(HIWORD(g_received[2].lParam), 100);
+}
+
+// The SDL window the backend opened (the only one).
+SDL_Window* OpenedWindow() {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
+TEST_F(SdlWindow, MousePointsAreTheCursorsMappingIntoALetterboxedMode) {
+  // A 16:10 mode on the offscreen driver's 4:3 desktop: scaled by 1.28 into
+  // 1024 x 640, bars of 64 pixels above and below.
+  if (!OnTheOffscreenDesktop()) GTEST_SKIP() << "not SDL's offscreen 1024 x 768 desktop";
+  HWND w = CreateWindowExA(WS_EX_TOPMOST, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 500, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SDL_Window* window = OpenedWindow();
+  ASSERT_NE(window, nullptr);
+  Pump(w);
+  struct Case {
+    int x, y;          // window pixels
+    bool ownWindow;    // the event names our window (SDL maps those itself)
+    int modeX, modeY;  // the point in the mode
+  } const cases[] = {
+      {512, 384, false, 400, 250}, {512, 384, true, 400, 250},  // the middle
+      {100, 10, false, 78, 0},     {101, 10, false, 78, 0},     // in the top bar, nudged
+      {100, 10, true, 78, 0},      {1023, 767, false, 799, 499}, {1023, 767, true, 799, 499},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.ownWindow ? " (own window)" : ""));
+    SDL_WarpMouseInWindow(window, c.x, c.y);  // the offscreen driver reports it without a window
+    if (c.ownWindow) {
+      Pump(w);
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = SDL_GetWindowID(window);
+      e.motion.x = c.x;
+      e.motion.y = c.y;
+      SDL_PushEvent(&e);
+    }
+    ASSERT_EQ(Pump(w), std::vector<UINT>{WM_MOUSEMOVE});
+    EXPECT_EQ(LOWORD(g_received[0].lParam), c.modeX);
+    EXPECT_EQ(HIWORD(g_received[0].lParam), c.modeY);
+    POINT cursor{-1, -1};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, c.modeX);
+    EXPECT_EQ(cursor.y, c.modeY);
+  }
 }
 
 }  // namespace

@@ -260,11 +260,29 @@ struct SdlBackend::Impl {
     hwnd = nullptr;
   }
 
-  LPARAM Point(int x, int y) const {
-    // Coordinates arrive in the mode's own (logical) coordinates already.
-    x = x < 0 ? 0 : x;
-    y = y < 0 ? 0 : y;
-    return MAKELPARAM(x, y);
+  // The mode's pixel under window pixel (x, y). The letterbox bars belong to
+  // the nearest edge, as a pointer never leaves a full-screen window: the
+  // cursor position and the mouse messages must agree, or a pointer resting
+  // in a bar would read as moved by the bar's width at its first nudge.
+  POINT ToMode(int x, int y) const {
+    float lx = static_cast<float>(x), ly = static_cast<float>(y);
+    if (renderer) SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+    return ClampToMode(static_cast<LONG>(lx), static_cast<LONG>(ly));
+  }
+
+  POINT ClampToMode(LONG x, LONG y) const {
+    if (modeWidth <= 0 || modeHeight <= 0) return POINT{x, y};  // no window yet
+    return POINT{std::clamp<LONG>(x, 0, modeWidth - 1), std::clamp<LONG>(y, 0, modeHeight - 1)};
+  }
+
+  // A mouse event's point in the mode. SDL maps the events of the renderer's
+  // own window into its logical size itself (truncating, as ToMode does);
+  // events without a window (no pointer focus, as on the offscreen driver)
+  // come in window pixels.
+  LPARAM Point(Uint32 windowId, int x, int y) const {
+    const bool mapped = renderer && windowId != 0 && SDL_GetWindowFromID(windowId) == SDL_RenderGetWindow(renderer);
+    const POINT p = mapped ? ClampToMode(x, y) : ToMode(x, y);
+    return MAKELPARAM(p.x, p.y);
   }
 
   void Translate(const SDL_Event& e) {
@@ -294,13 +312,13 @@ struct SdlBackend::Impl {
         break;
       }
       case SDL_MOUSEMOTION:
-        PostMessageA(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.x, e.motion.y));
+        PostMessageA(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.windowID, e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN: {
         UINT message = e.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
                        : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
                                                              : WM_MBUTTONDOWN;
-        PostMessageA(hwnd, message, 0, Point(e.button.x, e.button.y));
+        PostMessageA(hwnd, message, 0, Point(e.button.windowID, e.button.x, e.button.y));
         break;
       }
       case SDL_WINDOWEVENT:
@@ -520,12 +538,7 @@ POINT SdlBackend::CursorPos() {
   if (impl_->hosting) return POINT{0, 0};  // the daemon has the pointer
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  if (impl_->renderer) {
-    float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(impl_->renderer, x, y, &lx, &ly);
-    return POINT{static_cast<LONG>(lx), static_cast<LONG>(ly)};
-  }
-  return POINT{x, y};
+  return impl_->ToMode(x, y);
 }
 
 void SdlBackend::ShowCursor(bool show) {
