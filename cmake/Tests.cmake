@@ -78,10 +78,4 @@ if(Python3_Interpreter_FOUND)
       ${check} ${CMAKE_BINARY_DIR} ${dm_gone_within})
     set_tests_properties(desktop.${check} PROPERTIES LABELS desktop SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL ON)
   endforeach()
-  # Under XScreenSaver on the two-head server the first head's window is
-  # shrunk to 160x160 by a screen change while the run starts and the scene is
-  # drawn into that corner only; the run does not follow the window back to
-  # its size yet. Run it by hand with `ctest -L desktop -R xscreensaver`
-  # (it reports the fault) until that is mended.
-  set_tests_properties(desktop.xscreensaver PROPERTIES DISABLED ON)
 endif()

@@ -1,5 +1,6 @@
 // The SDL backend drawing the full-screen window into a screensaver daemon's
 // X window, on a private Xvfb.
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -147,6 +148,50 @@ TEST_F(HostedWindow, FrameIsLetterboxedIntoTheHostAndFollowsItsSize) {
   XSync(x, False);
   bool closed = false;
   EXPECT_TRUE(dm::test::WaitFor([&] { return closed = closed || Has(Pump(w), WM_CLOSE); }, std::chrono::seconds(2)));
+}
+
+// XScreenSaver marks its windows as full screen (_NET_WM_STATE). The run
+// draws at the window's own size all the same, and leaves the screen's
+// mode alone: taking the mark for its own once set the smallest mode the
+// monitor offers and drew into that corner of the window.
+TEST_F(HostedWindow, AHostMarkedFullScreenIsDrawnAtItsOwnSize) {
+  Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+  Atom fullScreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(x, host, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreen), 1);
+  XSync(x, False);
+  std::string error;
+  ASSERT_TRUE(sdl->HostIn(host, &error)) << error;
+  HWND w = OpenFullScreen();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    PresentFrame();
+    // Bars either side of a 133-pixel-wide picture, as in any 400 x 100 host.
+    const struct {
+      int x, y;
+      std::uint32_t color;
+    } wide[] = {{5, 50, kBlack}, {140, 50, kRed}, {260, 50, kBlue}, {395, 50, kBlack}};
+    for (const auto& p : wide) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
+    int width = 0, height = 0;
+    sdl->WindowSize(w, &width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 100);
+    // And again once the daemon has resized its window and back (each size
+    // change adopts the window anew).
+    XResizeWindow(x, host, 200, 50);
+    XSync(x, False);
+    EXPECT_TRUE(dm::test::WaitFor([&] { return Pump(w), sdl->WindowSize(w, &width, &height), width == 200; },
+                                  std::chrono::seconds(2)));
+    XResizeWindow(x, host, 400, 100);
+    XSync(x, False);
+    EXPECT_TRUE(dm::test::WaitFor([&] { return Pump(w), sdl->WindowSize(w, &width, &height), width == 400; },
+                                  std::chrono::seconds(2)));
+  }
+  Window root = 0;
+  int at = 0;
+  unsigned screenWidth = 0, screenHeight = 0, border = 0, depth = 0;
+  XGetGeometry(x, DefaultRootWindow(x), &root, &at, &at, &screenWidth, &screenHeight, &border, &depth);
+  EXPECT_EQ(screenWidth, 640u);
+  EXPECT_EQ(screenHeight, 480u);
 }
 
 TEST_F(HostedWindow, DrawingIntoAWindowThatWentClosesOursInsteadOfEndingTheProcess) {

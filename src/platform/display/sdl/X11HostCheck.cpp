@@ -5,6 +5,22 @@
 
 namespace dm::display {
 
+namespace {
+
+// SDL_CreateWindowFrom, without SDL taking a window that the daemon marked
+// full screen (_NET_WM_STATE, as XScreenSaver marks its windows) for a full
+// screen window of its own: that would have SDL set the monitor's mode (the
+// smallest it offers: SDL knows no size to ask for) and draw at the mode's
+// size once the window is shown again (as making a renderer does). Clearing
+// the mark tells the server nothing; the window stays as the daemon made it.
+SDL_Window* AdoptAsIs(const void* id) {
+  SDL_Window* window = SDL_CreateWindowFrom(id);
+  if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(window, 0);
+  return window;
+}
+
+}  // namespace
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
@@ -81,7 +97,7 @@ bool Tolerant(Action action, SDL_Window** window) {
 
 SDL_Window* X11AdoptWindow(const void* id) {
   SDL_Window* window = nullptr;
-  bool clean = Tolerant([&] { window = SDL_CreateWindowFrom(id); }, &window);
+  bool clean = Tolerant([&] { window = AdoptAsIs(id); }, &window);
   if (window && !clean) {
     X11ReleaseWindow(window);
     window = nullptr;
@@ -141,7 +157,7 @@ void X11ReleaseWindow(SDL_Window* window) {
 
 #else
 
-SDL_Window* X11AdoptWindow(const void* id) { return SDL_CreateWindowFrom(id); }
+SDL_Window* X11AdoptWindow(const void* id) { return AdoptAsIs(id); }
 bool X11WindowStillExists(SDL_Window*) { return true; }
 void X11ReleaseWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
 bool X11WindowGeometry(SDL_Window* window, int* width, int* height) {
