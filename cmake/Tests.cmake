@@ -32,6 +32,11 @@ dm_test(textures  DEPS dm_textures)
 dm_test(sound     DEPS dm_sound PkgConfig::VORBISENC)
 dm_test(effects   DEPS dm_effects)
 dm_test(scenes    DEPS dm_scenes)
+# The start-up tests load real clips, made with the sound tests' encoder.
+if(TARGET test_scenes)
+  target_sources(test_scenes PRIVATE ${PROJECT_SOURCE_DIR}/tests/sound/VorbisFixture.cpp)
+  target_link_libraries(test_scenes PRIVATE PkgConfig::VORBISENC)
+endif()
 dm_test(pack      DEPS dm_scenes)
 # Loads the generated pack the way the program does.
 if(TARGET test_pack)

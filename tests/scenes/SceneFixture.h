@@ -3,6 +3,7 @@
 // drawn and read back through the device trace.
 #pragma once
 
+#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,9 @@ class SceneApp : public CSaverApp {
  public:
   std::vector<std::string> pictureNames;
   HRESULT InitDeviceObjects() override {
+    // As OneTimeSceneInit does before any picture is decoded: DevIL used
+    // uninitialised gives a later initialisation's image slot away.
+    ilInit();
     textures.Initialize(directDraw4, device);
     for (const std::string& name : pictureNames) {
       std::vector<BYTE> dds = MakeDds(8, 8, 0x80FFFFFF);
