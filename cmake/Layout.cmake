@@ -23,10 +23,12 @@ dm_module(dm_textures  src/textures  DEPS dm_framework PkgConfig::DEVIL)
 dm_module(dm_sound     src/sound     DEPS dm_framework PkgConfig::VORBIS)
 dm_module(dm_effects   src/effects   DEPS dm_framework dm_textures)
 dm_module(dm_scenes    src/scenes    DEPS dm_framework dm_data dm_textures dm_sound dm_effects dm_shell)
-dm_module(dm_shell     src/shell     DEPS dm_scenes dm_data)
+dm_module(dm_shell     src/shell     DEPS dm_framework dm_data)
+# WinMain: the shell, the resource file and the application brought together.
+dm_module(dm_program   src/program   DEPS dm_scenes dm_shell dm_data)
 
 # --- programs ---
-dm_program(duskmoor          src/platform/entry DEPS dm_shell dm_platform)
+dm_program(duskmoor          src/platform/entry DEPS dm_program dm_platform)
 dm_program(duskmoor-pack     tools/pack         DEPS dm_data)
 # The asset generator. Its asset functions form an object library so the tests
 # call the very same registered functions. It is built optimised and without
