@@ -223,6 +223,23 @@ TEST(Registry, ReadsStringsAndNumbersCaseInsensitively) {
   fs::remove_all(dir);
 }
 
+TEST(Registry, MachineHiveLiesInTheInstallationsConfigurationFolder) {
+  const struct {
+    const char* executable;
+    const char* hive;
+  } cases[] = {
+      // Installed for everyone: configuration lives in /etc, not /usr/etc.
+      {"/usr/lib/duskmoor/duskmoor", "/etc/duskmoor/registry.ini"},
+      {"/usr/local/lib/duskmoor/duskmoor", "/usr/local/etc/duskmoor/registry.ini"},
+      {"/home/ann/.local/lib/duskmoor/duskmoor", "/home/ann/.local/etc/duskmoor/registry.ini"},
+      {"/opt/dm/lib/duskmoor/duskmoor", "/opt/dm/etc/duskmoor/registry.ini"},
+      {"/lib/duskmoor/duskmoor", "/etc/duskmoor/registry.ini"},
+      // A build folder: beside the source tree.
+      {"/src/dm/build/duskmoor", "/src/dm/etc/duskmoor/registry.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dm::win32::MachineRegistryFile(c.executable), c.hive) << c.executable;
+}
+
 TEST(Version, ReportsAnNtFamilySystem) {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = 148;

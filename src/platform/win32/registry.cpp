@@ -49,14 +49,7 @@ std::string HiveFile(HKEY hive) {
   if (machine) {
     char exe[1024];
     DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path(exe, n);
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    slash = dir.rfind('/');
-    std::string prefix = slash == std::string::npos ? "." : dir.substr(0, slash);
-    // An installed program lives in <prefix>/lib/duskmoor.
-    if (prefix.size() >= 4 && prefix.compare(prefix.size() - 4, 4, "/lib") == 0) prefix.resize(prefix.size() - 4);
-    return prefix + "/etc/duskmoor/registry.ini";
+    return dm::win32::MachineRegistryFile(std::string(exe, n));
   }
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && *config) return std::string(config) + "/duskmoor/registry.ini";
@@ -94,6 +87,22 @@ bool LoadKey(HKEY hive, const std::string& key, OpenKey* out) {
 }
 
 }  // namespace
+
+namespace dm::win32 {
+
+std::string MachineRegistryFile(const std::string& executable) {
+  size_t slash = executable.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : executable.substr(0, slash);
+  slash = dir.rfind('/');
+  std::string prefix = slash == std::string::npos ? "." : dir.substr(0, slash);
+  // An installed program lives in <prefix>/lib/duskmoor.
+  if (prefix.size() >= 4 && prefix.compare(prefix.size() - 4, 4, "/lib") == 0) prefix.resize(prefix.size() - 4);
+  // The system's own installation keeps its configuration in /etc.
+  if (prefix == "/usr") prefix.clear();
+  return prefix + "/etc/duskmoor/registry.ini";
+}
+
+}  // namespace dm::win32
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
   if (!result || (key != HKEY_LOCAL_MACHINE && key != HKEY_CURRENT_USER)) return ERROR_INVALID_HANDLE;

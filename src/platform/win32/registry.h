@@ -1,13 +1,15 @@
 // The registry stand-in: a small read-only text store, one file per hive.
 // HKEY_LOCAL_MACHINE reads <prefix>/etc/duskmoor/registry.ini (prefix = the
 // parent of the executable's folder, or of its "lib" folder when installed in
-// <prefix>/lib/duskmoor), HKEY_CURRENT_USER reads
+// <prefix>/lib/duskmoor; /etc/duskmoor for prefix /usr), HKEY_CURRENT_USER reads
 // $XDG_CONFIG_HOME/duskmoor/registry.ini (~/.config when unset). With
 // DUSKMOOR_REGISTRY_DIR set, both come from machine.ini and user.ini there.
 // File format:  [Key\Path]  then  Name=text  or  Name=dword:123 .
 // Key and value names compare case-insensitively. Not emulated: writing,
 // enumeration, other value types, security.
 #pragma once
+
+#include <string>
 
 #include "platform/win32/types.h"
 
@@ -23,3 +25,8 @@ constexpr DWORD KEY_READ = 0x20019;
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD access, PHKEY result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);
+
+namespace dm::win32 {
+// The HKEY_LOCAL_MACHINE file of the program at `executable` (its real path).
+std::string MachineRegistryFile(const std::string& executable);
+}  // namespace dm::win32
