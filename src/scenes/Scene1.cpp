@@ -3,6 +3,7 @@
 // lightning, swelling bulbs and the old tree.
 #include "scenes/CSaverApp.h"
 #include "scenes/Sprites.h"
+#include "scenes/StandingLayers.h"
 
 using sprite::Addressing;
 using sprite::Blend;
@@ -41,7 +42,7 @@ HRESULT CSaverApp::RenderScene1() {
   sprite::SetAddressing(device, Addressing::Clamp);
   sprite::SetBlend(device, Blend::Alpha);
   device->SetTexture(0, textures.GetTexture("01_grave"));
-  sprite::DrawPlain(device, {275 * unit, 440 * unit, 475 * unit, 640 * unit});
+  sprite::DrawPlain(device, sprite::InPixels(standing::kGrave, unit));
 
   DrawBatPass();
 
@@ -81,7 +82,7 @@ HRESULT CSaverApp::RenderScene1() {
   sprite::SetAddressing(device, Addressing::Clamp);
   sprite::SetBlend(device, Blend::Alpha);
   device->SetTexture(0, textures.GetTexture("01_oldtree"));
-  sprite::DrawPlain(device, {274 * unit, 408 * unit, w, 758 * unit});
+  sprite::DrawPlain(device, sprite::InPixels(standing::kOldTree, unit));
 
   return EndSceneFrame(s.bolt);
 }

@@ -5,6 +5,7 @@
 
 #include "scenes/CSaverApp.h"
 #include "scenes/Sprites.h"
+#include "scenes/StandingLayers.h"
 
 using sprite::Addressing;
 using sprite::Blend;
@@ -15,13 +16,13 @@ namespace {
 // The pieces of masonry in front of the background, back to front.
 struct Piece {
   const char* texture;
-  float left, top, right, bottom;  // layout units; a right edge of 0 means the display's right edge
+  standing::Rect place;
 };
 constexpr Piece kPieces[] = {
-    {"02_grave03", 43, 340, 563, 610},
-    {"02_crypt", 694, 200, 0, 712},
-    {"02_grave01", 768, 512, 0, 768},
-    {"02_grave02", 0, 468, 512, 768},
+    {"02_grave03", standing::kGraveRow},
+    {"02_crypt", standing::kCrypt},
+    {"02_grave01", standing::kChestTomb},
+    {"02_grave02", standing::kCornerGraves},
 };
 
 const char* const kPhantomTextures[2] = {"02_phantom01", "02_phantom02"};
@@ -56,8 +57,7 @@ HRESULT CSaverApp::RenderScene2() {
     sprite::SetAddressing(device, Addressing::Clamp);
     sprite::SetBlend(device, Blend::Alpha);
     device->SetTexture(0, textures.GetTexture(piece.texture));
-    const float right = piece.right > 0 ? piece.right * unit : w;
-    sprite::DrawPlain(device, {piece.left * unit, piece.top * unit, right, piece.bottom * unit});
+    sprite::DrawPlain(device, sprite::InPixels(piece.place, unit));
   }
 
   // The first window is lit for the first half of each of its cycles.

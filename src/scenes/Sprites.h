@@ -48,6 +48,13 @@ struct Quad {
   float left, top, right, bottom;
 };
 
+// A rectangle given in layout units (left, top, right, bottom members), on a
+// display `unit` pixels to the unit.
+template <class LayoutRect>
+Quad InPixels(const LayoutRect& r, float unit) {
+  return {r.left * unit, r.top * unit, r.right * unit, r.bottom * unit};
+}
+
 // Texture coordinates of a quad: the left/right u and top/bottom v.
 struct TexRange {
   float uLeft = 0, uRight = 1, vTop = 0, vBottom = 1;

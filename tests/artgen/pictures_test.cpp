@@ -16,6 +16,7 @@
 
 #include "data/CResourceFile.h"
 #include "registry.h"
+#include "scenes/StandingLayers.h"
 
 namespace fs = std::filesystem;
 
@@ -303,6 +304,117 @@ TEST(ArtgenPictures, KitchenWitchHeadIsSolidAtHerPivotAndClearAtTheSpriteEdges) 
   float edge = 0;
   for (int k = 0; k < d.w; ++k) edge = std::max({edge, d.Alpha(k, 0), d.Alpha(k, d.h - 1), d.Alpha(0, k), d.Alpha(d.w - 1, k)});
   EXPECT_LT(edge, 0.05f);
+}
+
+// A layer the program stands on a background, with the rectangle it sets it
+// in; some are painted into the background as well (the old tree), so that
+// the layer drawn over it changes nothing until something passes between.
+struct Standing {
+  const char* sprite;
+  const char* background;
+  standing::Rect place;
+  bool inBackgroundToo;
+};
+const Standing kStanding[] = {
+    {"Scene01/grave.dds", "Scene01/bg.jpg", standing::kGrave, false},
+    {"Scene01/oldtree.dds", "Scene01/bg.jpg", standing::kOldTree, true},
+    {"Scene03/grave03.dds", "Scene03/bg.jpg", standing::kGraveRow, false},
+    {"Scene03/crypt.dds", "Scene03/bg.jpg", standing::kCrypt, false},
+    {"Scene03/grave01.dds", "Scene03/bg.jpg", standing::kChestTomb, false},
+    {"Scene03/grave02.dds", "Scene03/bg.jpg", standing::kCornerGraves, false},
+};
+
+// A standing layer over its background, both decoded as the program reads
+// them, looked at in layout units.
+struct OnStage {
+  Decoded sprite, background;
+  standing::Rect r;
+  static float Value(const ILubyte* p) { return (p[0] + p[1] + p[2]) / 765.0f; }
+  const ILubyte* SpriteAt(float x, float y) const {
+    int i = std::clamp(static_cast<int>((x - r.left) / (r.right - r.left) * sprite.w), 0, sprite.w - 1);
+    int j = std::clamp(static_cast<int>((y - r.top) / (r.bottom - r.top) * sprite.h), 0, sprite.h - 1);
+    return &sprite.bgra[(static_cast<size_t>(j) * sprite.w + i) * 4];
+  }
+  float Alpha(float x, float y) const { return SpriteAt(x, y)[3] / 255.0f; }
+  float Ground(float x, float y) const {
+    int i = std::clamp(static_cast<int>(x / 1024 * background.w), 0, background.w - 1);
+    int j = std::clamp(static_cast<int>(y / 768 * background.h), 0, background.h - 1);
+    return Value(&background.bgra[(static_cast<size_t>(j) * background.w + i) * 4]);
+  }
+  // What the display shows: the layer blended over the background.
+  float Shown(float x, float y) const { return Alpha(x, y) * Value(SpriteAt(x, y)) + (1 - Alpha(x, y)) * Ground(x, y); }
+};
+
+OnStage Load(const Standing& s) {
+  return {Decode(ReadFile(kBuild / "assets" / s.sprite)), Decode(ReadFile(kBuild / "assets" / s.background)), s.place};
+}
+
+TEST(ArtgenStanding, NoLayerIsCutByTheEdgeOfItsRectangle) {
+  // Where a rectangle's edge lies inside the display, the layer must have
+  // faded out there, or show what the background paints there anyway: else a
+  // straight cut runs through the scene.
+  for (const Standing& s : kStanding) {
+    SCOPED_TRACE(s.sprite);
+    OnStage o = Load(s);
+    ASSERT_TRUE(o.sprite.ok && o.background.ok);
+    const standing::Rect& r = s.place;
+    const float inX = 0.5f * (r.right - r.left) / o.sprite.w, inY = 0.5f * (r.bottom - r.top) / o.sprite.h;
+    // The worst sample along an edge, each averaged over a unit along it (a
+    // twig drawn a texel apart in the two pictures is the same twig).
+    auto worstAlong = [&](float x0, float y0, float x1, float y1) {
+      const float length = std::hypot(x1 - x0, y1 - y0), dx = (x1 - x0) / length, dy = (y1 - y0) / length;
+      float worst = 0;
+      for (float t = 0.5f; t < length - 0.5f; t += 0.5f) {
+        float step = 0;
+        for (float a : {-0.5f, 0.0f, 0.5f}) {
+          float x = x0 + dx * (t + a), y = y0 + dy * (t + a);
+          step += (s.inBackgroundToo ? o.Shown(x, y) - o.Ground(x, y) : o.Alpha(x, y)) / 3;
+        }
+        worst = std::max(worst, std::fabs(step));
+      }
+      return worst;
+    };
+    const float allowed = s.inBackgroundToo ? 0.15f : 0.05f;
+    if (r.top > 0) {
+      EXPECT_LT(worstAlong(r.left, r.top + inY, r.right, r.top + inY), allowed) << "top edge";
+    }
+    if (r.bottom < 768) {
+      EXPECT_LT(worstAlong(r.left, r.bottom - inY, r.right, r.bottom - inY), allowed) << "bottom edge";
+    }
+    if (r.left > 0) {
+      EXPECT_LT(worstAlong(r.left + inX, r.top, r.left + inX, r.bottom), allowed) << "left edge";
+    }
+    if (r.right < 1024) {
+      EXPECT_LT(worstAlong(r.right - inX, r.top, r.right - inX, r.bottom), allowed) << "right edge";
+    }
+  }
+}
+
+TEST(ArtgenStanding, WhatStandsOnTheFieldIsSeatedInAShadow) {
+  // Right under the foot of a grave or the crypt out on the field the ground
+  // is darker than a little way in front of it; without that contact it
+  // floats. (The tree's twigs end in the air; the layers down to the
+  // display's foot have no field in front of them.)
+  for (const Standing& s : kStanding) {
+    if (s.inBackgroundToo || s.place.bottom >= 768) continue;
+    SCOPED_TRACE(s.sprite);
+    OnStage o = Load(s);
+    ASSERT_TRUE(o.sprite.ok && o.background.ok);
+    const standing::Rect& r = s.place;
+    double contact = 0, ground = 0;
+    int feet = 0;
+    for (float x = r.left + 0.5f; x < r.right; x += 1) {
+      float foot = -1;
+      for (float y = r.bottom - 0.25f; y > r.top && foot < 0; y -= 0.5f)
+        if (o.Alpha(x, y) >= 0.9f) foot = y;
+      if (foot < 0) continue;
+      for (float d : {1.0f, 2.0f, 3.0f, 4.0f}) contact += o.Shown(x, foot + d) / 4;
+      for (float d : {12.0f, 16.0f, 20.0f}) ground += o.Ground(x, foot + d) / 3;
+      ++feet;
+    }
+    ASSERT_GT(feet, 0) << "nothing stands in the layer";
+    EXPECT_LT(contact / feet, 0.9 * ground / feet) << feet << " columns of feet";
+  }
 }
 
 TEST(ArtgenPack, TheArchiveHoldsEveryMadeFileByteForByte) {

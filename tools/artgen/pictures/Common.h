@@ -15,6 +15,7 @@
 #include "paint/Noise.h"
 #include "paint/Random.h"
 #include "paint/Shapes.h"
+#include "scenes/StandingLayers.h"
 
 namespace artgen {
 
@@ -91,6 +92,9 @@ void PaintLocal(Canvas& c, const Frame& f, float left, float top, float right, f
 // far corners, from `inner` of the way out) and a fine grain, both fixed to the
 // stage's pixels so any extent of the painting gets the same finish there.
 void FinishStage(Canvas& c, const Frame& f, float strength, float inner, std::uint32_t seed);
+
+// A w x h picture over the rectangle where the program sets a standing layer.
+inline Frame StandingFrame(int w, int h, const standing::Rect& r) { return Frame::Of(w, h, r.left, r.top, r.right, r.bottom); }
 
 // Pixels per layout unit on a 1920-pixel-wide display: sprites are painted at
 // least this sharp.

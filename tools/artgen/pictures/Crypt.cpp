@@ -55,12 +55,12 @@ float SdTracery(float x, float y) {
 
 // The crypt: steps, base, columns, entablature, pediment and door.
 float SdCrypt(float x, float y) {
-  float steps = std::min(paint::SdBox(x, y, 870, 696, 170, 16), paint::SdBox(x, y, 880, 668, 150, 13));
+  float steps = std::min(paint::SdBox(x, y, 870, 693, 170, 12), paint::SdBox(x, y, 880, 668, 150, 13));
   float base = paint::SdBox(x, y, 880, 628, 148, 28);
   float walls = paint::SdBox(x, y, 880, 465, 142, 140);
   float entablature = paint::SdBox(x, y, 880, 316, 160, 16);
   float pediment = paint::SdPolygon(x, y, {{712, 302}, {870, 222}, {1040, 302}});
-  float cross = std::min(paint::SdBox(x, y, 870, 212, 3, 13), paint::SdBox(x, y, 870, 208, 9, 3));
+  float cross = std::min(paint::SdBox(x, y, 870, 214, 3, 10), paint::SdBox(x, y, 870, 211, 9, 3));
   return std::min({steps, base, walls, entablature, pediment, cross});
 }
 float SdDoor(float x, float y) {
@@ -229,14 +229,14 @@ Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
 
 Bytes MakeCrypt() {
   const int w = 1024, h = 2048;
-  Frame f = Frame::Of(w, h, 694, 200, 1024, 712);
+  Frame f = StandingFrame(w, h, standing::kCrypt);
   Canvas c(w, h);
   // Dressed stone in relief: courses cut into the walls, the columns
   // standing round and fluted in front of them.
   StoneLook look;
   look.base = Hex(0x3b4262);
   look.bevel = 3;
-  look.ground = 712;
+  look.ground = 705;
   look.moss = 0.5f;
   look.seed = 341;
   // Its left side, turned from the moon, recedes towards the vanishing point.
@@ -307,10 +307,13 @@ Bytes MakeCrypt() {
     float k = std::exp(-d / 28) * 0.8f;
     p = Add(p, kWarm, k * 0.45f);
   });
-  // Weather the silhouette's foot into the grass.
+  // Weather the silhouette's foot into the grass, and seat it on its shadow
+  // (the moon behind throws it towards the viewer), gone before the sprite's foot.
   c.Shade(f, [&](float x, float y, Rgba& p) {
-    float grass = Smooth(0.45f, 0.55f, Fbm(x / 3, y / 30, 3, 346)) * Smooth(700, 712, y);
+    float grass = Smooth(0.45f, 0.55f, Fbm(x / 3, y / 30, 3, 346)) * Smooth(697, 705, y);
     p.a *= 1 - grass;
+    float shadow = Smooth(698, 705, y) * Smooth(711.5f, 705, y) * Smooth(694, 704, x) * 0.75f;
+    p = paint::Over(p, {0.015f, 0.018f, 0.03f, shadow});
   });
   return EncodeDds(c, DdsFormat::Dxt5);
 }
@@ -389,7 +392,7 @@ float SdTomb(float x, float y) {
 Bytes MakeGraveRight() {
   // A chest tomb in the right corner; the dim pumpkin sits on it.
   const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, 768, 512, 1024, 768);
+  Frame f = StandingFrame(w, h, standing::kChestTomb);
   Canvas c(w, h);
   StoneLook look;
   look.bevel = 3;
@@ -445,7 +448,7 @@ float NoCarving(size_t, float, float) { return 1e9f; }
 
 Bytes MakeGraveRow() {
   const int w = 1024, h = 512;
-  Frame f = Frame::Of(w, h, 43, 340, 563, 610);
+  Frame f = StandingFrame(w, h, standing::kGraveRow);
   std::vector<Stone> stones = {{90, 590, 20, 34, -0.05f, 1},  {150, 576, 14, 30, 0.08f, 0}, {212, 600, 24, 30, 0.02f, 2},
                                {296, 584, 18, 38, -0.07f, 1}, {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
                                {505, 598, 19, 36, 0.06f, 1}};
@@ -460,6 +463,9 @@ Bytes MakeGraveRow() {
       return paint::SdEllipse(x, y, s.cx - s.hw * 0.2f, s.base + 2, s.hw * 1.5f, std::max(3.0f, s.hw * 0.25f));
     });
   paint::Blur(shadow, 5);
+  // Faded out before the sprite's foot, where the field goes on.
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) shadow.At(i, j) *= Smooth(609.5f, 606, f.Y(j));
   under.Paint(shadow, Hex(0x04050b), 0.75f);
   under.Over(c);
   Mask blades(w, h);
@@ -479,7 +485,7 @@ Bytes MakeGraveRow() {
 
 Bytes MakeGraveLeft() {
   const int w = 1024, h = 512;
-  Frame f = Frame::Of(w, h, 0, 468, 512, 768);
+  Frame f = StandingFrame(w, h, standing::kCornerGraves);
   std::vector<Stone> stones = {{118, 748, 68, 112, 0.07f, 1}, {300, 745, 44, 120, -0.04f, 0}, {440, 760, 36, 40, 0.12f, 2}};
   // Names cut into the big stone.
   Canvas c = PaintStones(w, h, f, stones, 391, Hex(0x2f3550), [](size_t k, float x, float y) {
@@ -493,6 +499,7 @@ Bytes MakeGraveLeft() {
   for (int k = 0; k < 220; ++k) {
     float x = rng.Range(0, 512), y = rng.Range(735, 772), len = rng.Range(10, 34), a = -1.57f + rng.Range(-0.6f, 0.6f);
     Vec2 e{x + std::cos(a) * len, y + std::sin(a) * len};
+    if (std::max(x, e.x) > 508) continue;  // the sprite ends at 512 with the field going on
     paint::StrokePath(blades, f, {{x, y}, {(x + e.x) / 2 + rng.Range(-3, 3), (y + e.y) / 2}, e}, 1.6f, 0.2f);
   }
   Mask bladeRim = RimLight(blades, -0.5f, -0.85f, 3);

@@ -86,19 +86,20 @@ Bytes MakeMist() {
 Bytes MakeGrave() {
   // A leaning old headstone on its mound; the sprite is 275..475 x 440..640.
   const int w = 512, h = 512;
-  Frame f = Frame::Of(w, h, 275, 440, 475, 640);
+  Frame f = StandingFrame(w, h, standing::kGrave);
   const float lean = 0.06f;
   auto local = [&](float x, float y, float* lx, float* ly) {
     *lx = x - 372 + (y - 628) * lean;
     *ly = y - 628;
   };
   Canvas c(w, h);
-  // The mound of earth and grass at its foot.
+  // The mound of earth and grass at its foot: a low hump, highest where the
+  // stone sinks into it, ending soft well inside the sprite's foot.
   Mask mound(w, h);
   paint::FillShape(mound, f, 275, 580, 475, 640, [&](float x, float y) {
-    float top = 626 - 18 * std::exp(-std::pow((x - 372) / 60, 2.0f)) - 5 * Fbm(x / 8, 1, 3, 5);
+    float top = 627 - 15 * std::exp(-std::pow((x - 372) / 48, 2.0f)) - 4 * Fbm(x / 8, 1, 3, 5);
     float body = top - y;
-    float ellipse = paint::SdEllipse(x, y, 374, 628, 92, 14) + 5 * Fbm(x / 6, y / 6, 2, 6);
+    float ellipse = paint::SdEllipse(x, y, 374, 626, 90, 9) + 4 * Fbm(x / 6, y / 6, 2, 6);
     return std::max(body, ellipse);
   });
   paint::Blur(mound, 3.0f);
@@ -133,7 +134,7 @@ Bytes MakeGrave() {
 
 Bytes MakeOldTree() {
   const int w = 2048, h = 1024;
-  Frame f = Frame::Of(w, h, 274, 408, 1024, 758);
+  Frame f = StandingFrame(w, h, standing::kOldTree);
   Canvas c = graveyard::PaintTree(w, h, f);
   return EncodeDds(c, DdsFormat::Dxt5);
 }
