@@ -52,6 +52,8 @@ inline std::string TriangleMesh(float spread) {
 class SceneApp : public CSaverApp {
  public:
   std::vector<std::string> pictureNames;
+  std::vector<std::string> log;
+  void Log(const char* text) override { log.emplace_back(text); }
   HRESULT InitDeviceObjects() override {
     // As OneTimeSceneInit does before any picture is decoded: DevIL used
     // uninitialised gives a later initialisation's image slot away.

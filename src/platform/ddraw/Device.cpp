@@ -149,6 +149,12 @@ std::string StateText(const char* call, const char* name, DWORD number, DWORD va
   return line;
 }
 
+// A failure a test has set on the trace for this call (DeviceTrace::FailNext).
+HRESULT InjectedFailure(TraceKind kind) {
+  DeviceTrace* trace = CurrentTrace();
+  return trace ? trace->TakeFailure(kind) : 0;
+}
+
 }  // namespace
 
 Device::Device(IDirect3D3* direct3D, Surface* target)
@@ -268,6 +274,7 @@ HRESULT Device::BeginScene() {
   Trace(static_cast<int>(TraceKind::BeginScene), "BeginScene()");
   if (inScene_) return D3DERR_SCENE_IN_SCENE;
   if (target_->Lost()) return DDERR_SURFACELOST;
+  if (HRESULT failure = InjectedFailure(TraceKind::BeginScene)) return failure;
   inScene_ = true;
   // The scene's draws are rendered together, on both threads, when it ends
   // (or earlier, when a surface is read or changed).
@@ -280,6 +287,7 @@ HRESULT Device::EndScene() {
   if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
   inScene_ = false;
   SharedRenderer().EndBatch();
+  if (HRESULT failure = InjectedFailure(TraceKind::EndScene)) return failure;
   return target_->Lost() ? DDERR_SURFACELOST : D3D_OK;
 }
 
@@ -605,6 +613,7 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
   Surface* zs = target_->AttachedDepth();
   if ((flags & D3DCLEAR_ZBUFFER) && !zs) return DDERR_INVALIDPARAMS;
   if (target_->Lost() || ((flags & D3DCLEAR_ZBUFFER) && zs->Lost())) return DDERR_SURFACELOST;
+  if (HRESULT failure = InjectedFailure(TraceKind::Clear)) return failure;
   SharedRenderer().Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};

@@ -44,6 +44,14 @@ std::vector<const TraceCall*> DeviceTrace::OfKind(TraceKind kind) const {
   return out;
 }
 
+HRESULT DeviceTrace::TakeFailure(TraceKind kind) {
+  auto it = std::find_if(failures_.begin(), failures_.end(), [&](const Failure& f) { return f.kind == kind; });
+  if (it == failures_.end()) return 0;
+  const HRESULT result = it->result;
+  failures_.erase(it);
+  return result;
+}
+
 std::string DeviceTrace::Dump() const {
   std::string out;
   for (const TraceCall& c : calls_) {

@@ -94,8 +94,20 @@ class DeviceTrace {
   void Clear() { calls_.clear(); }
   void Record(TraceCall call) { calls_.push_back(std::move(call)); }
 
+  // Test hook: the next BeginScene, EndScene or Clear of a traced device
+  // fails with `result` (EndScene still ends the scene, as when its target
+  // was lost meanwhile).
+  void FailNext(TraceKind kind, HRESULT result) { failures_.push_back({kind, result}); }
+  // The failure set for `kind`, taken once; 0 when none is set.
+  HRESULT TakeFailure(TraceKind kind);
+
  private:
+  struct Failure {
+    TraceKind kind;
+    HRESULT result;
+  };
   std::vector<TraceCall> calls_;
+  std::vector<Failure> failures_;
 };
 
 // Installs a trace for every device (null removes it).
