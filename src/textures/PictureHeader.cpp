@@ -82,12 +82,17 @@ bool ReadJpeg(const unsigned char* p, std::size_t size, PictureHeader* h, std::s
   h->kind = PictureKind::Jpeg;
   std::size_t at = 2;
   for (;;) {
-    while (at < size && p[at] == 0xFF) ++at;  // fill bytes before a marker
-    if (at >= size || p[at - 1] != 0xFF) {
+    // The next marker as the decoder finds it: stray bytes after a segment are
+    // skipped, then fill bytes, and FF 00 is no marker. Reading it any other way
+    // could take a frame header the decoder never sees for the picture's size.
+    while (at < size && p[at] != 0xFF) ++at;
+    while (at < size && p[at] == 0xFF) ++at;
+    if (at >= size) {
       *problem = "JPEG without a frame header";
       return false;
     }
     const unsigned char marker = p[at++];
+    if (marker == 0x00) continue;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a length
     if (marker == 0xD9 || marker == 0xDA || at + 2 > size) {
       *problem = "JPEG without a frame header";

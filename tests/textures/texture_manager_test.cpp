@@ -256,6 +256,12 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
       {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
       {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
       {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
+      // A segment ending in FF, then stray bytes that look like a small frame
+      // header: the decoder skips them and reads the real one after.
+      {"jpeg-stray-frame",
+       {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01,
+        0x11, 0x00, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x4E, 0x20, 0x4E, 0x20, 0x01, 0x01, 0x11, 0x00},
+       "20000 x 20000 pixels"},
       {"jpeg-cut", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 0x4A}, "cut short"},
       {"bmp", std::vector<BYTE>(std::begin(bmp), std::end(bmp)), "neither a DDS nor a JPEG"},
       {"empty", {}, "neither a DDS nor a JPEG"},
