@@ -38,7 +38,81 @@ TEST(BatFlock, PointsObeyTheHeightRules) {
   EXPECT_GT(swoops, 0);  // half the low points swoop down
 }
 
+// Control points evenly spaced on a line: the spline runs along it at even speed.
+void FlyStraight(Bat& bat, const D3DVECTOR& from, const D3DVECTOR& step) {
+  for (int i = 0; i < 4; ++i)
+    bat.points[i] = MakeVector(from.x + step.x * (i - 1), from.y + step.y * (i - 1), from.z + step.z * (i - 1));
+}
+
+TEST(BatFlock, RandomPointDrawsXThenZThenYWithTheCentresAxesSwapped) {
+  // Seed 1 draws 41, 18467, 6334: X 4.1 - 150, Z (203137 mod 3000) 213.7 - 150,
+  // Y (82342 mod 500) 34.2 - 25; Z offset by the centre's Y, Y by its Z.
+  dm::crt::srand(1);
+  const D3DVECTOR p = RandomPoint(MakeVector(1, 100, -10));
+  EXPECT_FLOAT_EQ(p.x, -144.9f);
+  EXPECT_FLOAT_EQ(p.z, 163.7f);
+  EXPECT_FLOAT_EQ(p.y, -0.8f);
+}
+
+TEST(BatFlock, ANewPointTurnsTowardsTheCentre) {
+  // Heading +X at height 20. Seed 1: divisor 41 - 500 + 2000, turn 0.467
+  // (18467 mod 1000), climb 334 x 0.005 - 2.5 = -0.83; 5 cos 0.467 = 4.46461,
+  // 5 sin 0.467 = 2.25105.
+  struct Case {
+    float centreZ, newZ;
+  } const cases[] = {{50, 2.25105f}, {-50, -2.25105f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centreZ);
+    const D3DVECTOR centre = MakeVector(10, 20, c.centreZ);
+    Bat bat(centre);
+    FlyStraight(bat, MakeVector(0, 20, 0), MakeVector(5, 0, 0));
+    bat.t = 1;
+    dm::crt::srand(1);
+    D3DMATRIX world;
+    bat.Update(16, &world);
+    EXPECT_EQ(bat.t, 0.0f);
+    EXPECT_EQ(bat.points[2].x, 10.0f);
+    EXPECT_NEAR(bat.points[3].x, 14.46461f, 1e-4);
+    EXPECT_NEAR(bat.points[3].y, 19.17f, 1e-4);
+    EXPECT_NEAR(bat.points[3].z, c.newZ, 1e-4);
+  }
+}
+
 TEST(BatFlock, WorldMatrixFollowsTheFlight) {
+  // Worked by hand: forward = the flight, side = forward x (0, 1, 0),
+  // up = side x forward, position at t 0.5 (seed 1: divisor 1541, 770.5 ms).
+  // The flight is a difference of two nearby spline points, good to 1e-4.
+  struct Case {
+    D3DVECTOR step;
+    float rows[4][3];
+  } const cases[] = {
+      {MakeVector(4, 3, 0), {{0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {2, 11.5f, 0}}},
+      {MakeVector(2, 1, 2),
+       {{2 / 3.0f, 1 / 3.0f, 2 / 3.0f},
+        {-0.2357023f, 0.9428090f, -0.2357023f},
+        {-0.7071068f, 0, 0.7071068f},
+        {1, 10.5f, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step.z);
+    const D3DVECTOR centre{};
+    Bat flying(centre);
+    FlyStraight(flying, MakeVector(0, 10, 0), c.step);
+    flying.t = 0;
+    dm::crt::srand(1);
+    D3DMATRIX world;
+    flying.Update(770.5, &world);
+    ASSERT_EQ(flying.t, 0.5f);
+    const float rows[4][4] = {{world._11, world._12, world._13, world._14},
+                              {world._21, world._22, world._23, world._24},
+                              {world._31, world._32, world._33, world._34},
+                              {world._41, world._42, world._43, world._44}};
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(rows[r][k], c.rows[r][k], 1e-4) << "row " << r + 1 << " column " << k + 1;
+      EXPECT_EQ(rows[r][3], r == 3 ? 1.0f : 0.0f);
+    }
+  }
+
   dm::crt::srand(99);
   D3DVECTOR centre{};
   Bat bat(centre);
