@@ -40,11 +40,24 @@ TEST(MorphMesh, WingCycleThroughTheThreeFrames) {
 }
 
 TEST(MorphMesh, MissingFramesChangeNothing) {
+  // Frame 1 was never made and frame 2 failed to load (no vertices); each
+  // pair that involves either leaves the drawn mesh as it was, and so does a
+  // missing target.
   auto f0 = Triangle(1), target = Triangle(3), empty = std::make_unique<CMeshFile>();
+  const std::string broken = "xof 0303txt 0032\nMesh m { not a mesh";
+  empty->LoadFromMemory(broken.data(), static_cast<DWORD>(broken.size()));
   CMeshFile* const frames[3] = {f0.get(), nullptr, empty.get()};
-  MorphMesh(target.get(), frames, 0.1f);
-  MorphMesh(target.get(), frames, 0.5f);
-  EXPECT_FLOAT_EQ(SecondVertexX(*target), 3.0f);
+  for (float phase : {0.1f, 0.5f, 0.8f}) {  // frames 0-1, 1-2, 2-0
+    MorphMesh(target.get(), frames, phase);
+    EXPECT_FLOAT_EQ(SecondVertexX(*target), 3.0f) << phase;
+  }
+  // Phase 0.8 does pair frames 2 and 0: with both loaded it morphs (and a
+  // missing target is passed over).
+  auto f2 = Triangle(4);
+  CMeshFile* const whole[3] = {f0.get(), f0.get(), f2.get()};
+  MorphMesh(nullptr, whole, 0.8f);
+  MorphMesh(target.get(), whole, 0.8f);
+  EXPECT_NEAR(SecondVertexX(*target), 4.0f + (1.0f - 4.0f) * 3 * (0.8f - 0.66f), 1e-5);
 }
 
 }  // namespace
