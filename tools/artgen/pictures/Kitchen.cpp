@@ -11,6 +11,7 @@
 #include "pictures/Common.h"
 #include "pictures/Ground.h"
 #include "pictures/KitchenLight.h"
+#include "pictures/KitchenSides.h"
 #include "pictures/Lantern.h"
 
 namespace artgen {
@@ -173,6 +174,65 @@ void PaintFurniture(Canvas& c, const Frame& f) {
   });
 }
 
+// The chimney breast over the hearth: a plastered stack standing out from
+// the wall up to the beam, flaring into a canopy that ends on a wooden
+// mantel. It stands left of the vanishing point, so its right-hand sides
+// show, turned away from the fire and in shade; soot climbs from the
+// canopy's mouth, the fire lights its lip from below.
+float SdStack(float x, float y) { return paint::SdBox(x, y, 415, 160, 55, 124); }
+float SdCanopy(float x, float y) { return paint::SdPolygon(x, y, {{358, 282}, {472, 282}, {526, 352}, {304, 352}}); }
+float SdHoodSides(float x, float y) {
+  float stack = paint::SdPolygon(x, y, {{470, 36}, {479, 36}, {479, 282}, {470, 282}});
+  float canopy = paint::SdPolygon(x, y, {{472, 282}, {479, 282}, {533, 350}, {526, 352}});
+  return std::min(stack, canopy);
+}
+float SdMantel(float x, float y) { return paint::SdBox(x, y, 418, 359, 124, 7, 1.5f); }
+
+void PaintHood(Canvas& c, const Frame& f) {
+  const int w = c.Width(), h = c.Height();
+  auto mask = [&](float l, float t, float r, float b, float (*sdf)(float, float)) {
+    Mask m(w, h);
+    paint::FillShape(m, f, l, t, r, b, sdf);
+    return m;
+  };
+  auto fire = [](float x, float y) { return std::exp(-std::hypot((x - 412) / 110, (y - 420) / 70)); };
+  // Its shadow on the wall to the right, away from the fire.
+  Mask shadow = mask(470, 36, 548, 372, [](float x, float y) { return std::min(SdHoodSides(x - 8, y), SdMantel(x - 6, y - 4)); });
+  paint::Blur(shadow, 5 / f.Pixel());
+  c.Paint(shadow, Hex(0x07060c), 0.55f);
+  auto plaster = [](float x, float y) {
+    Rgba p = Textured(Hex(0x3e3646), x, y, 22, 541, 0.25f);
+    // Hairline cracks and patches where the plaster has fallen.
+    float crack = Smooth(0.02f, 0.0f, std::fabs(paint::Fbm(x / 30, y / 30, 4, 542) - 0.5f));
+    float patch = Smooth(0.66f, 0.7f, paint::Fbm(x / 26, y / 26, 3, 543));
+    p = Mix(p, Wall(x, y), 0.6f * patch);
+    return Scale(p, 1 - 0.2f * crack);
+  };
+  Mask front = mask(300, 30, 530, 356, [](float x, float y) { return std::min(SdStack(x, y), SdCanopy(x, y)); });
+  c.PaintFn(front, f, [&](float x, float y) {
+    Rgba p = plaster(x, y);
+    // Soot rising from the canopy's mouth in tongues, thinning upwards.
+    float soot = Smooth(170, 340, y) * (0.5f + 0.5f * paint::Fbm(x / 14, y / 40, 3, 544));
+    p = Mix(p, Hex(0x0b090e), 0.85f * soot);
+    // The canopy slopes out and down: its lower part faces the fire more.
+    float slope = SdCanopy(x, y) < 0 ? Smooth(282, 352, y) : 0;
+    p = Scale(p, 0.75f + 0.25f * (x < 415 ? 1.0f : 1 - (x - 415) / 120) + 0.2f * slope);
+    return Add(p, Hex(0xff7a2a), 0.5f * fire(x, y) * (0.3f + 0.7f * slope));
+  });
+  Mask sides = mask(468, 30, 540, 356, SdHoodSides);
+  c.PaintFn(sides, f, [&](float x, float y) { return Scale(Mix(plaster(x, y), Hex(0x0b090e), 0.5f * Smooth(150, 345, y)), 0.45f); });
+  // The mantel: a beam across the canopy's mouth, lit from the fire below.
+  Mask mantel = mask(292, 350, 544, 368, SdMantel);
+  c.PaintFn(mantel, f, [&](float x, float y) {
+    Rgba wood = Textured(Hex(0x3a271d), x * 0.25f, y * 2, 8, 545, 0.35f);
+    float under = Smooth(356, 366, y);
+    wood = Scale(wood, 0.7f + 0.3f * std::sin((y - 352) * 0.9f + 2 * paint::Fbm(x / 40, y, 2, 546)) * 0.3f);
+    return Add(wood, Hex(0xff8a3a), (0.15f + 0.6f * under) * fire(x, y + 40));
+  });
+  Mask mantelEdge = RimLight(mantel, 0, 1, 1.2f / f.Pixel());
+  c.AddLight(mantelEdge, Hex(0xffa050), 0.35f);
+}
+
 void PaintRoom(Canvas& c, const Frame& f) {
   // Night sky behind the windows, with the moon in the right-hand one.
   c.Shade(f, [&](float x, float y, Rgba& p) {
@@ -244,18 +304,7 @@ void PaintRoom(Canvas& c, const Frame& f) {
   paint::FillShape(boardTops, f, 730, 340, 1030, 350, [](float x, float y) { return paint::SdBox(x, y, 900, 345.5f, 170, 1.6f); });
   paint::FillShape(boardTops, f, 800, 540, 1030, 550, [](float x, float y) { return paint::SdBox(x, y, 920, 545.5f, 120, 1.8f); });
   c.PaintFn(boardTops, f, [](float x, float y) { return Add(Textured(Hex(0x4a3526), x * 0.3f, y, 10, 520, 0.3f), Hex(0xff9a50), 0.12f); });
-  Mask hood(c.Width(), c.Height());
-  paint::FillShape(hood, f, 300, 30, 530, 400, [](float x, float y) {
-    float stack = paint::SdBox(x, y, 415, 150, 60, 130);
-    float flare = paint::SdPolygon(x, y, {{355, 280}, {475, 280}, {525, 360}, {305, 360}});
-    return std::min(stack, flare);
-  });
-  c.PaintFn(hood, f, [](float x, float y) {
-    Rgba s = Wall(x, y);
-    float soot = Smooth(360, 200, y) * 0.5f + 0.3f * Fbm(x / 20, y / 20, 3, 508);
-    float warm = std::exp(-std::hypot((x - 412) / 120, (y - 380) / 80));
-    return Add(Mix(s, Hex(0x0d0a10), soot), Hex(0xff7a2a), 0.35f * warm);
-  });
+  PaintHood(c, f);
   // A soot hole in the chimney breast (something lives in it).
   Mask niche(c.Width(), c.Height());
   paint::FillShape(niche, f, 380, 180, 436, 228, [](float x, float y) {
@@ -460,6 +509,7 @@ void PaintCauldron(Canvas& c, const Frame& f) {
 
 void PaintBackground(Canvas& c, const Frame& f) {
   PaintRoom(c, f);
+  PaintKitchenSides(c, f);
   PaintWitchBody(c, f);
   PaintCauldron(c, f);
   FinishStage(c, f, 0.4f, 0.5f, 540);
