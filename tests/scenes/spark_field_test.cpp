@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
 #include "platform/win32/crt.h"
 #include "scenes/CSparkField.h"
 
@@ -35,6 +36,43 @@ TEST(SparkField, SparksSpawnInTheirRectangleAndDrift) {
   field.Update(1);  // now re-spawned, without moving in this update
   EXPECT_GE(s.life, 3000);
   EXPECT_NE(s.x, x);
+}
+
+class SparkGlow : public scenetest::SceneFrame {
+ protected:
+  void SetUp() override { StartApp(1, {"01_bg"}); }
+};
+
+TEST_F(SparkGlow, BrightnessIsATriangleWaveOfClockLessLife) {
+  // b = (clock - trunc(life)) & 4095, folded above 2048, over 16.
+  struct Case {
+    std::uint32_t b;  // (clock - life) & 4095
+    DWORD grey;
+  } const cases[] = {{0, 0}, {16, 1}, {1000, 62}, {2048, 128}, {2049, 127}, {4095, 0}};
+  const std::uint32_t now = GetTickCount();
+  CSparkField field(6, 3.0f, 0, 0, 100, 100, 1.0f, 1.0f);
+  for (size_t i = 0; i < field.sparks.size(); ++i) {
+    // A life 0.9 over the whole number it truncates to, so rounding shows.
+    field.sparks[i].life = ((now - cases[i].b) & 0xFFF) + 4096 + 0.9;
+    field.sparks[i].x = 50.0f + static_cast<float>(i);
+    field.sparks[i].y = 40.0f;
+  }
+  trace.Clear();
+  {
+    dm::ddraw::ScopedTrace on(trace);
+    ASSERT_EQ(app->device->BeginScene(), 0);
+    field.Render(app->device);
+    ASSERT_EQ(app->device->EndScene(), 0);
+  }
+  ASSERT_EQ(GetTickCount(), now);
+  auto draws = trace.Draws();
+  ASSERT_EQ(draws.size(), field.sparks.size());
+  for (size_t i = 0; i < draws.size(); ++i) {
+    SCOPED_TRACE(cases[i].b);
+    const DWORD g = cases[i].grey;
+    for (const auto& v : draws[i]->vertices) EXPECT_EQ(v.diffuse, (g << 16) | (g << 8) | g);
+    scenetest::ExpectRect(*draws[i], 47.0f + i, 37, 53.0f + i, 43, "spark");
+  }
 }
 
 }  // namespace
