@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/CDX6App.h"
+#include "framework/ErrorText.h"
 #include "platform/ddraw/Surface.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
@@ -204,6 +206,112 @@ TEST_F(RunLoop, TheFirstFrameAfterTheDeviceCountsNoTime) {
   ASSERT_GE(app.elapsed.size(), 2u);
   EXPECT_EQ(app.elapsed[0], 0.0);
   EXPECT_NEAR(app.elapsed[1], 16.667, 0.001);  // one virtual frame step
+}
+
+// Records each frame's elapsed time; the script's frames may wait on the
+// clock and post messages before they return.
+struct TimedApp : ScriptedApp {
+  std::vector<double> elapsed;
+  std::function<void(TimedApp&)> duringFrame;
+  HRESULT ProcessFrame() override {
+    elapsed.push_back(elapsedTime);
+    if (duringFrame) duringFrame(*this);
+    return ScriptedApp::ProcessFrame();
+  }
+};
+
+TEST_F(RunLoop, DeactivationStopsFramesAndTheTimerStartsAgainOnReturn) {
+  TimedApp app;
+  app.frameResults = {0, 0, 0};
+  app.duringFrame = [](TimedApp& a) {
+    if (a.frames != 1) return;
+    // Away for 5 s: deactivated, then back.
+    PostMessageA(a.window, WM_ACTIVATEAPP, FALSE, 0);
+    Sleep(5000);
+    PostMessageA(a.window, WM_ACTIVATEAPP, TRUE, 0);
+  };
+  app.Run(nullptr);
+  EXPECT_EQ(app.Count("(Application disactivated)"), 1);
+  EXPECT_EQ(app.Count("(Application activated)"), 2);
+  ASSERT_EQ(app.elapsed.size(), 4u);
+  EXPECT_NEAR(app.elapsed[1], 16.667, 0.001);
+  EXPECT_EQ(app.elapsed[2], 0.0);  // the time away is not counted
+}
+
+TEST_F(RunLoop, ARestoredDeviceCountsNoTimeFromBeforeIt) {
+  TimedApp app;
+  app.frameResults = {0, DDERR_SURFACELOST, 0};
+  app.duringFrame = [](TimedApp& a) {
+    if (a.frames == 1) Sleep(2000);  // the restore takes a while
+  };
+  app.Run(nullptr);
+  ASSERT_EQ(app.elapsed.size(), 4u);
+  EXPECT_EQ(app.restores, 1);
+  EXPECT_EQ(app.elapsed[2], 0.0);  // the retried frame
+}
+
+TEST_F(RunLoop, APrimarySurfaceThatCannotBeRestoredIsLoggedAndTheRunGoesOn) {
+  // Another program switched the display mode: the old primary cannot come back.
+  struct ModeSwitch : ScriptedApp {
+    HRESULT ProcessFrame() override {
+      if (frames == 0) directDraw4->SetDisplayMode(640, 480, 16, 0, 0);
+      return ScriptedApp::ProcessFrame();
+    }
+  } switching;
+  switching.frameResults = {DDERR_SURFACELOST, 0};
+  switching.Run(nullptr);
+  ASSERT_NE(DirectDrawErrorText(DDERR_WRONGMODE), nullptr);
+  const std::vector<std::string> restore = {"> Device restoring...", "ERROR: can't restore Primary surface",
+                                            DirectDrawErrorText(DDERR_WRONGMODE)};
+  auto at = std::search(switching.log.begin(), switching.log.end(), restore.begin(), restore.end());
+  EXPECT_NE(at, switching.log.end());
+  EXPECT_EQ(switching.restores, 0);  // the objects are not restored over a failed surface
+  EXPECT_FALSE(switching.Logged("> Device restoring... done"));
+  EXPECT_EQ(switching.frames, 2);    // the frame is retried
+  EXPECT_EQ(switching.finalCleanups, 1);
+}
+
+TEST_F(RunLoop, AnExceptionOutsideTheFrameTakesTheEmergencyPath) {
+  struct ThrowingApp : ScriptedApp {
+    LRESULT MsgProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_KEYDOWN) throw std::runtime_error("boom");
+      return ScriptedApp::MsgProc(w, message, wParam, lParam);
+    }
+  } app;
+  app.frameResults = std::vector<HRESULT>(100000, 0);
+  headless->ScheduleMessage(100'000, WM_KEYDOWN, 'A', 0);
+  ShowCursor(FALSE);  // as a screensaver hides it
+  app.Run(nullptr);
+  EXPECT_EQ(app.log.back(), "EXCEPTION WHILE APPLICATION RUN");
+  EXPECT_TRUE(app.failed);
+  EXPECT_EQ(dm::win32::TopLevelWindowCount(), 0);
+  EXPECT_FALSE(app.Logged("> Device deleting..."));  // no device release, no final clean-up
+  EXPECT_EQ(app.finalCleanups, 0);
+  EXPECT_EQ(ShowCursor(FALSE), -1);  // shown again: back to 0 before this call
+  // The class is gone: it registers anew.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CDX6App::WndProc;
+  wc.lpszClassName = "DX6APP";
+  EXPECT_NE(RegisterClassA(&wc), 0);
+  // What the emergency path leaves, released here.
+  app.DeleteDevice();
+  app.directDraw4->Release();
+  app.directDraw->Release();
+}
+
+TEST(WindowMove, KeepsTheClientRectangleFromUnsignedWords) {
+  struct Case {
+    WORD x, y;
+    RECT rect;
+  } const cases[] = {{10, 20, {10, 20, 810, 620}}, {0xFFFB, 3, {65531, 3, 66331, 603}}};
+  for (const Case& c : cases) {
+    ScriptedApp app;
+    app.MsgProc(nullptr, WM_MOVE, 0, MAKELPARAM(c.x, c.y));
+    EXPECT_EQ(app.windowRect.left, c.rect.left);
+    EXPECT_EQ(app.windowRect.top, c.rect.top);
+    EXPECT_EQ(app.windowRect.right, c.rect.right);
+    EXPECT_EQ(app.windowRect.bottom, c.rect.bottom);
+  }
 }
 
 }  // namespace
