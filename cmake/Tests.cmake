@@ -20,6 +20,8 @@ dm_test(raster    DEPS dm_raster)
 dm_test(d3dx      DEPS dm_d3dx)
 dm_test(win32     DEPS dm_win32 dm_display)
 dm_test(ddraw     DEPS dm_ddraw dm_display dm_d3dx)
+# A whole frame of the benchmark's workload, rendered in bands and in one.
+target_sources(test_ddraw PRIVATE ${PROJECT_SOURCE_DIR}/tools/bench/Workload.cpp)
 dm_test(audio     DEPS dm_audio)
 dm_test(dsound    DEPS dm_dsound dm_display)
 dm_test(dxfile    DEPS dm_dxfile)

@@ -369,8 +369,8 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
   }
 }
 
-// One thread, two threads, and two threads over a recorded batch (rows dealt
-// in alternate blocks) give the same frame. The draws overlap with blends
+// One thread, two threads, and several threads over a recorded batch
+// (rendered band by band) give the same frame. The draws overlap with blends
 // whose order matters.
 TEST(FastPaths, ThreadsAndBatchesGiveTheSameFrame) {
   std::mt19937 rng(5);
@@ -405,15 +405,18 @@ TEST(FastPaths, ThreadsAndBatchesGiveTheSameFrame) {
     if (batch) r.EndBatch();
     return c;
   };
-  Renderer single(1), dual(2), plainKernels(2);
+  Renderer single(1), dual(2), plainKernels(2), many(4);
   plainKernels.SetKernelLevel(KernelLevel::Generic);
+  many.SetBandRows(5);
   Canvas one = render(single, false), two = render(dual, false), batched = render(dual, true),
-         generic = render(plainKernels, true);
+         generic = render(plainKernels, true), thinBands = render(many, true);
   EXPECT_EQ(one.color, two.color);
   EXPECT_EQ(one.depth, two.depth);
   EXPECT_EQ(one.color, batched.color);
   EXPECT_EQ(one.depth, batched.depth);
   EXPECT_EQ(one.color, generic.color);
+  EXPECT_EQ(one.color, thinBands.color);
+  EXPECT_EQ(one.depth, thinBands.depth);
   EXPECT_GT(one.Covered(0xFF203040u), 20000);
 }
 

@@ -78,13 +78,14 @@ TEST(FillConvention, SharedEdgesAreDrawnExactlyOnce) {
 }
 
 // Rows are walked incrementally; every pixel must still be decided exactly
-// as the edge functions say, for one thread and for two threads taking
-// alternate blocks of rows.
+// as the edge functions say, for one thread and for two threads sharing a
+// batch in bands of a few rows (walks starting over at each band).
 TEST(FillConvention, CoverageFollowsTheEdgeFunctions) {
   std::mt19937 rng(31);
   std::uniform_int_distribution<int> coord(-10 * 256, 50 * 256);  // 1/256 pixel steps, partly off the canvas
   Renderer single(1), dual(2);
   for (int round = 0; round < 200; ++round) {
+    dual.SetBandRows(1 + round % 6);
     std::int64_t X[3], Y[3];
     std::vector<Vertex> tri;
     // Whole, half and finer pixel positions: centres landing exactly on edges matter most.

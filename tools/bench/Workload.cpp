@@ -121,6 +121,19 @@ IDirectDrawSurface4* Workload::MakeSurface(int w, int h, bool texture, bool alph
   return s;
 }
 
+bool Workload::Shown(std::vector<std::uint32_t>* pixels) {
+  DDSURFACEDESC2 lock{};
+  lock.dwSize = sizeof lock;
+  if (FAILED(primary_->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) return false;
+  pixels->clear();
+  for (int y = 0; y < height_; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lock.lpSurface) + y * lock.lPitch);
+    pixels->insert(pixels->end(), row, row + width_);
+  }
+  primary_->Unlock(nullptr);
+  return true;
+}
+
 IDirect3DTexture2* Workload::TextureOf(IDirectDrawSurface4* surface) {
   IDirect3DTexture2* t = nullptr;
   if (!surface || FAILED(surface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&t)))) return nullptr;

@@ -32,6 +32,8 @@ class Workload {
   bool Create(int width, int height, std::string* error);
   // Renders and flips one frame; false when a device call failed.
   bool Frame();
+  // The last frame shown (the front buffer), row by row; false when it cannot be read.
+  bool Shown(std::vector<std::uint32_t>* pixels);
   // Which layers Frame draws: a bit per Layer (all by default).
   void SetLayers(unsigned mask) { layers_ = mask; }
 

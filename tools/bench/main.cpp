@@ -3,7 +3,7 @@
 // the median time per frame, wall and processor; with --layers also what each
 // layer of the workload costs; and how long the scenes take to start.
 //
-//   duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|startup|sceneN] [--layers]
+//   duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|startup|sceneN] [--layers]
 //                  [--without=LAYER]...
 #include <algorithm>
 #include <chrono>
@@ -84,7 +84,7 @@ bool TimeMasks(dm::bench::Workload& workload, const std::vector<unsigned>& masks
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: duskmoor-bench [--frames=N] [--threads=1|2] [--size=WxH]... [--only=workload|startup|sceneN]\n"
+               "usage: duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|startup|sceneN]\n"
                "                      [--layers] [--without=LAYER]...\n"
                "  --layers       also the cost of each layer of the workload (the frame minus the frame without it)\n"
                "  --without=L    leave a layer out of the workload frame: background, clouds, sprites, bats,\n"
@@ -95,7 +95,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int frames = 60, threads = 2;
+  int frames = 60, threads = dm::raster::MachineThreads();
   bool layers = false;
   unsigned mask = dm::bench::kAllLayers;
   std::string only;  // empty: everything
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (frames < 1 || threads < 1 || threads > 2) return Usage();
+  if (frames < 1 || threads < 1 || threads > dm::raster::kMaxThreads) return Usage();
   if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}};
 
   dm::display::SetCurrent(std::make_unique<NullBackend>());

@@ -3,7 +3,7 @@
 namespace dm::ddraw {
 
 raster::Renderer& SharedRenderer() {
-  static raster::Renderer renderer(2);
+  static raster::Renderer renderer(raster::MachineThreads());
   return renderer;
 }
 

@@ -1,5 +1,5 @@
 // The one software renderer of the process, shared by blits and devices (its
-// worker thread is the second core's share of the drawing).
+// workers are the other cores' share of the drawing).
 #pragma once
 
 #include "platform/raster/Renderer.h"

@@ -1,6 +1,7 @@
 #include "platform/raster/Renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/raster/Blending.h"
@@ -12,9 +13,14 @@ namespace {
 // Beyond this many pixels from the origin, positions are clipped in screen
 // space before snapping so the fixed-point edge arithmetic cannot overflow.
 constexpr float kGuardBand = 16384.0f;
-// Draws covering fewer pixels than this stay on one thread: the hand-off
-// would cost more than it saves.
-constexpr std::size_t kSplitPixels = 24 * 1024;
+// Each thread beyond the first must have at least this many pixels to
+// draw: below that, waking it costs more than it saves.
+constexpr std::size_t kPixelsPerThread = 24 * 1024;
+// A band of a batch holds about this many bytes of colour rows, so its
+// colour and depth stay in a core's cache while every draw passes over it,
+// yet large triangles are not set up again for too many bands.
+constexpr int kBandBytes = 192 * 1024;
+constexpr int kMinBandRows = 4, kMaxBandRows = 128;
 
 bool InsideGuardBand(const ScreenVertex& v) {
   return std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand && v.x == v.x && v.y == v.y;
@@ -24,85 +30,69 @@ bool InsideGuardBand(const ScreenVertex& v) {
 
 Renderer::Renderer(int threads) { SetThreads(threads); }
 
-Renderer::~Renderer() { StopWorker(); }
+Renderer::~Renderer() = default;
 
 void Renderer::SetThreads(int threads) {
-  if (threads >= 2 && !worker_.joinable()) StartWorker();
-  if (threads < 2 && worker_.joinable()) StopWorker();
+  threads = std::clamp(threads, 1, kMaxThreads);
+  if (!pool_ || pool_->Threads() != threads) pool_ = std::make_unique<WorkerPool>(threads);
 }
 
-void Renderer::StartWorker() {
-  stopping_ = false;
-  worker_ = std::thread([this] { WorkerLoop(); });
-}
-
-void Renderer::StopWorker() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
-}
-
-void Renderer::WorkerLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return taskPending_ || stopping_; });
-    if (stopping_) return;
-    const auto* task = task_;
-    int begin = taskBegin_, end = taskEnd_;
-    lock.unlock();
-    (*task)(begin, end);
-    lock.lock();
-    taskPending_ = false;
-    done_.notify_one();
-  }
-}
-
-void Renderer::RunOnBoth(const std::function<void(int, int)>& fn, int a0, int a1, int b0, int b1) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &fn;
-    taskBegin_ = b0;
-    taskEnd_ = b1;
-    taskPending_ = true;
-  }
-  wake_.notify_one();
-  fn(a0, a1);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return !taskPending_; });
+int Renderer::ThreadsFor(std::size_t pixels) const {
+  return static_cast<int>(std::min<std::size_t>(pool_->Threads(), 1 + pixels / kPixelsPerThread));
 }
 
 void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn) {
   if (bottom <= top) return;
-  if (!worker_.joinable() || pixels < kSplitPixels || bottom - top < 2) {
+  const int parts = std::min(ThreadsFor(pixels), bottom - top);
+  if (parts == 1) {
     fn(top, bottom);
     return;
   }
-  int mid = top + (bottom - top) / 2;
-  RunOnBoth(fn, top, mid, mid, bottom);
+  const int rows = bottom - top;
+  pool_->Run(parts, [&](int part) { fn(top + rows * part / parts, top + rows * (part + 1) / parts); });
+}
+
+void Renderer::RenderBand(int top, int bottom) const {
+  for (std::size_t d = 0; d < batch_.size(); ++d) {
+    const DrawSpan& span = batchSpans_[d];
+    if (span.rows.bottom <= top || span.rows.top >= bottom) continue;
+    const DrawJob& job = batch_[d].job;
+    for (std::size_t t = span.first; t < span.first + span.count; ++t) {
+      const RowSpan& rows = batchTriangleRows_[t];
+      if (rows.bottom <= top || rows.top >= bottom) continue;
+      const ScreenVertex* v = &batchTriangles_[3 * t];
+      RasterizeTriangle(v[0], v[1], v[2], job, top, bottom);
+    }
+  }
 }
 
 void Renderer::Flush() {
   if (batch_.empty()) return;
   // The jobs point at their own recorded state; the vector no longer grows.
   for (Recorded& r : batch_) r.job.state = &r.state;
-  const std::vector<Recorded>& draws = batch_;
-  const std::vector<ScreenVertex>& tris = batchTriangles_;
-  std::function<void(int, int)> band = [&](int which, int) {  // which band; the second number is unused
-    for (const Recorded& r : draws)
-      for (std::size_t k = r.first; k + 2 < r.first + r.count; k += 3)
-        RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], r.job, r.top, r.bottom, which);
-  };
-  if (worker_.joinable() && batchPixels_ >= kSplitPixels) {
-    RunOnBoth(band, 0, 0, 1, 0);
+  int top = batchSpans_[0].rows.top, bottom = batchSpans_[0].rows.bottom;
+  for (const DrawSpan& span : batchSpans_) {
+    top = std::min(top, span.rows.top);
+    bottom = std::max(bottom, span.rows.bottom);
+  }
+  const int pitch = std::max(batch_[0].job.color.pitch, 1);
+  const int bandRows = bandRows_ > 0 ? bandRows_ : std::clamp(kBandBytes / pitch, kMinBandRows, kMaxBandRows);
+  const int bands = (bottom - top + bandRows - 1) / bandRows;
+  const int threads = std::min(ThreadsFor(batchPixels_), bands);
+  if (threads <= 1) {
+    for (int b = 0; b < bands; ++b) RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
   } else {
-    band(kAllRows, 0);
+    // Bands go to whichever thread is free, top to bottom.
+    std::atomic<int> next{0};
+    pool_->Run(threads, [&](int) {
+      for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
+        RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
+    });
   }
   batch_.clear();
+  batchSpans_.clear();
   batchTriangles_.clear();
+  batchTriangleRows_.clear();
   batchPixels_ = 0;
 }
 
@@ -181,14 +171,15 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   int bottom = std::min(job.scissor.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e6))) + 1);
   std::size_t pixels = static_cast<std::size_t>(std::min(area, 1e12));
   if (batching_) {
-    Recorded r;
-    r.state = state;
-    r.job = job;
-    r.top = top;
-    r.bottom = bottom;
-    r.first = batchTriangles_.size();
-    r.count = triangles_.size();
-    batch_.push_back(r);
+    batch_.push_back(Recorded{state, job});
+    batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), triangles_.size() / 3});
+    for (std::size_t k = 0; k + 2 < triangles_.size(); k += 3) {
+      // The rows a pixel centre of this triangle can lie on.
+      const float lo = std::min({triangles_[k].y, triangles_[k + 1].y, triangles_[k + 2].y});
+      const float hi = std::max({triangles_[k].y, triangles_[k + 1].y, triangles_[k + 2].y});
+      batchTriangleRows_.push_back(RowSpan{std::max(top, static_cast<int>(std::floor(lo))),
+                                           std::min(bottom, static_cast<int>(std::ceil(hi)) + 1)});
+    }
     batchTriangles_.insert(batchTriangles_.end(), triangles_.begin(), triangles_.end());
     batchPixels_ += pixels;
     return;

@@ -1,30 +1,31 @@
 // The renderer's public surface: draw an indexed triangle list with a
 // pipeline state into a colour and depth target, clear, and stretch-copy.
-// Large draws are split into two bands of rows rendered on two threads; each
-// band sees every triangle in order, so the result does not depend on the
-// split. In a batch, draws are only recorded and are rendered together at
-// Flush, the two threads taking alternate blocks of rows, so small draws
-// share the work too.
+// Large draws are split into bands of rows rendered on the renderer's
+// threads; each band sees every triangle in order, so the result does not
+// depend on the split. In a batch, draws are only recorded and are rendered
+// together at Flush band by band: each thread takes the next band of rows
+// and draws every recorded triangle that touches it, so the band's pixels
+// stay in that core's cache from the first draw to the last.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "platform/raster/RasterTypes.h"
 #include "platform/raster/TriangleSetup.h"
 #include "platform/raster/VertexProcessing.h"
+#include "platform/raster/WorkerPool.h"
 
 namespace dm::raster {
 
 class Renderer {
  public:
-  // `threads` 1 renders on the caller's thread only; 2 adds one worker.
-  explicit Renderer(int threads = 2);
+  // `threads` in all, the caller's included: 1 renders on the caller's
+  // thread only.
+  explicit Renderer(int threads = MachineThreads());
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -55,44 +56,49 @@ class Renderer {
   void SetKernelLevel(KernelLevel level) { kernels_ = &KernelsAt(level); }
   const Kernels& SpanKernels() const { return *kernels_; }
   void SetThreads(int threads);
-  int Threads() const { return worker_.joinable() ? 2 : 1; }
+  int Threads() const { return pool_->Threads(); }
+  // Rows per band of a batch; 0 (the default) sizes bands by the target's row.
+  void SetBandRows(int rows) { bandRows_ = rows; }
 
-  // Runs fn(rowBegin, rowEnd) over [top, bottom), split in two bands when a
-  // worker exists and the work is large enough.
+  // Runs fn(rowBegin, rowEnd) over [top, bottom), split in bands over the
+  // threads as far as the work (`pixels`) is large enough to pay for them.
   void ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn);
 
  private:
-  // A draw recorded in a batch: its state, its rows and its triangles
-  // (a range of batchTriangles_).
+  // A draw recorded in a batch: its state and job. Its rows and triangles
+  // are in batchSpans_, kept apart so a band scans them in few cache lines.
   struct Recorded {
     PipelineState state;
     DrawJob job;
+  };
+  // Rows [top, bottom) that a draw or a triangle may touch; for a draw also
+  // its triangles, batchTriangles_[3·first ..] with their rows in
+  // batchTriangleRows_[first ..].
+  struct RowSpan {
     int top = 0, bottom = 0;
+  };
+  struct DrawSpan {
+    RowSpan rows;
     std::size_t first = 0, count = 0;
   };
 
-  void StartWorker();
-  void StopWorker();
-  void WorkerLoop();
-  // fn(a0, a1) here and fn(b0, b1) on the worker, returning when both ended.
-  void RunOnBoth(const std::function<void(int, int)>& fn, int a0, int a1, int b0, int b1);
+  // How many threads work on `pixels`, each at least its share.
+  int ThreadsFor(std::size_t pixels) const;
+  // Every recorded triangle's pixels within rows [top, bottom), in order.
+  void RenderBand(int top, int bottom) const;
 
   bool fastPaths_ = true;
   const Kernels* kernels_ = &KernelsAt(BestKernelLevel());
   std::vector<ScreenVertex> triangles_;  // three per surviving triangle
   bool batching_ = false;
   std::vector<Recorded> batch_;
+  std::vector<DrawSpan> batchSpans_;
   std::vector<ScreenVertex> batchTriangles_;
+  std::vector<RowSpan> batchTriangleRows_;
   std::size_t batchPixels_ = 0;
+  int bandRows_ = 0;
 
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(int, int)>* task_ = nullptr;
-  int taskBegin_ = 0, taskEnd_ = 0;
-  bool taskPending_ = false;
-  bool stopping_ = false;
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 // Fills a rectangle (clipped to the target) with an A8R8G8B8 colour,

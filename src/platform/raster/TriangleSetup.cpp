@@ -93,7 +93,7 @@ float TexelsPerPixel(const SpanSetup& s, int coordSet, const Texture& tex, doubl
 }  // namespace
 
 void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
-                       int rowBegin, int rowEnd, int band) {
+                       int rowBegin, int rowEnd) {
   const ScreenVertex* v[3] = {&va, &vb, &vc};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -113,11 +113,6 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   int bottom = static_cast<int>(
       std::min<std::int64_t>(FloorDiv(maxY, kSubPixel), std::min(job.scissor.bottom, rowEnd) - 1));
   if (top > bottom) return;
-  if (band != kAllRows) {
-    // The first row of this band at or below top; none at all means no work.
-    if (((top >> kBandShift) & 1) != band) top = ((top >> kBandShift) + 1) << kBandShift;
-    if (top > bottom) return;
-  }
 
   Edge edges[3];
   for (int i = 0; i < 3; ++i) {
@@ -196,13 +191,8 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
       w.rs = step - w.qs * w.d;
     }
   }
-  bool fresh = true;  // the walks must start over at this row
+  bool fresh = true;  // the walks start at the first row
   for (int y = top; y <= bottom; ++y) {
-    if (band != kAllRows && (y & (kBandRows - 1)) == 0 && ((y >> kBandShift) & 1) != band) {
-      y += kBandRows - 1;  // the other band's block
-      fresh = true;
-      continue;
-    }
     const std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
     std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
     bool empty = false;

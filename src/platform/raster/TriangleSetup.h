@@ -69,17 +69,10 @@ struct SpanSetup {
   Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
 };
 
-// Rows are dealt to two threads in blocks of kBandRows: band 0 takes the
-// even blocks, band 1 the odd ones, so both get a share of every draw.
-constexpr int kBandShift = 3;
-constexpr int kBandRows = 1 << kBandShift;
-constexpr int kAllRows = -1;
-
 // Rasterises one screen-space triangle (already culled and clipped to the
-// guard band) into the rows [rowBegin, rowEnd) of the job's scissor; with a
-// band of 0 or 1, only into the rows of that band.
+// guard band) into the rows [rowBegin, rowEnd) of the job's scissor.
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
-                       int rowBegin, int rowEnd, int band = kAllRows);
+                       int rowBegin, int rowEnd);
 
 // The pixels [x0, x1) of row y of the triangle described by `setup`.
 void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
