@@ -1,11 +1,15 @@
-# dm_module(NAME dir DEPS ...): one static library per source folder, made of
-# every .cpp under it. A folder without sources yet is an interface library,
-# so a module can be declared before it is written.
+# dm_module(NAME dir [EXCLUDE file ...] DEPS ...): one static library per
+# source folder, made of every .cpp under it but the EXCLUDEd ones (paths
+# relative to dir, which another module holds). A folder without sources yet
+# is an interface library, so a module can be declared before it is written.
 set(DM_SRC ${PROJECT_SOURCE_DIR}/src)
 
 function(dm_module name dir)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(excluded ${M_EXCLUDE})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${dir}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${DM_SRC})

@@ -27,7 +27,7 @@ dm_test(dsound    DEPS dm_dsound dm_display)
 dm_test(dxfile    DEPS dm_dxfile)
 # Tests that draw into X windows of their own on a private Xvfb use Xlib.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-dm_test(display   DEPS dm_display PkgConfig::X11)
+dm_test(display   DEPS dm_display dm_win32 PkgConfig::X11)
 dm_test(framework DEPS dm_framework)
 dm_test(data      DEPS dm_data)
 dm_test(textures  DEPS dm_textures)

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/win32/window.h"
+#include "platform/display/window_events.h"
 
 namespace dm::display {
 namespace {
@@ -60,9 +60,7 @@ bool TakeTerminationRequest() {
 
 bool DeliverTerminationRequest() {
   if (!TakeTerminationRequest()) return false;
-  for (int i = 0; i < dm::win32::TopLevelWindowCount(); ++i)
-    PostMessageA(dm::win32::TopLevelWindow(i), WM_CLOSE, 0, 0);
-  dm::win32::CloseHostedWindows();
+  Events().CloseAllWindows();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/backend.h"
+#include "platform/display/window_events.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 
@@ -455,6 +456,28 @@ HWND TopLevelWindow(int index) {
     if (!(w->style & WS_CHILD) && index-- == 0) return reinterpret_cast<HWND>(w.get());
   return nullptr;
 }
+
+namespace {
+// The display backends' input and window-state changes arrive here. Kept in
+// the file of the message queue: a program that links the queue receives them.
+class WindowManagerEvents final : public dm::display::WindowEvents {
+ public:
+  WindowManagerEvents() { dm::display::SetWindowEvents(this); }
+  // A backend shut down after the queue at exit finds nobody to tell.
+  ~WindowManagerEvents() { dm::display::SetWindowEvents(nullptr); }
+  void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    PostMessageA(window, message, wParam, lParam);
+  }
+  void SetActiveWindowState(HWND window) override { dm::win32::SetActiveWindowState(window); }
+  void SetIconicState(HWND window, bool iconic) override { dm::win32::SetIconicState(window, iconic); }
+  void DestroyHostWindow(HWND host) override { dm::win32::DestroyHostWindow(host); }
+  void CloseAllWindows() override {
+    for (int i = 0; i < TopLevelWindowCount(); ++i) PostMessageA(TopLevelWindow(i), WM_CLOSE, 0, 0);
+    CloseHostedWindows();
+  }
+};
+WindowManagerEvents g_windowManagerEvents;
+}  // namespace
 
 void ResetWindowState() {
   State& s = S();

@@ -6,7 +6,8 @@
 #include "platform/display/frame_convert.h"
 #include "platform/display/png_writer.h"
 #include "platform/display/signals.h"
-#include "platform/win32/window.h"
+#include "platform/display/window_events.h"
+#include "platform/win32/messages.h"
 
 namespace dm::display {
 
@@ -16,8 +17,8 @@ HeadlessBackend::HeadlessBackend(HeadlessOptions options)
 bool HeadlessBackend::OpenWindow(HWND window, int, int, bool) {
   windows_.push_back(window);
   // A new window is the active one at once: there is nobody to click it.
-  dm::win32::SetActiveWindowState(window);
-  PostMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
+  Events().SetActiveWindowState(window);
+  Events().Post(window, WM_ACTIVATEAPP, TRUE, 0);
   return true;
 }
 
@@ -108,7 +109,7 @@ void HeadlessBackend::RemoveHosts() {
   for (Host& h : hosts_) {
     if (h.gone) continue;
     h.gone = true;
-    dm::win32::DestroyHostWindow(h.handle);
+    Events().DestroyHostWindow(h.handle);
   }
 }
 
@@ -125,7 +126,7 @@ bool HeadlessBackend::DeliverDue() {
   bool delivered = false;
   for (auto it = scripted_.begin(); it != scripted_.end();) {
     if (it->at <= now_ && TargetWindow()) {
-      PostMessageA(TargetWindow(), it->message, it->wParam, it->lParam);
+      Events().Post(TargetWindow(), it->message, it->wParam, it->lParam);
       it = scripted_.erase(it);
       delivered = true;
     } else {
@@ -156,7 +157,7 @@ void HeadlessBackend::PumpEvents(bool wait, DWORD) {
   // Nothing will ever arrive: close instead of waiting forever.
   if (HWND window = TargetWindow()) {
     std::fprintf(stderr, "duskmoor: headless run has no more input to wait for; closing\n");
-    PostMessageA(window, WM_CLOSE, 0, 0);
+    Events().Post(window, WM_CLOSE, 0, 0);
   } else if (AnyLiveHost()) {
     std::fprintf(stderr, "duskmoor: headless run has no more input to wait for; the host window goes away\n");
     RemoveHosts();

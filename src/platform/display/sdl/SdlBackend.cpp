@@ -15,7 +15,8 @@
 #include "platform/display/frame_pacer.h"
 #include "platform/display/signals.h"
 #include "platform/display/sdl/X11HostCheck.h"
-#include "platform/win32/window.h"
+#include "platform/display/window_events.h"
+#include "platform/win32/messages.h"
 
 namespace dm::display {
 
@@ -112,7 +113,7 @@ struct SdlBackend::Impl {
     DestroyRenderer();
     if (hosted) X11ReleaseWindow(hosted);
     hosted = nullptr;
-    if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (hwnd) Events().Post(hwnd, WM_CLOSE, 0, 0);
   }
 
   // SDL's renderer on `target`: accelerated and in step with the display
@@ -211,7 +212,7 @@ struct SdlBackend::Impl {
     if (lostHost) {
       HWND gone = lostHost;
       lostHost = nullptr;
-      dm::win32::DestroyHostWindow(gone);
+      Events().DestroyHostWindow(gone);
       return;
     }
     if (!host || SDL_TICKS_PASSED(SDL_GetTicks(), hostCheckedAt + 250) == SDL_FALSE) return;
@@ -222,7 +223,7 @@ struct SdlBackend::Impl {
     }
     HWND gone = hostHandle;
     DestroyHost();
-    dm::win32::DestroyHostWindow(gone);
+    Events().DestroyHostWindow(gone);
   }
 
   void ShowChild() {
@@ -291,34 +292,34 @@ struct SdlBackend::Impl {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         HWND gone = hostHandle;
         DestroyHost();
-        dm::win32::DestroyHostWindow(gone);
+        Events().DestroyHostWindow(gone);
       }
       return;
     }
     if (!hwnd) return;
     switch (e.type) {
       case SDL_QUIT:
-        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        Events().Post(hwnd, WM_CLOSE, 0, 0);
         break;
       case SDL_KEYDOWN: {
         bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         if (alt && e.key.keysym.sym == SDLK_F4) {
-          PostMessageA(hwnd, WM_CLOSE, 0, 0);
+          Events().Post(hwnd, WM_CLOSE, 0, 0);
           break;
         }
         WPARAM key = static_cast<WPARAM>(e.key.keysym.sym & 0xFF);
         if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z) key = 'A' + (e.key.keysym.sym - SDLK_a);
-        PostMessageA(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+        Events().Post(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
         break;
       }
       case SDL_MOUSEMOTION:
-        PostMessageA(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.windowID, e.motion.x, e.motion.y));
+        Events().Post(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.windowID, e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN: {
         UINT message = e.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
                        : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
                                                              : WM_MBUTTONDOWN;
-        PostMessageA(hwnd, message, 0, Point(e.button.windowID, e.button.x, e.button.y));
+        Events().Post(hwnd, message, 0, Point(e.button.windowID, e.button.x, e.button.y));
         break;
       }
       case SDL_WINDOWEVENT:
@@ -326,22 +327,22 @@ struct SdlBackend::Impl {
         if (hosting) break;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            dm::win32::SetActiveWindowState(hwnd);
-            PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+            Events().SetActiveWindowState(hwnd);
+            Events().Post(hwnd, WM_ACTIVATEAPP, TRUE, 0);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            dm::win32::SetActiveWindowState(nullptr);
-            PostMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+            Events().SetActiveWindowState(nullptr);
+            Events().Post(hwnd, WM_ACTIVATEAPP, FALSE, 0);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
-            dm::win32::SetIconicState(hwnd, true);
-            PostMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+            Events().SetIconicState(hwnd, true);
+            Events().Post(hwnd, WM_ACTIVATEAPP, FALSE, 0);
             break;
           case SDL_WINDOWEVENT_RESTORED:
-            dm::win32::SetIconicState(hwnd, false);
+            Events().SetIconicState(hwnd, false);
             break;
           case SDL_WINDOWEVENT_CLOSE:
-            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            Events().Post(hwnd, WM_CLOSE, 0, 0);
             break;
           default:
             break;
@@ -404,8 +405,8 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
     s.hwnd = hwnd;
     s.modeWidth = width;
     s.modeHeight = height;
-    dm::win32::SetActiveWindowState(hwnd);
-    PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+    Events().SetActiveWindowState(hwnd);
+    Events().Post(hwnd, WM_ACTIVATEAPP, TRUE, 0);
     bool drawable = false;
     if (s.hosted && X11Guarded(s.hosted, [&] { drawable = s.CreateRenderer(s.hosted); }) && drawable) return true;
     s.HostedGone();  // it went before the run began, or cannot be drawn into
@@ -427,8 +428,8 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   SDL_RenderPresent(s.renderer);
   s.hwnd = hwnd;
   // The new window has the focus; a later focus loss is reported by SDL.
-  dm::win32::SetActiveWindowState(hwnd);
-  PostMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  Events().SetActiveWindowState(hwnd);
+  Events().Post(hwnd, WM_ACTIVATEAPP, TRUE, 0);
   return true;
 }
 
@@ -499,7 +500,7 @@ void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
   impl_->WatchHosted();
   if (impl_->keyPressAt && NowMicroseconds() >= impl_->keyPressAt && impl_->hwnd) {
     impl_->keyPressAt = 0;
-    PostMessageA(impl_->hwnd, WM_KEYDOWN, VK_SPACE, 0);
+    Events().Post(impl_->hwnd, WM_KEYDOWN, VK_SPACE, 0);
     return;
   }
   SDL_Event e;
