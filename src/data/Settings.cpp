@@ -11,8 +11,6 @@
 
 #include <tinyxml.h>
 
-#include "platform/win32/files.h"
-
 namespace {
 
 void ReadInt(const TiXmlHandle& handle, const char* attribute, LONG* field) {
@@ -120,6 +118,14 @@ std::string WithUnixLineEnds(const std::string& text) {
   return out;
 }
 
+// The program writes paths with either separator, as Windows takes them; the
+// C library this file is read with takes only '/'.
+std::string CLibraryPath(const char* path) {
+  std::string converted(path);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
+}
+
 }  // namespace
 
 SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem) {
@@ -209,10 +215,9 @@ void ApplySettingsOverride(const dm::win32::SettingsOverride& o, SaverSettings* 
 void LoadSettings(const char* path, SaverSettings* settings, std::string* problem) {
   if (problem) problem->clear();
   if (!path || !settings) return;
-  // The path comes in the program's form; the file is read with the host's C library.
   TiXmlDocument document;
   std::string why;
-  if (ReadSettingsDocument(dm::win32::HostPath(path), &document, &why) != SettingsSource::Loaded) {
+  if (ReadSettingsDocument(CLibraryPath(path), &document, &why) != SettingsSource::Loaded) {
     if (problem) *problem = why;
     return;
   }
