@@ -190,6 +190,9 @@ Combiner Classify(const StageProgram& p) {
   if (!is(0, S1, T, 0, S1, T, 0)) return Combiner::Generic;
   if (SecondStageMasksAlpha(p)) return Combiner::Masked;
   if (is(1, S1, T, 0, M, C, T) || is(1, S1, T, 0, M, T, C)) return Combiner::MaskedByColour;
+  if (p.colorOp[1] == TexOp::BlendFactorAlpha && p.colorArg1[1] == T && p.colorArg2[1] == C &&
+      p.alphaOp[1] == TexOp::Disable)
+    return Combiner::CrossFade;
   return Combiner::Generic;
 }
 
@@ -241,6 +244,18 @@ void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const s
       return k.alphaProduct(tex0, tex0, tex1, n, out);
     case Combiner::MaskedByColour:
       return k.alphaProduct(tex1, tex0, tex1, n, out);
+    case Combiner::CrossFade: {
+      // Red and blue in one word, green in another: each lane a × f / 255.
+      const std::uint32_t a = p.factor >> 24, rest = 255 - a;
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t t0 = tex0[i], t1 = tex1[i];
+        const std::uint32_t rb = SaturateLanes(Mul255Lanes(t1 & 0x00FF00FFu, a) + Mul255Lanes(t0 & 0x00FF00FFu, rest));
+        const std::uint32_t g =
+            SaturateLanes(Mul255Lanes((t1 >> 8) & 0xFFu, a) + Mul255Lanes((t0 >> 8) & 0xFFu, rest));
+        out[i] = (t0 & 0xFF000000u) | rb | (g << 8);
+      }
+      return;
+    }
     case Combiner::Generic:
       break;
   }

@@ -61,6 +61,7 @@ enum class Combiner : std::uint8_t {
   MaskedByColour,  // colour of texture 1, alpha texture 0 × texture 1
   GlowTexture,     // colour texture 0 × diffuse, alpha of texture 0
   GlowDiffuse,     // colour texture 0 × diffuse, alpha of the diffuse colour
+  CrossFade,       // colour texture 1 × A + texture 0 × (1 − A), A the factor's alpha; alpha of texture 0
 };
 Combiner Classify(const StageProgram& program);
 // Whether the second stage keeps the colour and multiplies the alpha by its

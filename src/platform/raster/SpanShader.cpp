@@ -133,7 +133,8 @@ SpanPlan PlanSpans(const DrawJob& job) {
   };
   p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
   if (readsTexture0(p.kind) && !p.sampleStage[0]) p.kind = Combiner::Generic;
-  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour) && (!p.sampleStage[0] || !p.sampleStage[1]))
+  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.kind == Combiner::CrossFade) &&
+      (!p.sampleStage[0] || !p.sampleStage[1]))
     p.kind = Combiner::Generic;
   if (p.kind == Combiner::Generic && job.fastPaths && p.sampleStage[1] && SecondStageMasksAlpha(prog)) {
     // A recognised first stage under the masking second one.
