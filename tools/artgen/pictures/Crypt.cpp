@@ -188,12 +188,19 @@ void PaintBackground(Canvas& c, const Frame& f) {
   PaintNightSky(c, f, kMoonX, kMoonY, kMoonR, 360, 321);
   PaintGround(c, f);
   PaintChapel(c, f, true);
-  // Bushes and mist at the chapel's foot.
+  // Bushes and mist at the chapel's foot: rounded clumps with leafy edges,
+  // only their tops catching a broken rim of moonlight.
   Mask bushes = MaskOf(w, h, f, [&](float x, float y) {
-    float top = 432 - 26 * Fbm(x / 16, 0.5f, 4, 325) * Smooth(60, 110, x) * Smooth(520, 470, x);
-    return paint::Coverage(top - y, f.Pixel()) * Smooth(40, 90, x) * Smooth(560, 500, x) * Smooth(520, 470, y);
+    float d = 1e9f;
+    for (int n = 0; n < 18; ++n) {
+      float cx = 70 + n * 26 + 10 * paint::Hash2(n, 0, 328), r = 13 + 12 * paint::Hash2(n, 1, 328);
+      d = std::min(d, paint::SdEllipse(x, y, cx, 462 - 0.5f * r, r * 1.2f, r));
+    }
+    d = std::min(d, paint::SdBox(x, y, 300, 474, 240, 9));  // grown together down to the grass
+    d += 3 * (Fbm(x / 3, y / 3, 3, 325) - 0.5f);
+    return paint::Coverage(d, f.Pixel()) * Smooth(40, 90, x) * Smooth(560, 500, x);
   });
-  PaintSolid(c, f, bushes, Hex(0x141c30), 8, 326, kLightX, kLightY, 0.3f, 1.5f);
+  PaintSolid(c, f, bushes, Hex(0x141c30), 8, 326, kLightX, kLightY, 0.12f, 1.5f);
   c.Shade(f, [&](float x, float y, Rgba& p) {
     float band = std::exp(-std::pow((y - 455) / 22, 2.0f)) * Smooth(40, 120, x) * Smooth(600, 480, x);
     p = Mix(p, Hex(0x5a6898), band * Smooth(0.3f, 0.7f, Fbm(x / 60, y / 15, 3, 327)) * 0.55f);

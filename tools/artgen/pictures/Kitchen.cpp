@@ -314,14 +314,23 @@ void PaintRoom(Canvas& c, const Frame& f) {
   paint::Blur(nicheRim, 3 / f.Pixel());
   c.PaintFn(nicheRim, f, [](float, float) { return Hex(0x3a3048); }, 0.8f);
   c.PaintFn(niche, f, [](float x, float y) { return Textured(Hex(0x07060a), x, y, 6, 514, 0.3f); });
-  // Hearth arch behind the cauldron: a sooty opening glowing from the fire.
-  Mask hearth(c.Width(), c.Height());
-  paint::FillShape(hearth, f, 320, 360, 510, 600, [](float x, float y) {
+  // Hearth arch behind the cauldron: a sooty opening glowing from the fire,
+  // lined with firebricks; seen from the right, its left jamb shows running
+  // back to the rear wall, facing the fire.
+  auto sdHearth = [](float x, float y) {
     return std::min(paint::SdBox(x, y, 415, 520, 90, 80), paint::SdEllipse(x, y, 415, 440, 90, 60));
-  });
-  c.PaintFn(hearth, f, [](float x, float y) {
+  };
+  Mask hearth(c.Width(), c.Height());
+  paint::FillShape(hearth, f, 320, 360, 510, 600, sdHearth);
+  c.PaintFn(hearth, f, [&](float x, float y) {
     float glow = std::exp(-std::hypot((x - 412) / 70, (y - 560) / 50));
-    return Add(Textured(Hex(0x0e0a0e), x, y, 12, 509, 0.4f), Hex(0xff6a1a), 0.9f * glow);
+    float jamb = Smooth(-1, 1, sdHearth(x - 16, y)) * Smooth(420, 380, x);  // within the jamb's depth of the left edge
+    float row = std::floor((y - 380) / 11), bx = std::fmod(x + std::fmod(row, 2.0f) * 12 + 240, 24.0f), by = std::fmod(y - 380 + 110, 11.0f);
+    float mortar = jamb > 0.5f ? Smooth(1.2f, 0.0f, by) : std::max(Smooth(1.2f, 0.0f, std::min(bx, 24 - bx)), Smooth(1.2f, 0.0f, std::min(by, 11 - by)));
+    Rgba brick = Textured(Hex(0x2a1814), x, y, 6, 509, 0.35f);
+    brick = Scale(brick, (1 - 0.6f * mortar) * (1 - 0.7f * Smooth(560, 400, y)));  // soot gathers up the flue
+    brick = Add(brick, Hex(0xff6a1a), 0.85f * glow * (1 + 0.6f * jamb));
+    return Mix(Scale(brick, 0.55f), brick, 0.4f + 0.6f * jamb);
   });
   // Jars standing on the shelves, only where there is board under them,
   // each with a dark line where it stands and its shadow thrown on the wall
