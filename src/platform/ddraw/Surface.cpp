@@ -8,6 +8,7 @@
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/ddraw/SharedRenderer.h"
 #include "platform/display/backend.h"
+#include "platform/display/fps_overlay.h"
 #include "platform/raster/Renderer.h"
 
 namespace dm::ddraw {
@@ -295,7 +296,13 @@ void Surface::Show(bool flipped) {
   frame.pitchBytes = pitch_;
   frame.layout = bytesPerPixel_ == 2 ? display::PixelLayout::R5G6B5 : display::PixelLayout::X8R8G8B8;
   frame.flipped = flipped;
+  display::FpsOverlay* fps = flipped ? display::ActiveFpsOverlay() : nullptr;
+  if (fps) {
+    fps->Count(display::Current().NowMicroseconds(), display::ProcessCpuMicroseconds());
+    fps->Stamp(memory_.data(), width_, height_, pitch_, frame.layout);
+  }
   display::Current().Present(frame);
+  if (fps) fps->Restore();
 }
 
 HRESULT Surface::GetHandle(LPDIRECT3DDEVICE3, DWORD*) { return DDERR_UNSUPPORTED; }

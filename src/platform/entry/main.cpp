@@ -13,6 +13,7 @@
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "platform/display/fps_overlay.h"
 #include "platform/display/launch_options.h"
 #include "platform/display/sdl/SdlBackend.h"
 #include "platform/display/signals.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   } else {
     backend = MakeHeadless(options);
   }
+  if (options.showFps) dm::display::EnableFpsOverlay();
   dm::win32::SetSettingsOverride(options.settings);
   SetCurrent(std::move(backend));
   InstallTerminationHandlers();
