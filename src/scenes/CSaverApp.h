@@ -14,6 +14,7 @@
 #include "framework/CDX6App.h"
 #include "platform/dsound/dsound.h"
 #include "scenes/CEventTimer.h"
+#include "scenes/Camera.h"
 #include "scenes/CSparkField.h"
 #include "scenes/SceneState.h"
 #include "shell/CSaverShell.h"
@@ -22,6 +23,8 @@
 
 class CSaverApp : public CDX6App, public CEventTimer {
  public:
+  // Lifecycle, messages and events (CSaverApp.cpp; InitDeviceObjects is in
+  // AssetCatalogue.cpp, ProcessFrame in FrameComposition.cpp).
   CSaverApp();
   ~CSaverApp() override;
 
@@ -34,7 +37,8 @@ class CSaverApp : public CDX6App, public CEventTimer {
   HRESULT ProcessFrame() override;
   LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // Asset loading from the archive; a missing entry is logged and fails the run.
+  // Asset loading from the archive (CSaverApp.cpp; the catalogue itself is
+  // AssetCatalogue.cpp). A missing entry is logged and fails the run.
   bool LoadTexture(const char* name, const char* entry, std::int32_t request, std::int32_t placement,
                    std::int32_t flags);
   bool LoadMesh(const char* entry, std::unique_ptr<CMeshFile>* destination);
@@ -43,17 +47,19 @@ class CSaverApp : public CDX6App, public CEventTimer {
   // run, and the first one tells the user the archive is damaged.
   bool FindAsset(const char* failure, const char* entry, const BYTE** data, DWORD* size);
 
-  // Camera and shared drawing.
+  // The camera (Camera.h, Camera.cpp).
   HRESULT UpdateCamera();
-  HRESULT DrawExitFade();
+
+  // The flying creature of the exit sequence (FlyingCreature.cpp).
   HRESULT DrawFlyingCreature();
 
-  // The scenes.
+  // The scenes (Scene1.cpp, Scene2.cpp, Scene3.cpp).
   HRESULT RenderScene1();
   HRESULT RenderScene2();
   HRESULT RenderScene3();
 
-  // The frame skeleton shared by the scenes.
+  // Frame composition (FrameComposition.cpp): ProcessFrame above, and the
+  // frame skeleton and passes the scenes share.
   HRESULT BeginSceneFrame(const char* backgroundName);
   void DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop);
   void DrawBatPass();
@@ -65,26 +71,35 @@ class CSaverApp : public CDX6App, public CEventTimer {
   void DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second, float top,
                   float breadth, float bottom);
   HRESULT EndSceneFrame(BoltState& bolt);
+  HRESULT DrawExitFade();
 
+  // The fields, in their fixed order (it is also the order of construction).
+  // The shell and the settings.
   CSaverShell shell;
   std::int32_t clouds = 0;
   std::int32_t rain = 0;
   std::int32_t bats = 0;
   std::int32_t sound = 0;
+  // Effects and pictures.
   D3DVECTOR flyerPositions[20] = {};
   CParticleSystem particleSystem;
   std::unique_ptr<CRain> rainEffect;
   CTexManager6 textures;
+  // The run: the exit variant and the scene's clock.
   std::int32_t exitVariant = 0;
   double sceneClock = 0.0;
   std::unique_ptr<CSparkField> sparkField;
+  // The camera.
   D3DMATRIX world{}, view{}, projection{};
   D3DVECTOR eye{}, target{};
+  // Meshes and the flock.
   std::unique_ptr<CMeshFile> batFrames[3];
   std::unique_ptr<CMeshFile> batMesh;
   std::unique_ptr<CMeshFile> boilerMesh;
   std::unique_ptr<CBatFlock> batFlock;
+  // The scene shown: 1, 2 or 3.
   std::int32_t sceneIndex = 0;
+  // Sounds.
   IDirectSound* directSound = nullptr;
   CSound6 rainSound;
   CSound6 thunderSounds[3];
@@ -96,8 +111,10 @@ class CSaverApp : public CDX6App, public CEventTimer {
   CSound6 boilerSound;
   CSound6 witchSound;
   CSound6 animalSounds[5];
+  // Where the run's files are.
   std::string installDir;
 
+  // The exit sequence.
   bool exitStarted = false;
   // Event 11 has fired: the fade is complete, and the frame still drawn after
   // it stays black.
@@ -114,11 +131,9 @@ class CSaverApp : public CDX6App, public CEventTimer {
  private:
   // Starts the exit sequence once per run; false when it had already started.
   bool StartExitSequence();
+  // The catalogue's steps (AssetCatalogue.cpp).
   void LoadSounds();
   void LoadScenePictures(std::int32_t screenRequest);
   void BuildSceneEffects();
   void BuildFire();
 };
-
-// Blends the drawn mesh's vertex positions between the three key frames.
-void MorphMesh(CMeshFile* target, CMeshFile* const frames[3], float phase);

@@ -1,11 +1,17 @@
 // The fixed perspective camera and the bat's wing morph.
+#include "scenes/Camera.h"
+
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
 #include "scenes/SceneCamera.h"
 
+float CameraAspect(std::int32_t width, std::int32_t height) {
+  return static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
+                                   static_cast<double>(static_cast<unsigned>(width))));
+}
+
 HRESULT CSaverApp::UpdateCamera() {
-  const float aspect = static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
-                                                 static_cast<double>(static_cast<unsigned>(width))));
+  const float aspect = CameraAspect(width, height);
   using namespace scene_camera;
   D3DXMatrixPerspectiveFovLH(&projection, FieldOfViewY(aspect), aspect, kNear, kFar);
   const D3DVECTOR up = MakeVector(kUp.x, kUp.y, kUp.z);

@@ -5,6 +5,7 @@
 
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
+#include "scenes/Camera.h"
 #include "scenes/SceneCamera.h"
 #include "scenes/Sprites.h"
 
@@ -29,8 +30,7 @@ HRESULT CSaverApp::DrawFlyingCreature() {
     // the swarm to fly right up to the glass.
     const D3DVECTOR origin = MakeVector(0, 0, 0), ahead = MakeVector(0, 0, 1), up = MakeVector(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &origin, &ahead, &up);
-    const float aspect = static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
-                                                   static_cast<double>(static_cast<unsigned>(width))));
+    const float aspect = CameraAspect(width, height);
     D3DXMatrixPerspectiveFovLH(&projection, scene_camera::FieldOfViewY(aspect), aspect, 0.01f, scene_camera::kFar);
     device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
