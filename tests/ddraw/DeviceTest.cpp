@@ -4,14 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/DeviceTrace.h"
+#include "platform/win32/debug_output.h"
 #include "tests/ddraw/DisplayChain.h"
 
 namespace dm::ddraw {
 namespace {
+
+// Arguments passed wrong on purpose: reported, not stopped at in a debug build.
+struct ImprobableArgumentsExpected {
+  ImprobableArgumentsExpected() { win32::SetImprobableArgumentStops(false); }
+  ~ImprobableArgumentsExpected() { win32::SetImprobableArgumentStops(true); }
+};
 
 // A device on a small 3D-capable off-screen surface with a Z-buffer.
 class Device : public ::testing::Test {
@@ -242,6 +252,7 @@ TEST_F(Device, UnlitModelVerticesAreOpaqueWhiteUnderTheTransforms) {
   EXPECT_EQ(Pixel(8, 12), 0xFFFFFFu);
   EXPECT_EQ(Pixel(1, 1), 0u);
   // An index past the vertex array is skipped, not read.
+  ImprobableArgumentsExpected expected;
   ASSERT_EQ(dev->BeginScene(), DD_OK);
   WORD bad[3] = {0, 1, 7};
   EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, tri, 3, bad, 3, 0), DD_OK);
@@ -352,6 +363,33 @@ TEST_F(Device, TraceListsCallsInOrderWithTheirState) {
   dev->EndScene();
   SetTrace(&trace);
   EXPECT_EQ(trace.Calls().size(), 11u);
+}
+
+TEST_F(Device, ImprobableArgumentsAreLoggedOnceEachWithTheCallsName) {
+  ImprobableArgumentsExpected expected;
+  win32::ForgetImprobableArgumentReports();
+  const std::string log = ::testing::TempDir() + "device-improbable.log";
+  ASSERT_TRUE(win32::RouteDebugOutput(log.c_str()));
+  D3DVERTEX tri[3] = {{-5, -5, 5, 0, 0, -1, 0, 0}, {0, 5, 5, 0, 0, -1, 0, 0}, {5, -5, 5, 0, 0, -1, 0, 0}};
+  WORD bad[3] = {0, 1, 7};
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(dev->BeginScene(), DD_OK);
+    EXPECT_EQ(dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRENDERSTATE_COUNT + frame), 1),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dev->SetTextureStageState(frame & 1, D3DTSS_COLOROP, 200 + frame), DD_OK);
+    EXPECT_EQ(Sprite(0xFFFFFFFFu), DD_OK);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, tri, 3, bad, 3, 0), DD_OK);
+    dev->EndScene();
+  }
+  win32::RouteDebugOutput("");
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "SetRenderState: render state out of range; ignored (" + std::to_string(D3DRENDERSTATE_COUNT) + ")\n"
+            "SetTextureStageState: texture operation not supported; drawn as MODULATE (200)\n"
+            "DrawIndexedPrimitive: index past the vertex array; its triangle is skipped (7)\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ddraw/SharedRenderer.h"
 #include "platform/ddraw/Surface.h"
 #include "platform/ddraw/Viewport.h"
+#include "platform/win32/debug_output.h"
 
 namespace dm::ddraw {
 namespace {
@@ -133,6 +134,8 @@ raster::TexOp MapOp(DWORD op) {
     default: return raster::TexOp::Modulate;  // operations this renderer leaves out
   }
 }
+
+bool SupportedOp(DWORD op) { return op == D3DTOP_MODULATE || MapOp(op) != raster::TexOp::Modulate; }
 
 raster::BlendFactor MapBlend(DWORD b, raster::BlendFactor fallback) {
   raster::BlendFactor f;
@@ -302,7 +305,10 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (CurrentTrace())
     Trace(static_cast<int>(TraceKind::SetRenderState),
           StateText("SetRenderState", RenderStateName(state), state, value).c_str(), state, value);
-  if (state == 0 || state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+  if (state == 0 || state >= D3DRENDERSTATE_COUNT) {
+    win32::ReportImprobableArgument("SetRenderState", "render state out of range; ignored", state);
+    return DDERR_INVALIDPARAMS;
+  }
   renderStates_[state] = value;
   return D3D_OK;
 }
@@ -387,6 +393,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
           state, value);
   }
   if (stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+  if ((state == D3DTSS_COLOROP || state == D3DTSS_ALPHAOP) && !SupportedOp(value))
+    win32::ReportImprobableArgument("SetTextureStageState", "texture operation not supported; drawn as MODULATE",
+                                    value);
   stageStates_[stage][state] = value;
   // ADDRESS sets both directions.
   if (state == D3DTSS_ADDRESS) stageStates_[stage][D3DTSS_ADDRESSU] = stageStates_[stage][D3DTSS_ADDRESSV] = value;
@@ -544,6 +553,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
 
   // Primitive order into triangle indices; strips alternate so every
   // triangle keeps the winding of the first.
+  if (indexed) {
+    const WORD* past = std::find_if(indices, indices + indexCount, [&](WORD i) { return i >= vertexCount; });
+    if (past != indices + indexCount)
+      win32::ReportImprobableArgument("DrawIndexedPrimitive", "index past the vertex array; its triangle is skipped",
+                                      *past);
+  }
   auto at = [&](DWORD i) -> std::uint32_t { return indexed ? indices[i] : i; };
   indexScratch_.clear();
   if (type == D3DPT_TRIANGLELIST) {

@@ -1,11 +1,19 @@
 #include "platform/win32/debug_output.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 std::FILE* g_sink = nullptr;
 bool g_ownsSink = false;
+
+std::mutex g_reportLock;
+std::set<std::string> g_reported;  // "call: problem"
+bool g_stops = true;
 }  // namespace
 
 void OutputDebugStringA(LPCSTR text) {
@@ -29,6 +37,34 @@ bool RouteDebugOutput(const char* target) {
   g_sink = std::fopen(target, "w");
   g_ownsSink = g_sink != nullptr;
   return g_sink != nullptr;
+}
+
+void ReportImprobableArgument(const char* call, const char* problem, unsigned long value) {
+  std::string kind = std::string(call) + ": " + problem;
+  bool stop;
+  {
+    std::lock_guard<std::mutex> lock(g_reportLock);
+    if (!g_reported.insert(kind).second) return;
+    stop = g_stops;
+  }
+  const std::string line = kind + " (" + std::to_string(value) + ")";
+  OutputDebugStringA(line.c_str());
+  if (stop) {
+#ifndef NDEBUG
+    std::fprintf(stderr, "duskmoor: %s\n", line.c_str());
+#endif
+    assert(!"improbable argument to a platform call");
+  }
+}
+
+void SetImprobableArgumentStops(bool stop) {
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  g_stops = stop;
+}
+
+void ForgetImprobableArgumentReports() {
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  g_reported.clear();
 }
 
 }  // namespace dm::win32

@@ -12,4 +12,13 @@ namespace dm::win32 {
 // the file cannot be opened (output is then discarded).
 bool RouteDebugOutput(const char* target);
 
+// An improbable or unsupported argument to one of the layer's calls, as
+// "CALL: PROBLEM (VALUE)" through the same route: only the first time this
+// call meets this problem, never once a frame. Debug builds stop there too
+// (assert), unless a test that passes such arguments on purpose said not to.
+void ReportImprobableArgument(const char* call, const char* problem, unsigned long value);
+void SetImprobableArgumentStops(bool stop);
+// Forgets which problems were reported (tests start clean).
+void ForgetImprobableArgumentReports();
+
 }  // namespace dm::win32
