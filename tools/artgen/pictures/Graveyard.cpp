@@ -3,6 +3,7 @@
 
 #include "Stage.h"
 #include "pictures/GraveyardModel.h"
+#include "pictures/Ground.h"
 #include "pictures/Stone.h"
 
 namespace artgen {
@@ -93,6 +94,11 @@ Bytes MakeGrave() {
     *ly = y - 628;
   };
   Canvas c(w, h);
+  // Its shadow on the grass, where the mound and the grass round it meet the field.
+  Mask seat(w, h);
+  paint::FillShape(seat, f, 275, 620, 475, 640, [](float x, float y) { return paint::SdEllipse(x, y, 372, 632, 84, 4.5f); });
+  paint::Blur(seat, 3.0f);
+  c.Paint(seat, Hex(0x04060c), 0.8f);
   // The mound of earth and grass at its foot: a low hump, highest where the
   // stone sinks into it, ending soft well inside the sprite's foot.
   Mask mound(w, h);
@@ -129,6 +135,16 @@ Bytes MakeGrave() {
   look.ground = 628;
   look.seed = 9;
   PaintStone(c, f, 275, 440, 475, 640, shape, carving, look);
+  // Grass grown up round its foot and over the mound, as it grows in the field.
+  Mask blades(w, h);
+  for (int t = 0; t < 16; ++t) {
+    float x = 302 + t * 9.5f + 4 * std::sin(t * 2.3f), y = 627 + 5 * std::sin(t * 1.7f);
+    ground::Spot at = ground::At(x, y);
+    ground::StampTuft(blades, f, at.x, at.z, 0.08f + 0.03f * (t % 3), 0.8f, 91 + static_cast<std::uint32_t>(t));
+  }
+  ground::MeadowLook meadow;
+  meadow.seed = 71;
+  ground::ColourTufts(c, f, blades, meadow);
   return EncodeDds(c);
 }
 
