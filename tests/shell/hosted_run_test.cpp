@@ -298,6 +298,25 @@ TEST_F(HostedRun, HostedRunsAndTheOwnFullScreenRunLeaveEachOtherAlone) {
   EXPECT_EQ(WaitExit(std::chrono::milliseconds(100)), -1) << "the hosted run goes on";
 }
 
+TEST_F(HostedRun, AnOwnFullScreenRunGoesOnUntilThePointerMoves) {
+  // The pointer rests away from the corner: its first report in the new
+  // window must agree with where the run found it at the start, also when
+  // the mode is letterboxed and no window manager places the window.
+  XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 300, 200);
+  XSync(x, False);
+  const pid_t own = Launch("own-", {"/s", "--mode=1024x576x32"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "own-stderr");
+  // Longer than the exit sequence would take, had anything started it.
+  EXPECT_EQ(WaitExit(std::chrono::milliseconds(4000), own), -1) << Read(dir / "own-run.log");
+  EXPECT_EQ(Read(dir / "own-run.log").find("EXIT:"), std::string::npos) << Read(dir / "own-run.log");
+  XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 340, 200);
+  XSync(x, False);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(20), own), 0) << Read(dir / "own-run.log");
+  EXPECT_NE(Read(dir / "own-run.log").find("EXIT: Mouse move"), std::string::npos) << Read(dir / "own-run.log");
+}
+
 TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
   // ALSA with a card that no machine has: every probe fails, as on a machine
   // without sound.

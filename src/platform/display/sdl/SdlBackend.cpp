@@ -286,6 +286,18 @@ struct SdlBackend::Impl {
     return MAKELPARAM(p.x, p.y);
   }
 
+  // On X the server is asked where the pointer is, for the cursor position
+  // and the mouse messages alike: SDL's idea lags behind. It says 0, 0 until
+  // the pointer's first event in the window, and without a window manager it
+  // keeps the window's place from before it went full screen. Either reads as
+  // a long move and would end the run at once. False where X cannot be asked.
+  bool PointerFromServer(POINT* p) const {
+    int x = 0, y = 0;
+    if (hosting || !window || !X11PointerInWindow(window, &x, &y)) return false;
+    *p = ToMode(x, y);
+    return true;
+  }
+
   void Translate(const SDL_Event& e) {
     if (host && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(host)) {
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ShowChild();
@@ -312,9 +324,12 @@ struct SdlBackend::Impl {
         Events().Post(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
         break;
       }
-      case SDL_MOUSEMOTION:
-        Events().Post(hwnd, WM_MOUSEMOVE, 0, Point(e.motion.windowID, e.motion.x, e.motion.y));
+      case SDL_MOUSEMOTION: {
+        POINT p;
+        Events().Post(hwnd, WM_MOUSEMOVE, 0,
+                      PointerFromServer(&p) ? MAKELPARAM(p.x, p.y) : Point(e.motion.windowID, e.motion.x, e.motion.y));
         break;
+      }
       case SDL_MOUSEBUTTONDOWN: {
         UINT message = e.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
                        : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
@@ -537,6 +552,8 @@ void SdlBackend::Sleep(DWORD milliseconds) {
 
 POINT SdlBackend::CursorPos() {
   if (impl_->hosting) return POINT{0, 0};  // the daemon has the pointer
+  POINT p;
+  if (impl_->PointerFromServer(&p)) return p;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   return impl_->ToMode(x, y);

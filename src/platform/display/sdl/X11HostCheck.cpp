@@ -33,6 +33,7 @@ struct X11Calls {
   Display* (*openDisplay)(const char*) = nullptr;
   Window (*defaultRootWindow)(Display*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
+  Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
   bool loaded = false;
 };
 
@@ -49,8 +50,9 @@ const X11Calls& Calls() {
     c.defaultRootWindow =
         reinterpret_cast<decltype(c.defaultRootWindow)>(SDL_LoadFunction(library, "XDefaultRootWindow"));
     c.closeDisplay = reinterpret_cast<decltype(c.closeDisplay)>(SDL_LoadFunction(library, "XCloseDisplay"));
+    c.queryPointer = reinterpret_cast<decltype(c.queryPointer)>(SDL_LoadFunction(library, "XQueryPointer"));
     c.loaded = c.getWindowAttributes && c.setErrorHandler && c.sync && c.openDisplay && c.defaultRootWindow &&
-               c.closeDisplay;
+               c.closeDisplay && c.queryPointer;
     return c;  // the library stays loaded for the process
   }();
   return calls;
@@ -128,6 +130,20 @@ bool X11WindowGeometry(SDL_Window* window, int* width, int* height) {
 
 bool X11Guarded(SDL_Window* window, const std::function<void()>& draw) { return Tolerant(draw, &window); }
 
+bool X11PointerInWindow(SDL_Window* window, int* x, int* y) {
+  Window id = 0;
+  Display* display = DisplayOf(window, &id);
+  if (!display || !Calls().loaded) return false;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0;
+  unsigned int buttons = 0;
+  Bool sameScreen = False;
+  bool clean = Tolerant([&] {
+    sameScreen = Calls().queryPointer(display, id, &root, &child, &rootX, &rootY, x, y, &buttons);
+  }, &window);
+  return clean && sameScreen;
+}
+
 std::uint64_t X11RootWindowId() {
   const X11Calls& x = Calls();
   if (!x.loaded) return 0;
@@ -168,6 +184,7 @@ bool X11Guarded(SDL_Window*, const std::function<void()>& draw) {
   draw();
   return true;
 }
+bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 std::uint64_t X11RootWindowId() { return 0; }
 
 #endif

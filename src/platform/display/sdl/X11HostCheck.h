@@ -24,6 +24,9 @@ bool X11WindowGeometry(SDL_Window* window, int* width, int* height);
 // Runs `draw` (SDL calls that paint `window`) with X errors noted; false
 // when one came, which means the window has gone.
 bool X11Guarded(SDL_Window* window, const std::function<void()>& draw);
+// Where the pointer is now, in `window`'s pixels, as the X server has it;
+// false when this cannot be asked (not on X11) or the pointer is on another screen.
+bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 // The id of the root window of $DISPLAY's default screen; 0 when there is none.
 std::uint64_t X11RootWindowId();
 
