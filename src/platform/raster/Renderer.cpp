@@ -52,16 +52,25 @@ void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::funct
   pool_->Run(parts, [&](int part) { fn(top + rows * part / parts, top + rows * (part + 1) / parts); });
 }
 
+void Renderer::SetupTriangles(std::size_t begin, std::size_t end) {
+  for (std::size_t t = begin; t < end; ++t) {
+    const ScreenVertex* v = &batchTriangles_[3 * t];
+    TriangleScan& scan = batchScans_[t];
+    if (SetupTriangle(v[0], v[1], v[2], batch_[batchTriangleDraw_[t]].job, &scan)) {
+      batchTriangleRows_[t] = RowSpan{scan.top, scan.bottom + 1};
+    } else {
+      batchTriangleRows_[t] = RowSpan{};  // meets no band
+    }
+  }
+}
+
 void Renderer::RenderBand(int top, int bottom) const {
-  for (std::size_t d = 0; d < batch_.size(); ++d) {
-    const DrawSpan& span = batchSpans_[d];
+  for (const DrawSpan& span : batchSpans_) {
     if (span.rows.bottom <= top || span.rows.top >= bottom) continue;
-    const DrawJob& job = batch_[d].job;
     for (std::size_t t = span.first; t < span.first + span.count; ++t) {
       const RowSpan& rows = batchTriangleRows_[t];
       if (rows.bottom <= top || rows.top >= bottom) continue;
-      const ScreenVertex* v = &batchTriangles_[3 * t];
-      RasterizeTriangle(v[0], v[1], v[2], job, top, bottom);
+      ScanTriangle(batchScans_[t], top, bottom);
     }
   }
 }
@@ -79,9 +88,15 @@ void Renderer::Flush() {
   const int bandRows = bandRows_ > 0 ? bandRows_ : std::clamp(kBandBytes / pitch, kMinBandRows, kMaxBandRows);
   const int bands = (bottom - top + bandRows - 1) / bandRows;
   const int threads = std::min(ThreadsFor(batchPixels_), bands);
+
+  // Each triangle is set up once, whatever number of bands it crosses.
+  const std::size_t triangles = batchTriangleRows_.size();
+  batchScans_.resize(triangles);
   if (threads <= 1) {
+    SetupTriangles(0, triangles);
     for (int b = 0; b < bands; ++b) RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
   } else {
+    pool_->Run(threads, [&](int part) { SetupTriangles(triangles * part / threads, triangles * (part + 1) / threads); });
     // Bands go to whichever thread is free, top to bottom.
     std::atomic<int> next{0};
     pool_->Run(threads, [&](int) {
@@ -93,6 +108,7 @@ void Renderer::Flush() {
   batchSpans_.clear();
   batchTriangles_.clear();
   batchTriangleRows_.clear();
+  batchTriangleDraw_.clear();
   batchPixels_ = 0;
 }
 
@@ -173,6 +189,8 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   if (batching_) {
     batch_.push_back(Recorded{state, job});
     batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), triangles_.size() / 3});
+    batchTriangleDraw_.resize(batchTriangleDraw_.size() + triangles_.size() / 3,
+                              static_cast<std::uint32_t>(batch_.size() - 1));
     for (std::size_t k = 0; k + 2 < triangles_.size(); k += 3) {
       // The rows a pixel centre of this triangle can lie on.
       const float lo = std::min({triangles_[k].y, triangles_[k + 1].y, triangles_[k + 2].y});

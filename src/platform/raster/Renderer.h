@@ -84,6 +84,9 @@ class Renderer {
 
   // How many threads work on `pixels`, each at least its share.
   int ThreadsFor(std::size_t pixels) const;
+  // Sets up the recorded triangles [begin, end), narrowing their rows to
+  // those they cover.
+  void SetupTriangles(std::size_t begin, std::size_t end);
   // Every recorded triangle's pixels within rows [top, bottom), in order.
   void RenderBand(int top, int bottom) const;
 
@@ -95,6 +98,8 @@ class Renderer {
   std::vector<DrawSpan> batchSpans_;
   std::vector<ScreenVertex> batchTriangles_;
   std::vector<RowSpan> batchTriangleRows_;
+  std::vector<std::uint32_t> batchTriangleDraw_;  // the draw of each triangle
+  std::vector<TriangleScan> batchScans_;
   std::size_t batchPixels_ = 0;
   int bandRows_ = 0;
 

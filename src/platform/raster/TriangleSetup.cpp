@@ -19,40 +19,6 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
-struct Edge {
-  std::int64_t dx, dy, ax, ay;
-  std::int64_t threshold;  // E >= threshold covers: 0 on top/left edges, 1 elsewhere
-};
-
-// Where an edge limits a row: floor(m / d) with m = E-at-x=0 − threshold,
-// d = |dy|·256 (for a horizontal edge, d = 0 and only the sign of m counts).
-// m grows by dx·256 from row to row, so after one division at the start the
-// quotient is stepped exactly without dividing again.
-struct EdgeWalk {
-  std::int64_t q = 0, r = 0;    // m = q·d + r, 0 <= r < d
-  std::int64_t qs = 0, rs = 0;  // the step dx·256 = qs·d + rs, 0 <= rs < d
-  std::int64_t d = 0, m = 0;
-
-  void Start(const Edge& e, std::int64_t sy) {
-    m = e.dx * (sy - e.ay) + e.dy * e.ax - e.threshold;
-    if (d == 0) return;
-    q = FloorDiv(m, d);
-    r = m - q * d;
-  }
-  void Next() {
-    if (d == 0) {
-      m += qs;  // horizontal: qs holds the whole step
-      return;
-    }
-    // Without a branch: whether the remainder carries is as good as random.
-    q += qs;
-    r += rs;
-    const std::int64_t carry = r >= d ? 1 : 0;
-    q += carry;
-    r -= d & -carry;
-  }
-};
-
 Plane MakePlane(const double* x, const double* y, double a0, double a1, double a2) {
   double ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
   double det = ex1 * ey2 - ex2 * ey1;
@@ -92,8 +58,16 @@ float TexelsPerPixel(const SpanSetup& s, int coordSet, const Texture& tex, doubl
 
 }  // namespace
 
-void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
-                       int rowBegin, int rowEnd) {
+void EdgeWalk::Start(const Edge& e, std::int64_t sy) {
+  m = e.dx * (sy - e.ay) + e.dy * e.ax - e.threshold;
+  if (d == 0) return;
+  q = FloorDiv(m, d);
+  r = m - q * d;
+}
+
+bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, const DrawJob& job,
+                   TriangleScan* out) {
+  TriangleScan& t = *out;
   const ScreenVertex* v[3] = {&va, &vb, &vc};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -101,7 +75,7 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
     Y[i] = Snap(v[i]->y);
   }
   std::int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area2 == 0) return;
+  if (area2 == 0) return false;
   if (area2 < 0) {  // make the winding clockwise so the interior is E > 0
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -109,12 +83,11 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   }
 
   std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int top = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, kSubPixel), std::max(job.scissor.top, rowBegin)));
-  int bottom = static_cast<int>(
-      std::min<std::int64_t>(FloorDiv(maxY, kSubPixel), std::min(job.scissor.bottom, rowEnd) - 1));
-  if (top > bottom) return;
+  t.top = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, kSubPixel), job.scissor.top));
+  t.bottom = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, kSubPixel), job.scissor.bottom - 1));
+  if (t.top > t.bottom) return false;
 
-  Edge edges[3];
+  Edge* edges = t.edges;
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     Edge& e = edges[i];
@@ -127,7 +100,8 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   }
 
   // Interpolation planes from the snapped positions.
-  SpanSetup s;
+  SpanSetup& s = t.span;
+  s = SpanSetup();
   s.job = &job;
   double px[3], py[3];
   for (int i = 0; i < 3; ++i) {
@@ -179,9 +153,8 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
   // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256, py = y·256: a
   // pixel X is covered when E >= threshold, i.e. X >= ceil(−m / |dy|·256)
   // for edges going up (dy < 0) and X <= floor(m / dy·256) going down.
-  EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) {
-    EdgeWalk& w = walks[i];
+    EdgeWalk& w = t.walks[i];
     const std::int64_t step = edges[i].dx * kSubPixel;
     w.d = (edges[i].dy < 0 ? -edges[i].dy : edges[i].dy) * kSubPixel;
     if (w.d == 0) {
@@ -191,6 +164,16 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
       w.rs = step - w.qs * w.d;
     }
   }
+  return true;
+}
+
+void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
+  const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
+  if (top > bottom) return;
+  const DrawJob& job = *t.span.job;
+  const Edge* edges = t.edges;
+  EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
+  const SpanSetup& s = t.span;
   bool fresh = true;  // the walks start at the first row
   for (int y = top; y <= bottom; ++y) {
     const std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
@@ -214,6 +197,15 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb, const Scr
     fresh = false;
     if (!empty && left <= right) ShadeSpan(s, y, static_cast<int>(left), static_cast<int>(right) + 1);
   }
+}
+
+void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
+                       int rowBegin, int rowEnd) {
+  // Rows outside [rowBegin, rowEnd) need no setup at all.
+  const float lo = std::min({a.y, b.y, c.y}), hi = std::max({a.y, b.y, c.y});
+  if (hi < static_cast<float>(rowBegin) - 1 || lo > static_cast<float>(rowEnd) + 1) return;
+  TriangleScan t;
+  if (SetupTriangle(a, b, c, job, &t)) ScanTriangle(t, rowBegin, rowEnd);
 }
 
 }  // namespace dm::raster
