@@ -36,7 +36,7 @@ std::vector<std::uint32_t> RenderWorkloadFrame(int width, int height, Split spli
 }
 
 TEST(BandedFrame, EveryBandingGivesTheFrameOfOneBand) {
-  const int width = 400, height = 300;
+  const int width = 640, height = 480;
   const std::vector<std::uint32_t> whole = RenderWorkloadFrame(width, height, {1, height});
   ASSERT_EQ(whole.size(), static_cast<std::size_t>(width) * height);
   // Bands of one row, of a few rows (boundaries through every small

@@ -168,6 +168,9 @@ TEST_F(WholeRun, BadSettingsForARunEndItBeforeAnythingStarts) {
       {"--bats=500", "--bats needs a number from 0 to 100, not '500'"},
       {"--scene=kitchen", "--scene needs 1, 2 or 3"},
       {"--mode=100x70x32", "--mode=100x70x32 is not a display mode of this program"},
+      // The splash is drawn into a centred 640 x 480 area: a smaller mode could not start.
+      {"--mode=639x480x32", "--mode=639x480x32 is not a display mode of this program; it takes 640x480 to 7680x4320"},
+      {"--mode=800x479x16", "--mode=800x479x16 is not a display mode"},
       {"--mode=800x600x24", "--mode=800x600x24 is not a display mode"},
   };
   for (const auto& [option, message] : cases) {

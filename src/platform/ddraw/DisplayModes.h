@@ -18,10 +18,11 @@ struct DisplayMode {
 };
 
 // A mode here is the size a frame is drawn at and then scaled to the screen,
-// so any sane size is offered, in 16 or 32 bits per pixel.
-constexpr int kMinModeWidth = 320;
+// so any sane size is offered, in 16 or 32 bits per pixel. None smaller than
+// 640 x 480: the saver's start blits its splash into a centred area that size.
+constexpr int kMinModeWidth = 640;
 constexpr int kMaxModeWidth = 7680;
-constexpr int kMinModeHeight = 200;
+constexpr int kMinModeHeight = 480;
 constexpr int kMaxModeHeight = 4320;
 
 // The common sizes, in 16 and 32 bits per pixel, smallest first: what a mode
