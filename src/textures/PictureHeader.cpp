@@ -77,33 +77,33 @@ bool IsFrameMarker(unsigned char m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// The size is in the first frame header (SOFn), which comes before the scan.
+// The size is in the first frame header (SOFn), which comes before the first
+// scan. The walk goes on to the end marker: the decoder loops for ever trying
+// to skip a segment that runs past the end of the data, wherever it lies, so
+// every segment must fit.
 bool ReadJpeg(const unsigned char* p, std::size_t size, PictureHeader* h, std::string* problem) {
   h->kind = PictureKind::Jpeg;
+  bool framed = false;
   std::size_t at = 2;
   for (;;) {
-    // The next marker as the decoder finds it: stray bytes after a segment are
-    // skipped, then fill bytes, and FF 00 is no marker. Reading it any other way
-    // could take a frame header the decoder never sees for the picture's size.
+    // The next marker as the decoder finds it: stray bytes after a segment (or
+    // a scan's coded data) are skipped, then fill bytes, and FF 00 is no
+    // marker. Reading it any other way could take a frame header the decoder
+    // never sees for the picture's size.
     while (at < size && p[at] != 0xFF) ++at;
     while (at < size && p[at] == 0xFF) ++at;
-    if (at >= size) {
-      *problem = "JPEG without a frame header";
-      return false;
-    }
+    if (at >= size) break;
     const unsigned char marker = p[at++];
     if (marker == 0x00) continue;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a length
-    if (marker == 0xD9 || marker == 0xDA || at + 2 > size) {
-      *problem = "JPEG without a frame header";
-      return false;
-    }
-    const std::uint32_t length = Be16(p + at);
+    if (marker == 0xD9) break;  // nothing after the end marker is read
+    if (marker == 0xDA && !framed) break;
+    const std::uint32_t length = at + 2 <= size ? Be16(p + at) : 0;
     if (length < 2 || at + length > size) {
       *problem = "JPEG segment cut short";
       return false;
     }
-    if (IsFrameMarker(marker)) {
+    if (IsFrameMarker(marker) && !framed) {
       if (length < 8) {
         *problem = "JPEG frame header cut short";
         return false;
@@ -111,10 +111,12 @@ bool ReadJpeg(const unsigned char* p, std::size_t size, PictureHeader* h, std::s
       h->height = Be16(p + at + 3);
       h->width = Be16(p + at + 5);
       h->pixels = std::uint64_t(h->width) * h->height;
-      return true;
+      framed = true;
     }
     at += length;
   }
+  if (!framed) *problem = "JPEG without a frame header";
+  return framed;
 }
 
 }  // namespace
