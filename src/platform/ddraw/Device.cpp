@@ -279,8 +279,9 @@ HRESULT Device::BeginScene() {
   if (target_->Lost()) return DDERR_SURFACELOST;
   if (HRESULT failure = InjectedFailure(TraceKind::BeginScene)) return failure;
   inScene_ = true;
-  // The scene's draws are rendered together, on both threads, when it ends
-  // (or earlier, when a surface is read or changed).
+  // The scene's draws are rendered together, band by band on the
+  // renderer's threads, when it ends (or earlier, when a surface is read or
+  // changed).
   SharedRenderer().BeginBatch();
   return D3D_OK;
 }
@@ -638,7 +639,7 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
     raster::Rect r{std::max<int>(rects[i].x1, view.left), std::max<int>(rects[i].y1, view.top),
                    std::min<int>(rects[i].x2, view.right), std::min<int>(rects[i].y2, view.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    // Both threads fill their share of the rows.
+    // The renderer's threads fill their share of the rows.
     std::function<void(int, int)> fill = [&](int top, int bottom) {
       raster::Rect band{r.left, top, r.right, bottom};
       if (flags & D3DCLEAR_TARGET) raster::ClearColor(colorTarget, band, color);
