@@ -262,6 +262,8 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
       {{M, S1, T, D, T, C}, {Off, Off, T, C, T, C}},   {{M, S1, D, T, D, C}, {Off, Off, T, C, T, C}},
       {{M, S1, T, D, D, C}, {S1, M, C, C, T, C}},      {{S1, M, T, C, T, D}, {S1, M, C, C, C, T}},
       {{S1, S1, D, C, D, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {TexOp::BlendFactorAlpha, Off, T, C, T, C}},
+      {{S1, M, D, C, T, D}, {Off, Off, T, C, T, C}},   {{S1, M, D, C, D, T}, {S1, M, C, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, S1, C, C, T, C}},
   };
   auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
   std::uniform_real_distribution<float> pos(-6.0f, 38.0f), uv(-2.0f, 3.0f), z(0.0f, 1.0f), w(0.2f, 2.0f);

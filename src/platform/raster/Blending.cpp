@@ -185,11 +185,13 @@ Combiner Classify(const StageProgram& p) {
     if ((is(0, M, T, D, M, T, D) || is(0, M, D, T, M, D, T))) return Combiner::Tinted;
     if (is(0, M, T, D, S1, T, 0) || is(0, M, D, T, S1, T, 0)) return Combiner::GlowTexture;
     if (is(0, M, T, D, S1, D, 0) || is(0, M, D, T, S1, D, 0)) return Combiner::GlowDiffuse;
+    if (is(0, S1, D, 0, M, T, D) || is(0, S1, D, 0, M, D, T)) return Combiner::Vapour;
     return Combiner::Generic;
   }
   if (!is(0, S1, T, 0, S1, T, 0)) return Combiner::Generic;
   if (SecondStageMasksAlpha(p)) return Combiner::Masked;
   if (is(1, S1, T, 0, M, C, T) || is(1, S1, T, 0, M, T, C)) return Combiner::MaskedByColour;
+  if (is(1, S1, C, 0, S1, T, 0)) return Combiner::SecondAlpha;
   if (p.colorOp[1] == TexOp::BlendFactorAlpha && p.colorArg1[1] == T && p.colorArg2[1] == C &&
       p.alphaOp[1] == TexOp::Disable)
     return Combiner::CrossFade;
@@ -209,7 +211,7 @@ void MaskAlpha(const Kernels& k, const std::uint32_t* c, const std::uint32_t* ma
 
 bool CombinerUsesDiffuse(Combiner c) {
   return c == Combiner::Generic || c == Combiner::Diffuse || c == Combiner::Faded || c == Combiner::Tinted ||
-         c == Combiner::GlowTexture || c == Combiner::GlowDiffuse;
+         c == Combiner::GlowTexture || c == Combiner::GlowDiffuse || c == Combiner::Vapour;
 }
 
 void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
@@ -244,6 +246,11 @@ void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const s
       return k.alphaProduct(tex0, tex0, tex1, n, out);
     case Combiner::MaskedByColour:
       return k.alphaProduct(tex1, tex0, tex1, n, out);
+    case Combiner::Vapour:
+      return k.alphaProduct(diffuse, tex0, diffuse, n, out);
+    case Combiner::SecondAlpha:
+      for (int i = 0; i < n; ++i) out[i] = (tex0[i] & 0x00FFFFFFu) | (tex1[i] & 0xFF000000u);
+      return;
     case Combiner::CrossFade: {
       // Red and blue in one word, green in another: each lane a × f / 255.
       const std::uint32_t a = p.factor >> 24, rest = 255 - a;

@@ -62,6 +62,8 @@ enum class Combiner : std::uint8_t {
   GlowTexture,     // colour texture 0 × diffuse, alpha of texture 0
   GlowDiffuse,     // colour texture 0 × diffuse, alpha of the diffuse colour
   CrossFade,       // colour texture 1 × A + texture 0 × (1 − A), A the factor's alpha; alpha of texture 0
+  Vapour,          // colour of the diffuse colour, alpha texture 0 × diffuse
+  SecondAlpha,     // colour of texture 0, alpha of texture 1
 };
 Combiner Classify(const StageProgram& program);
 // Whether the second stage keeps the colour and multiplies the alpha by its

@@ -129,11 +129,12 @@ SpanPlan PlanSpans(const DrawJob& job) {
   // missing one (white) goes the general way.
   auto readsTexture0 = [](Combiner c) {
     return c == Combiner::Texture || c == Combiner::Faded || c == Combiner::Tinted || c == Combiner::GlowTexture ||
-           c == Combiner::GlowDiffuse;
+           c == Combiner::GlowDiffuse || c == Combiner::Vapour;
   };
   p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
   if (readsTexture0(p.kind) && !p.sampleStage[0]) p.kind = Combiner::Generic;
-  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.kind == Combiner::CrossFade) &&
+  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.kind == Combiner::CrossFade ||
+       p.kind == Combiner::SecondAlpha) &&
       (!p.sampleStage[0] || !p.sampleStage[1]))
     p.kind = Combiner::Generic;
   if (p.kind == Combiner::Generic && job.fastPaths && p.sampleStage[1] && SecondStageMasksAlpha(prog)) {
