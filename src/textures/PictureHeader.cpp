@@ -30,8 +30,7 @@ std::uint32_t DxtBlockBytes(std::uint32_t fourCc) {
   return 0;
 }
 
-// "DDS " and a 124-byte header: height at 12, width at 16, then the 32-byte
-// pixel format at 76 (its flags at 80, FourCC at 84, bits per pixel at 88).
+// "DDS " and a 124-byte header: height at 12, width at 16.
 bool ReadDds(const unsigned char* p, std::size_t size, PictureHeader* h, std::string* problem) {
   if (size < kDdsHeaderBytes) {
     *problem = "DDS header cut short";
@@ -45,8 +44,13 @@ bool ReadDds(const unsigned char* p, std::size_t size, PictureHeader* h, std::st
     *problem = "DDS header of the wrong size";
     return false;
   }
-  if (h->width == 0 || h->height == 0 || h->width > kMaxPictureSide || h->height > kMaxPictureSide)
-    return true;  // the caller names the size
+  return true;
+}
+
+// For a DDS of a sane size: its pixel format (the 32 bytes at 76: flags at
+// 80, FourCC at 84, bits per pixel at 88) is one the program reads, and its
+// first image is all there.
+bool CheckDdsLayout(const unsigned char* p, std::size_t size, PictureHeader* h, std::string* problem) {
   const std::uint32_t formatFlags = Le32(p + 80);
   const std::uint32_t bitsPerPixel = Le32(p + 88);
   std::uint64_t bytes = 0;
@@ -142,7 +146,7 @@ bool ReadPictureHeader(const void* data, std::size_t size, PictureHeader* header
                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
     return false;
   }
-  return true;
+  return header->kind != PictureKind::Dds || CheckDdsLayout(p, size, header, problem);
 }
 
 std::vector<unsigned char> FlattenDds(const void* data, const PictureHeader& header) {

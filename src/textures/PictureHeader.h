@@ -10,8 +10,8 @@
 
 enum class PictureKind { Unknown, Dds, Jpeg };
 
-// A picture of this program is at most 2048 pixels on a side; a header that
-// claims more than this is refused before it costs any memory.
+// The program's pictures are at most 2048 pixels on a side; a header that
+// claims more than four times that is refused before it costs any memory.
 constexpr std::uint32_t kMaxPictureSide = 8192;
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(kMaxPictureSide) * kMaxPictureSide;
 
