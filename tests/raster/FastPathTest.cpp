@@ -13,7 +13,7 @@
 #include "platform/raster/Blending.h"
 #include "platform/raster/Kernels.h"
 #include "platform/raster/TextureSampler.h"
-#include "platform/raster/TriangleSetup.h"
+#include "platform/raster/SpanShader.h"
 #include "tests/raster/Canvas.h"
 
 namespace dm::raster {
@@ -216,11 +216,19 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
     }
 }
 
-TEST(FastPaths, KernelsAreUsedHere) {
+TEST(FastPaths, RendererTakesTheBestLevelUnlessFastPathsAreOff) {
+  Renderer r(1);
+  EXPECT_EQ(r.SpanKernels().level, BestKernelLevel());
+  r.SetFastPaths(false);  // blits too take the plain kernels then
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Generic);
+  r.SetFastPaths(true);
+  r.SetKernelLevel(KernelLevel::Generic);
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Generic);
   // Not a requirement of the renderer, but the comparisons above only check
   // the eight-pixel kernels where the processor has them.
   if (!KernelLevelAvailable(KernelLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
-  SUCCEED();
+  r.SetKernelLevel(KernelLevel::Avx2);
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Avx2);
 }
 
 // Draws `tris` onto copies of `start` the plain way and with the fast paths

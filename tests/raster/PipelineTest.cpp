@@ -5,6 +5,7 @@
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/PixelFormat.h"
+#include "platform/raster/StageCombiner.h"
 #include "platform/raster/TextureSampler.h"
 #include "tests/raster/Canvas.h"
 

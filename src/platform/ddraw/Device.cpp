@@ -10,6 +10,7 @@
 #include "platform/ddraw/SharedRenderer.h"
 #include "platform/ddraw/Surface.h"
 #include "platform/ddraw/Viewport.h"
+#include "platform/raster/VertexProcessing.h"
 #include "platform/win32/debug_output.h"
 
 namespace dm::ddraw {
@@ -24,18 +25,11 @@ D3DMATRIX Identity() {
   return m;
 }
 
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  const float* pa = &a._11;
-  const float* pb = &b._11;
-  D3DMATRIX r;
-  float* pr = &r._11;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += pa[i * 4 + k] * pb[k * 4 + j];
-      pr[i * 4 + j] = s;
-    }
-  return r;
+raster::Matrix ToMatrix(const D3DMATRIX& d) {
+  static_assert(sizeof(D3DMATRIX) == sizeof(raster::Matrix), "both hold sixteen floats row by row");
+  raster::Matrix m;
+  std::memcpy(m.m, &d._11, sizeof m.m);
+  return m;
 }
 
 // Where each part of a flexible-format vertex lies; -1 for absent parts.
@@ -518,7 +512,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
 
   // Vertices into the renderer's form.
   const DWORD count = indexed ? indexCount : vertexCount;
-  const D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
+  const raster::Matrix m = raster::Multiply(raster::Multiply(ToMatrix(world_), ToMatrix(view_)), ToMatrix(projection_));
   vertexScratch_.resize(vertexCount);
   for (DWORD i = 0; i < vertexCount; ++i) {
     const std::uint8_t* p = bytes + static_cast<std::size_t>(i) * layout.stride;
@@ -530,11 +524,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
       v.z = z;
       v.w = ReadFloat(p + 12);
     } else {
-      // Row vector times matrix.
-      v.x = x * m._11 + y * m._21 + z * m._31 + m._41;
-      v.y = x * m._12 + y * m._22 + z * m._32 + m._42;
-      v.z = x * m._13 + y * m._23 + z * m._33 + m._43;
-      v.w = x * m._14 + y * m._24 + z * m._34 + m._44;
+      raster::TransformPosition(m, x, y, z, &v);
     }
     // No diffuse colour (unlit vertices, lighting not emulated): opaque white.
     DWORD c = layout.diffuse >= 0 ? ReadDword(p + layout.diffuse) : 0xFFFFFFFFu;

@@ -1,24 +1,14 @@
-// Colour arithmetic on A8R8G8B8 words: the texture-stage operations, the
-// frame-buffer blend (result = src × SRCBLEND + dest × DESTBLEND, saturated),
-// and reading and writing the target formats.
+// The frame-buffer blend (result = src × SRCBLEND + dest × DESTBLEND,
+// saturated) on A8R8G8B8 words, and reading and writing the target formats.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/raster/ChannelMath.h"
 #include "platform/raster/Kernels.h"
 #include "platform/raster/RasterTypes.h"
 
 namespace dm::raster {
-
-// a × b / 255, rounded to nearest.
-inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
 
 // Target pixels as A8R8G8B8 (X8 targets read alpha 255; R5G6B5 widens each
 // channel by repeating its top bits, so white stays white).
@@ -30,70 +20,14 @@ inline std::uint16_t NarrowToR5G6B5(std::uint32_t c) {
   return static_cast<std::uint16_t>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
 }
 
-// The colour and alpha program of the texture stages, resolved for one draw.
-struct StageProgram {
-  int activeStages = 0;  // stages before the first disabled colour operation
-  TexOp colorOp[kMaxStages];
-  TexOp alphaOp[kMaxStages];
-  std::uint8_t colorArg1[kMaxStages], colorArg2[kMaxStages];
-  std::uint8_t alphaArg1[kMaxStages], alphaArg2[kMaxStages];
-  std::uint32_t factor = 0xFFFFFFFFu;
-};
-
-StageProgram MakeStageProgram(const PipelineState& state);
-
-// Runs the stage cascade for one pixel. tex[s] is the sample of stage s
-// (opaque white for a stage without texture).
-std::uint32_t CombineStages(const StageProgram& program, std::uint32_t diffuse, const std::uint32_t* tex);
-
 // The frame-buffer blend for one pixel.
 std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uint32_t src, std::uint32_t dest);
-
-// Stage programs the scenes draw most, recognised so whole spans can be
-// combined without the general cascade. Results equal CombineStages exactly.
-enum class Combiner : std::uint8_t {
-  Generic,
-  Texture,         // colour and alpha of texture 0
-  Diffuse,         // colour and alpha of the diffuse colour
-  Faded,           // colour of texture 0, alpha texture 0 × diffuse
-  Tinted,          // texture 0 × diffuse, colour and alpha
-  Masked,          // colour of texture 0, alpha texture 0 × texture 1
-  MaskedByColour,  // colour of texture 1, alpha texture 0 × texture 1
-  GlowTexture,     // colour texture 0 × diffuse, alpha of texture 0
-  GlowDiffuse,     // colour texture 0 × diffuse, alpha of the diffuse colour
-  CrossFade,       // colour texture 1 × A + texture 0 × (1 − A), A the factor's alpha; alpha of texture 0
-  Vapour,          // colour of the diffuse colour, alpha texture 0 × diffuse
-  SecondAlpha,     // colour of texture 0, alpha of texture 1
-};
-Combiner Classify(const StageProgram& program);
-// Whether the second stage keeps the colour and multiplies the alpha by its
-// texture's (the masking stage the scenes leave set for later draws).
-bool SecondStageMasksAlpha(const StageProgram& program);
-// out[i] = colour of c[i], alpha c[i] × mask[i] (Mul255 of the alphas).
-void MaskAlpha(const Kernels& kernels, const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
-// Which inputs a combiner reads.
-bool CombinerUsesDiffuse(Combiner c);
-
-// Combines `count` pixels; tex1 may be null when the program does not read it.
-void CombineSpan(const Kernels& kernels, Combiner kind, const StageProgram& program, const std::uint32_t* diffuse,
-                 const std::uint32_t* tex0, const std::uint32_t* tex1, int count, std::uint32_t* out);
 
 // Blends `count` source pixels into X8R8G8B8 destination pixels where mask is
 // non-zero (mask null: all). The common factor pairs go through two-channel
 // arithmetic; all give BlendPixel's results exactly.
 void BlendSpanX8(const Kernels& kernels, BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src, std::uint32_t* dest,
                  const std::uint8_t* mask, int count);
-
-// a × f / 255 rounded, on the two 8-bit lanes of 0x00AA00BB at once.
-inline std::uint32_t Mul255Lanes(std::uint32_t lanes, std::uint32_t f) {
-  std::uint32_t t = lanes * f + 0x00800080u;
-  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-// Saturates two 9-bit lane sums to 255.
-inline std::uint32_t SaturateLanes(std::uint32_t sum) {
-  std::uint32_t over = (sum >> 8) & 0x00010001u;
-  return (sum | (over * 0xFFu)) & 0x00FF00FFu;
-}
 
 // One X8R8G8B8 pixel of each blend the kernels specialise, in two-lane
 // arithmetic (dest read as opaque; the result is opaque).

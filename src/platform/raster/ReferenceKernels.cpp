@@ -2,8 +2,8 @@
 // the results every faster level must give.
 #include "platform/raster/Blending.h"
 #include "platform/raster/Kernels.h"
+#include "platform/raster/SpanShader.h"
 #include "platform/raster/TextureSampler.h"
-#include "platform/raster/TriangleSetup.h"
 
 namespace dm::raster {
 

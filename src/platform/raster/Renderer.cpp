@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/StageCombiner.h"
 #include "platform/raster/TriangleSetup.h"
 
 namespace dm::raster {

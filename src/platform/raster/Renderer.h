@@ -49,12 +49,15 @@ class Renderer {
     batching_ = false;
   }
 
-  // Off: every pixel takes the straightforward path (for checking the fast ones).
+  // Off: every pixel takes the straightforward path (for checking the fast
+  // ones), and blits take the generic kernels.
   void SetFastPaths(bool on) { fastPaths_ = on; }
   // The level of the span kernels (the best available by default); levels
   // this build or processor lacks give the generic one.
   void SetKernelLevel(KernelLevel level) { kernels_ = &KernelsAt(level); }
-  const Kernels& SpanKernels() const { return *kernels_; }
+  // The kernels work outside draws takes: the level set, or the generic one
+  // while the fast paths are off.
+  const Kernels& SpanKernels() const { return fastPaths_ ? *kernels_ : KernelsAt(KernelLevel::Generic); }
   void SetThreads(int threads);
   int Threads() const { return pool_->Threads(); }
   // Rows per band of a batch; 0 (the default) sizes bands by the target's row.

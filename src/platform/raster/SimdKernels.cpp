@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/SpanShader.h"
 #include "platform/raster/TextureSampler.h"
-#include "platform/raster/TriangleSetup.h"
 
 // DM_GENERIC_KERNELS_ONLY builds as for a target without AVX2 (to test that build).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(DM_GENERIC_KERNELS_ONLY)

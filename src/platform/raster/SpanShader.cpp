@@ -1,17 +1,16 @@
-// Span shading: for a run of pixels of one row, the depth test, the
-// interpolated colour and texture coordinates, the texture stages, the
-// frame-buffer blend and the writes. Work goes in chunks so each step is a
-// tight loop over plain arrays.
+#include "platform/raster/SpanShader.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/ChannelMath.h"
 #include "platform/raster/TextureSampler.h"
-#include "platform/raster/TriangleSetup.h"
 
 namespace dm::raster {
 namespace {
 
+// Work goes in chunks so each step is a tight loop over plain arrays.
 constexpr int kChunk = 64;
 
 inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
@@ -66,12 +65,6 @@ int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float
     }
   }
   return passed;
-}
-
-inline std::uint32_t ClampChannel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint32_t>(v + 0.5f);
 }
 
 // Whether a stage reads its texture at all.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/raster/ChannelMath.h"
+
 namespace dm::raster {
 namespace {
 
@@ -28,12 +30,6 @@ Plane MakePlane(const double* x, const double* y, double a0, double a1, double a
   p.dy = (d2 * ex1 - d1 * ex2) / det;
   p.at0 = a0 - p.dx * x[0] - p.dy * y[0];
   return p;
-}
-
-inline std::uint32_t ClampChannel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint32_t>(v + 0.5f);
 }
 
 // Texels per pixel for a stage at the triangle's centre: above one the

@@ -68,6 +68,17 @@ int ClipScreenEdge(const ScreenVertex* in, int count, ScreenVertex* out, Dist di
 
 }  // namespace
 
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = sum;
+    }
+  return r;
+}
+
 int ClipNearFar(const Vertex* in, int count, Vertex* out) {
   Vertex tmp[kMaxClipVertices];
   int n = ClipPlane(in, count, tmp, [](const Vertex& v) { return v.z; });

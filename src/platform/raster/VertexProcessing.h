@@ -1,5 +1,6 @@
-// Vertex processing: clip-space clipping, the viewport mapping to screen
-// space, the screen-space guard-band clip and the winding (cull) test.
+// Vertex processing: the world·view·projection transform, clip-space
+// clipping, the viewport mapping to screen space, the screen-space
+// guard-band clip and the winding (cull) test.
 #pragma once
 
 #include "platform/raster/RasterTypes.h"
@@ -8,6 +9,23 @@ namespace dm::raster {
 
 // Interpolated attributes in this order: r, g, b, a, u0, v0, u1, v1.
 constexpr int kAttrCount = 8;
+
+// A 4×4 transform applied to row vectors (p' = p × M), held row by row.
+struct Matrix {
+  float m[4][4];
+};
+
+// a × b: the transform that applies a, then b.
+Matrix Multiply(const Matrix& a, const Matrix& b);
+
+// The position (x, y, z, 1) × m into v's clip-space x, y, z, w.
+inline void TransformPosition(const Matrix& t, float x, float y, float z, Vertex* v) {
+  const auto& m = t.m;
+  v->x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+  v->y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+  v->z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+  v->w = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+}
 
 // A vertex on the target: x, y in pixels (pixel centres on integers), z the
 // depth 0..1, rhw the reciprocal of clip w; attributes unchanged from input.

@@ -1,0 +1,89 @@
+// Span shading: for a run of pixels of one row, the depth test, the
+// interpolated colour and texture coordinates, the texture stages, the
+// frame-buffer blend and the writes. What every span of a draw does is
+// planned once per draw (PlanSpans); triangle setup hands each triangle's
+// interpolation planes (SpanSetup) to ShadeSpan row by row.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/raster/Kernels.h"
+#include "platform/raster/RasterTypes.h"
+#include "platform/raster/StageCombiner.h"
+#include "platform/raster/VertexProcessing.h"
+
+namespace dm::raster {
+
+// What every span of a draw does, decided once per draw (see PlanSpans).
+struct SpanPlan {
+  bool depthTest = false;
+  bool depthWrite = false;
+  bool colorWrite = true;
+  bool sampleStage[kMaxStages] = {false, false};
+  Combiner kind = Combiner::Generic;
+  // `kind` stands for the first stage only; the second then multiplies the
+  // alpha by its texture's.
+  bool maskAlphaBySecond = false;
+  // Perspective spans with a bilinear texture go through one eight-pixel
+  // kernel from start to blend (Kernels::shadeTexturedSpan).
+  bool texturedSpan = false;
+  SpanBlend texturedBlend = SpanBlend::Replace;
+};
+
+// Everything a draw needs that does not change from triangle to triangle.
+struct DrawJob {
+  const PipelineState* state = nullptr;
+  StageProgram program;
+  ColorTarget color;
+  DepthTarget depth;
+  Rect scissor;  // viewport ∩ target, in pixels
+  // When false, all pixels go through the straightforward per-pixel path
+  // (used to check the fast paths against it).
+  bool fastPaths = true;
+  const Kernels* kernels = nullptr;  // the renderer's level
+  SpanPlan plan;  // from PlanSpans, once the fields above are set
+};
+
+SpanPlan PlanSpans(const DrawJob& job);
+
+// A linear function of the pixel position: value(x, y) = at0 + dx·x + dy·y,
+// evaluated in double at the start of each span.
+struct Plane {
+  double at0 = 0;
+  double dx = 0;
+  double dy = 0;
+  double At(double x, double y) const { return at0 + dx * x + dy * y; }
+};
+
+// Per-triangle interpolation setup handed to the span shader.
+struct SpanSetup {
+  const DrawJob* job = nullptr;
+  Plane z;
+  Plane rhw;
+  Plane attr[kAttrCount];  // multiplied by rhw when `perspective`
+  bool perspective = false;
+  bool constantColor = false;
+  std::uint32_t color = 0xFFFFFFFFu;  // the colour when constant
+  Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
+};
+
+// The pixels [x0, x1) of row y of the triangle described by `setup`.
+void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
+
+// Depth in the buffer's fixed-point form (z clamped to 0..1, rounded).
+inline std::uint32_t QuantizeDepth(float z, DepthFormat format) {
+  float d = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;  // NaN reads as 0
+  switch (format) {
+    case DepthFormat::Z16:
+      return static_cast<std::uint32_t>(d * 65535.0f + 0.5f);
+    case DepthFormat::Z24S8:
+      return static_cast<std::uint32_t>(static_cast<double>(d) * 16777215.0 + 0.5);
+    case DepthFormat::Z32:
+      return static_cast<std::uint32_t>(static_cast<double>(d) * 4294967295.0 + 0.5);
+    case DepthFormat::None:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace dm::raster
