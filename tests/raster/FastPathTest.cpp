@@ -358,15 +358,22 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
     s.srcBlend = pairs[round % 5][0];
     s.destBlend = pairs[round % 5][1];
     s.cull = CullMode::None;
-    const float scale = round % 3 == 0 ? 150.0f : 12.0f;  // wide spans and a bat's small triangles
+    // Wide spans, a bat's small triangles, and triangles whose rows hold
+    // more chunks than the span path hands over at once.
+    struct Size {
+      float scale;
+      int width, height;
+    };
+    const Size sizes[] = {{150.0f, 140, 60}, {12.0f, 140, 60}, {12.0f, 140, 60}, {900.0f, 400, 90}};
+    const Size size = sizes[round % 4];
     std::vector<Vertex> tris;
     for (int k = 0; k < 6; ++k) {
-      const float cx = unit(rng) * 140, cy = unit(rng) * 60;
+      const float cx = unit(rng) * size.width, cy = unit(rng) * size.height;
       for (int c = 0; c < 3; ++c)
-        tris.push_back(testing::V(cx + (unit(rng) - 0.5f) * scale, cy + (unit(rng) - 0.5f) * scale, 0.5f, 0xFFFFFFFFu,
-                                  uv(rng), uv(rng), w(rng)));
+        tris.push_back(testing::V(cx + (unit(rng) - 0.5f) * size.scale, cy + (unit(rng) - 0.5f) * size.scale, 0.5f,
+                                  0xFFFFFFFFu, uv(rng), uv(rng), w(rng)));
     }
-    Canvas start(140, 60);
+    Canvas start(size.width, size.height);
     for (std::size_t i = 0; i < start.color.size(); ++i) start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
     DrawJob job;
     job.state = &s;

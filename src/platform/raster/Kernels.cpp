@@ -10,7 +10,7 @@ const Kernels kGeneric = {
     reference::SampleLinear,     reference::SamplePoint,     reference::LerpRows,      reference::LerpGather,
     reference::LerpPositions,    reference::LerpAffine,      reference::RowRange,      reference::AlphaProduct,
     reference::DepthLessEqual16, reference::BlendAlpha,      reference::BlendAdd,      reference::BlendAddByAlpha,
-    reference::BlendBrighten,    reference::ShadeTexturedSpan,
+    reference::BlendBrighten,    reference::ShadeTexturedRuns,
 };
 
 }  // namespace

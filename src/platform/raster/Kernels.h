@@ -12,15 +12,20 @@ namespace dm::raster {
 
 enum class KernelLevel : std::uint8_t { Generic, Avx2 };
 
-// A perspective span whose colour is one bilinear texture (the Texture stage
+// Perspective spans whose colour is one bilinear texture (the Texture stage
 // program), blended into X8R8G8B8 pixels, for textures where
-// TexturedSpanFits.
+// TexturedSpanFits: what the spans of a triangle share, and each run of
+// pixels with its values at the first pixel.
 struct TexturedSpan {
-  float r0, dr;          // rhw at the first pixel and its step
-  float u0, du, v0, dv;  // the coordinates times rhw, likewise
+  float dr, du, dv;  // steps of rhw and of the coordinates times rhw
   const std::uint32_t* texels;
   int width, height;
   Address addressU, addressV;
+};
+struct TexturedRun {
+  float r0, u0, v0;
+  int count;
+  std::uint32_t* dest;
 };
 enum class SpanBlend : std::uint8_t { Replace, Alpha, Add, AddByAlpha, Brighten };
 // Each side clamps, or wraps with a power-of-two size.
@@ -73,8 +78,8 @@ struct Kernels {
   void (*blendAdd)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendAddByAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendBrighten)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-  // A whole TexturedSpan of `count` pixels into dest.
-  void (*shadeTexturedSpan)(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest);
+  // Every run of a TexturedSpan, in order (one call for a small triangle's rows).
+  void (*shadeTexturedRuns)(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
 };
 
 // The table of a level; the generic one where this build or processor lacks it.
@@ -107,7 +112,7 @@ void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_
 void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest);
+void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
 }  // namespace reference
 
 }  // namespace dm::raster

@@ -133,24 +133,26 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
   BlendWith<BlendBrightenPixel>(src, dest, mask, count);
 }
 
-void ShadeTexturedSpan(const TexturedSpan& sp, SpanBlend blend, int count, std::uint32_t* dest) {
+namespace {
+
+void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun& run) {
   constexpr int kBlock = 64;
   float q[kBlock];
   std::int32_t px[kBlock], py[kBlock];
   std::uint32_t texel[kBlock];
-  for (int start = 0; start < count; start += kBlock) {
+  for (int start = 0; start < run.count; start += kBlock) {
     // The steps continue from the span's first pixel.
-    const int n = count - start < kBlock ? count - start : kBlock;
+    const int n = run.count - start < kBlock ? run.count - start : kBlock;
     const float at = static_cast<float>(start);
     for (int i = 0; i < n; ++i) {
       const float fi = at + static_cast<float>(i);
-      const float w = sp.r0 + sp.dr * fi;
+      const float w = run.r0 + sp.dr * fi;
       q[i] = w != 0.0f ? 1.0f / w : 0.0f;
-      px[i] = NormalizePosition(TexelPosition((sp.u0 + sp.du * fi) * q[i], sp.width), sp.width, sp.addressU);
-      py[i] = NormalizePosition(TexelPosition((sp.v0 + sp.dv * fi) * q[i], sp.height), sp.height, sp.addressV);
+      px[i] = NormalizePosition(TexelPosition((run.u0 + sp.du * fi) * q[i], sp.width), sp.width, sp.addressU);
+      py[i] = NormalizePosition(TexelPosition((run.v0 + sp.dv * fi) * q[i], sp.height), sp.height, sp.addressV);
     }
     SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
-    std::uint32_t* d = dest + start;
+    std::uint32_t* d = run.dest + start;
     switch (blend) {
       case SpanBlend::Replace:
         for (int i = 0; i < n; ++i) d[i] = texel[i] | 0xFF000000u;
@@ -169,6 +171,12 @@ void ShadeTexturedSpan(const TexturedSpan& sp, SpanBlend blend, int count, std::
         break;
     }
   }
+}
+
+}  // namespace
+
+void ShadeTexturedRuns(const TexturedSpan& sp, SpanBlend blend, const TexturedRun* runs, int runCount) {
+  for (int r = 0; r < runCount; ++r) ShadeTexturedRun(sp, blend, runs[r]);
 }
 
 }  // namespace reference

@@ -579,41 +579,45 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
 namespace {
 
 template <Kind K>
-DM_AVX2 void TexturedSpanKernel(const TexturedSpan& sp, int count, std::uint32_t* dest) {
+DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs, int runCount) {
   const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
   const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
   const PositionMap mapU(sp.width, !clampU), mapV(sp.height, !clampV);
   const BilinearTexture tex(sp.texels, sp.width, sp.height, clampU, clampV);
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int i = 0; i < count; i += 8) {
-    const __m256 q = Reciprocal(Ramp(sp.r0, sp.dr, i));
-    const __m256i c = tex.Eight(mapU.Eight(_mm256_mul_ps(Ramp(sp.u0, sp.du, i), q)),
-                                mapV.Eight(_mm256_mul_ps(Ramp(sp.v0, sp.dv, i), q)));
-    int* d = reinterpret_cast<int*>(dest + i);
-    if (count - i >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Blended<K>(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))));
-    } else {
-      // The last few pixels: lanes past the end are neither read nor written.
-      const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
-      _mm256_maskstore_epi32(d, lanes, Blended<K>(c, _mm256_maskload_epi32(d, lanes)));
+  for (const TexturedRun* run = runs; run != runs + runCount; ++run) {
+    const int count = run->count;
+    for (int i = 0; i < count; i += 8) {
+      const __m256 q = Reciprocal(Ramp(run->r0, sp.dr, i));
+      const __m256i c = tex.Eight(mapU.Eight(_mm256_mul_ps(Ramp(run->u0, sp.du, i), q)),
+                                  mapV.Eight(_mm256_mul_ps(Ramp(run->v0, sp.dv, i), q)));
+      int* d = reinterpret_cast<int*>(run->dest + i);
+      if (count - i >= 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            Blended<K>(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))));
+      } else {
+        // The last few pixels: lanes past the end are neither read nor written.
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
+        _mm256_maskstore_epi32(d, lanes, Blended<K>(c, _mm256_maskload_epi32(d, lanes)));
+      }
     }
   }
 }
 
 }  // namespace
 
-void ShadeTexturedSpan(const TexturedSpan& span, SpanBlend blend, int count, std::uint32_t* dest) {
+void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount) {
   switch (blend) {
     case SpanBlend::Replace:
-      return TexturedSpanKernel<Kind::Replace>(span, count, dest);
+      return TexturedRunsKernel<Kind::Replace>(span, runs, runCount);
     case SpanBlend::Alpha:
-      return TexturedSpanKernel<Kind::Alpha>(span, count, dest);
+      return TexturedRunsKernel<Kind::Alpha>(span, runs, runCount);
     case SpanBlend::Add:
-      return TexturedSpanKernel<Kind::Add>(span, count, dest);
+      return TexturedRunsKernel<Kind::Add>(span, runs, runCount);
     case SpanBlend::AddByAlpha:
-      return TexturedSpanKernel<Kind::AddByAlpha>(span, count, dest);
+      return TexturedRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
     case SpanBlend::Brighten:
-      return TexturedSpanKernel<Kind::Brighten>(span, count, dest);
+      return TexturedRunsKernel<Kind::Brighten>(span, runs, runCount);
   }
 }
 
@@ -621,7 +625,7 @@ const Kernels* Avx2Kernels() {
   static const Kernels table = {
       KernelLevel::Avx2, AffinePositions, Reciprocals,     PerspectivePositions, SampleLinear,     SamplePoint,
       LerpRows,          LerpGather,      LerpPositions,   LerpAffine,           RowRange,         AlphaProduct,
-      DepthLessEqual16,  BlendAlpha,      BlendAdd,        BlendAddByAlpha,      BlendBrighten,    ShadeTexturedSpan,
+      DepthLessEqual16,  BlendAlpha,      BlendAdd,        BlendAddByAlpha,      BlendBrighten,    ShadeTexturedRuns,
   };
   static const bool supported = [] {
     __builtin_cpu_init();

@@ -166,33 +166,55 @@ SpanPlan PlanSpans(const DrawJob& job) {
 
 namespace {
 
-// A perspective span of the Texture program: one kernel per chunk.
-void ShadeTexturedSpan(const SpanSetup& s, int y, int x0, int x1) {
+// Whether a triangle's spans take the one-kernel textured path.
+inline bool TexturedSpans(const SpanSetup& s) {
+  return s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear;
+}
+
+// Perspective rows of the Texture program: each row in chunks, the chunks of
+// many rows handed to the kernel at once.
+void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
   const DrawJob& job = *s.job;
   const Stage& stage = job.state->stages[0];
   const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
   const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
-  TexturedSpan span{0, static_cast<float>(s.rhw.dx), 0, static_cast<float>(pu.dx), 0,
-                          static_cast<float>(pv.dx), stage.texture->texels, stage.texture->width,
-                          stage.texture->height, stage.addressU, stage.addressV};
+  const TexturedSpan span{static_cast<float>(s.rhw.dx), static_cast<float>(pu.dx), static_cast<float>(pv.dx),
+                          stage.texture->texels, stage.texture->width, stage.texture->height, stage.addressU,
+                          stage.addressV};
   const SpanBlend blend = job.plan.texturedBlend;
-  auto* row = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
-  const double fy = y;
-  for (int cx = x0; cx < x1; cx += kChunk) {
-    // Chunk by chunk from the planes, as the general path does, so the
-    // results are the same to the bit.
-    const double fx = cx;
-    span.r0 = static_cast<float>(s.rhw.At(fx, fy));
-    span.u0 = static_cast<float>(pu.At(fx, fy));
-    span.v0 = static_cast<float>(pv.At(fx, fy));
-    job.kernels->shadeTexturedSpan(span, blend, std::min(kChunk, x1 - cx), row + cx);
+  constexpr int kRuns = 64;
+  TexturedRun runs[kRuns];
+  int n = 0;
+  for (const SpanRow* r = rows; r != rows + count; ++r) {
+    auto* row = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(r->y) * job.color.pitch);
+    const double fy = r->y;
+    for (int cx = r->x0; cx < r->x1; cx += kChunk) {
+      // Chunk by chunk from the planes, as the general path does, so the
+      // results are the same to the bit.
+      const double fx = cx;
+      runs[n++] = TexturedRun{static_cast<float>(s.rhw.At(fx, fy)), static_cast<float>(pu.At(fx, fy)),
+                              static_cast<float>(pv.At(fx, fy)), std::min(kChunk, r->x1 - cx), row + cx};
+      if (n == kRuns) {
+        job.kernels->shadeTexturedRuns(span, blend, runs, n);
+        n = 0;
+      }
+    }
   }
+  if (n) job.kernels->shadeTexturedRuns(span, blend, runs, n);
 }
 
 }  // namespace
 
+void ShadeSpans(const SpanSetup& s, const SpanRow* rows, int count) {
+  if (TexturedSpans(s)) return ShadeTexturedRows(s, rows, count);
+  for (const SpanRow* r = rows; r != rows + count; ++r) ShadeSpan(s, r->y, r->x0, r->x1);
+}
+
 void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
-  if (s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear) return ShadeTexturedSpan(s, y, x0, x1);
+  if (TexturedSpans(s)) {
+    const SpanRow row{y, x0, x1};
+    return ShadeTexturedRows(s, &row, 1);
+  }
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const StageProgram& prog = job.program;

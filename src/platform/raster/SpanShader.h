@@ -2,7 +2,7 @@
 // interpolated colour and texture coordinates, the texture stages, the
 // frame-buffer blend and the writes. What every span of a draw does is
 // planned once per draw (PlanSpans); triangle setup hands each triangle's
-// interpolation planes (SpanSetup) to ShadeSpan row by row.
+// interpolation planes (SpanSetup) to ShadeSpans a batch of rows at a time.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct SpanPlan {
   // alpha by its texture's.
   bool maskAlphaBySecond = false;
   // Perspective spans with a bilinear texture go through one eight-pixel
-  // kernel from start to blend (Kernels::shadeTexturedSpan).
+  // kernel from start to blend (Kernels::shadeTexturedRuns).
   bool texturedSpan = false;
   SpanBlend texturedBlend = SpanBlend::Replace;
 };
@@ -67,7 +67,14 @@ struct SpanSetup {
   Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
 };
 
-// The pixels [x0, x1) of row y of the triangle described by `setup`.
+// The pixels [x0, x1) of row y.
+struct SpanRow {
+  int y, x0, x1;
+};
+// Shades rows of the triangle described by `setup`: the whole run goes to
+// the span path once, so a small triangle's short rows cost little each.
+void ShadeSpans(const SpanSetup& setup, const SpanRow* rows, int count);
+// One row of it.
 void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
 
 // Depth in the buffer's fixed-point form (z clamped to 0..1, rounded).

@@ -11,7 +11,16 @@ namespace {
 constexpr int kSubPixelBits = 8;
 constexpr std::int64_t kSubPixel = 1 << kSubPixelBits;
 
-inline std::int64_t Snap(float v) { return std::llround(static_cast<double>(v) * kSubPixel); }
+// llround(v × 256) without the library call: the guard band keeps |v × 256|
+// far below 2^52, so truncation and the remainder are exact.
+inline std::int64_t Snap(float v) {
+  const double x = static_cast<double>(v) * kSubPixel;
+  std::int64_t t = static_cast<std::int64_t>(x);
+  const double rest = x - static_cast<double>(t);
+  if (rest >= 0.5) ++t;
+  if (rest <= -0.5) --t;
+  return t;
+}
 
 // Floor and ceiling of a / b for b > 0.
 inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -142,6 +151,10 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   for (int k = 0; k < kMaxStages; ++k) {
     const Stage& stage = st.stages[k];
     if (!stage.texture) continue;
+    if (stage.minFilter == stage.magFilter) {
+      s.filter[k] = stage.magFilter;  // no need to know which applies
+      continue;
+    }
     int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
     s.filter[k] = TexelsPerPixel(s, set, *stage.texture, cx, cy) > 1.0f ? stage.minFilter : stage.magFilter;
   }
@@ -169,19 +182,17 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
   const DrawJob& job = *t.span.job;
   const Edge* edges = t.edges;
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
-  const SpanSetup& s = t.span;
-  bool fresh = true;  // the walks start at the first row
-  for (int y = top; y <= bottom; ++y) {
-    const std::int64_t sy = static_cast<std::int64_t>(y) * kSubPixel;
+  const std::int64_t firstRow = static_cast<std::int64_t>(top) * kSubPixel;
+  for (int i = 0; i < 3; ++i) walks[i].Start(edges[i], firstRow);
+  // Rows are gathered and shaded a batch at a time.
+  constexpr int kRows = 32;
+  SpanRow rows[kRows];
+  int n = 0;
+  for (int y = top;; ++y) {
     std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
     bool empty = false;
     for (int i = 0; i < 3; ++i) {
-      EdgeWalk& w = walks[i];
-      if (fresh) {
-        w.Start(edges[i], sy);
-      } else {
-        w.Next();
-      }
+      const EdgeWalk& w = walks[i];
       if (edges[i].dy < 0) {
         left = std::max(left, -w.q);
       } else if (edges[i].dy > 0) {
@@ -190,9 +201,17 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
         empty = true;
       }
     }
-    fresh = false;
-    if (!empty && left <= right) ShadeSpan(s, y, static_cast<int>(left), static_cast<int>(right) + 1);
+    if (!empty && left <= right) {
+      rows[n++] = SpanRow{y, static_cast<int>(left), static_cast<int>(right) + 1};
+      if (n == kRows) {
+        ShadeSpans(t.span, rows, n);
+        n = 0;
+      }
+    }
+    if (y == bottom) break;
+    for (EdgeWalk& w : walks) w.Next();
   }
+  if (n) ShadeSpans(t.span, rows, n);
 }
 
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
