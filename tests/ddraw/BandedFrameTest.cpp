@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw/SharedRenderer.h"
+#include "platform/ddraw/DirectDrawRenderer.h"
 #include "tools/bench/Workload.h"
 
 namespace dm::ddraw {
@@ -18,9 +18,8 @@ struct Split {
 };
 
 std::vector<std::uint32_t> RenderWorkloadFrame(int width, int height, Split split) {
-  raster::Renderer& renderer = SharedRenderer();
-  renderer.SetThreads(split.threads);
-  renderer.SetBandRows(split.bandRows);
+  const RendererSetup usual = CurrentRendererSetup();
+  SetRendererSetup({split.threads, split.bandRows});
   std::vector<std::uint32_t> pixels;
   {
     bench::Workload workload;
@@ -30,8 +29,7 @@ std::vector<std::uint32_t> RenderWorkloadFrame(int width, int height, Split spli
     EXPECT_TRUE(workload.Frame());  // the clouds and the rain have moved
     EXPECT_TRUE(workload.Shown(&pixels));
   }
-  renderer.SetThreads(raster::MachineThreads());
-  renderer.SetBandRows(0);
+  SetRendererSetup(usual);
   return pixels;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/DeviceTrace.h"
+#include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/win32/debug_output.h"
 #include "tests/ddraw/DisplayChain.h"
 
@@ -60,7 +61,8 @@ class Device : public ::testing::Test {
     for (IUnknown* o : surfaces) o->Release();
   }
 
-  IDirectDrawSurface4* MakeSurface(int w, int h, DWORD caps, const DDPIXELFORMAT* format) {
+  IDirectDrawSurface4* MakeSurface(int w, int h, DWORD caps, const DDPIXELFORMAT* format,
+                                   IDirectDraw4* directDraw = nullptr) {
     DDSURFACEDESC2 desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -70,7 +72,7 @@ class Device : public ::testing::Test {
     desc.ddsCaps.dwCaps = caps;
     if (format) desc.ddpfPixelFormat = *format;
     IDirectDrawSurface4* s = nullptr;
-    EXPECT_EQ(chain.dd4->CreateSurface(&desc, &s, nullptr), DD_OK);
+    EXPECT_EQ((directDraw ? directDraw : chain.dd4)->CreateSurface(&desc, &s, nullptr), DD_OK);
     if (s) surfaces.push_back(s);
     return s;
   }
@@ -225,6 +227,50 @@ TEST_F(Device, SceneDrawsKeepTheirOrderAroundSurfaceAccess) {
   EXPECT_EQ(dev->EndScene(), DD_OK);
   EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
   EXPECT_EQ(Pixel(3, 12), 0x0000FFu);
+}
+
+// Each DirectDraw object draws with a renderer of its own, which its
+// surfaces keep alive; a device settles only its own renderer's draws, so it
+// refuses another object's surfaces.
+TEST_F(Device, SurfacesOfAnotherDirectDrawObjectAreRefused) {
+  IDirectDraw* otherDd = nullptr;
+  IDirectDraw4* other = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &otherDd, nullptr), DD_OK);
+  ASSERT_EQ(otherDd->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&other)), S_OK);
+  ASSERT_EQ(otherDd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  ASSERT_NE(RendererOf(other), nullptr);
+  EXPECT_NE(RendererOf(other), RendererOf(chain.dd4));
+  EXPECT_EQ(RendererOf(otherDd), RendererOf(other));
+
+  IDirectDrawSurface4* foreignTarget = MakeSurface(kSize, kSize, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, nullptr, other);
+  IDirectDrawSurface4* foreignPicture = MakeSurface(2 * kSize, 2 * kSize, DDSCAPS_OFFSCREENPLAIN, nullptr, other);
+  IDirectDrawSurface4* foreignTexture = MakeSurface(kSize, kSize, DDSCAPS_TEXTURE, nullptr, other);
+  IDirect3DTexture2* tex = nullptr;
+  ASSERT_EQ(foreignTexture->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&tex)), S_OK);
+  textures.push_back(tex);
+  EXPECT_EQ(dev->SetTexture(0, tex), DDERR_DEVICEDOESNTOWNSURFACE);
+  IDirect3DDevice3* foreignDevice = nullptr;
+  EXPECT_EQ(chain.d3d->CreateDevice(IID_IDirect3DHALDevice, foreignTarget, &foreignDevice, nullptr),
+            DDERR_DEVICEDOESNTOWNSURFACE);
+  EXPECT_EQ(foreignDevice, nullptr);
+  EXPECT_EQ(foreignTarget->AddAttachedSurface(zbuf), DDERR_CANNOTATTACHSURFACE);
+
+  // The surfaces outlive their DirectDraw object and still blit (stretched,
+  // on its renderer's threads).
+  other->Release();
+  otherDd->Release();
+  DDBLTFX fill{};
+  fill.dwSize = sizeof fill;
+  fill.dwFillColor = 0x00336699u;
+  ASSERT_EQ(foreignPicture->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+  ASSERT_EQ(foreignTarget->Blt(nullptr, foreignPicture, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  DDSURFACEDESC2 d{};
+  d.dwSize = sizeof d;
+  ASSERT_EQ(foreignTarget->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  std::uint32_t corner;
+  std::memcpy(&corner, static_cast<std::uint8_t*>(d.lpSurface) + (kSize - 1) * d.lPitch + (kSize - 1) * 4, 4);
+  foreignTarget->Unlock(nullptr);
+  EXPECT_EQ(corner & 0xFFFFFFu, 0x336699u);
 }
 
 TEST_F(Device, UnlitModelVerticesAreOpaqueWhiteUnderTheTransforms) {

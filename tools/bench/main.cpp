@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/d3dx/d3dx.h"
-#include "platform/ddraw/SharedRenderer.h"
+#include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/backend.h"
 #include "tools/bench/SceneBench.h"
@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}};
 
   dm::display::SetCurrent(std::make_unique<NullBackend>());
-  dm::ddraw::SharedRenderer().SetThreads(threads);
+  dm::ddraw::RendererSetup setup;
+  setup.threads = threads;
+  dm::ddraw::SetRendererSetup(setup);
 
   using dm::bench::Layer;
   for (auto [w, h] : sizes) {

@@ -7,9 +7,9 @@
 
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/Direct3D.h"
-#include "platform/ddraw/SharedRenderer.h"
 #include "platform/ddraw/Surface.h"
 #include "platform/ddraw/Viewport.h"
+#include "platform/raster/Renderer.h"
 #include "platform/raster/VertexProcessing.h"
 #include "platform/win32/debug_output.h"
 
@@ -154,8 +154,13 @@ HRESULT InjectedFailure(TraceKind kind) {
 
 }  // namespace
 
-Device::Device(IDirect3D3* direct3D, Surface* target)
-    : direct3D_(direct3D), target_(target), world_(Identity()), view_(Identity()), projection_(Identity()) {
+Device::Device(IDirect3D3* direct3D, Surface* target, raster::Renderer& renderer)
+    : direct3D_(direct3D),
+      renderer_(renderer),
+      target_(target),
+      world_(Identity()),
+      view_(Identity()),
+      projection_(Identity()) {
   direct3D_->AddRef();
   target_->AddRef();
   DWORD* rs = renderStates_;
@@ -195,7 +200,7 @@ Device::Device(IDirect3D3* direct3D, Surface* target)
 }
 
 Device::~Device() {
-  if (inScene_) SharedRenderer().EndBatch();
+  if (inScene_) renderer_.EndBatch();
   for (Surface*& t : textures_)
     if (t) t->Release();
   for (Viewport* v : viewports_) {
@@ -276,7 +281,7 @@ HRESULT Device::BeginScene() {
   // The scene's draws are rendered together, band by band on the
   // renderer's threads, when it ends (or earlier, when a surface is read or
   // changed).
-  SharedRenderer().BeginBatch();
+  renderer_.BeginBatch();
   return D3D_OK;
 }
 
@@ -284,7 +289,7 @@ HRESULT Device::EndScene() {
   Trace(static_cast<int>(TraceKind::EndScene), "EndScene()");
   if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
   inScene_ = false;
-  SharedRenderer().EndBatch();
+  renderer_.EndBatch();
   if (HRESULT failure = InjectedFailure(TraceKind::EndScene)) return failure;
   return target_->Lost() ? DDERR_SURFACELOST : D3D_OK;
 }
@@ -367,6 +372,9 @@ HRESULT Device::SetTexture(DWORD stage, LPDIRECT3DTEXTURE2 texture) {
   if (stage >= D3DMAXTEXTURESTAGES) return DDERR_INVALIDPARAMS;
   Surface* s = Surface::From(texture);
   if (texture && !s) return DDERR_INVALIDPARAMS;
+  // A recorded draw reads its textures late; only surfaces settled by this
+  // device's renderer can be read that way.
+  if (s && &s->Renderer() != &renderer_) return DDERR_DEVICEDOESNTOWNSURFACE;
   if (s) s->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = s;
@@ -407,8 +415,6 @@ HRESULT Device::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOI
   }
   return D3D_OK;
 }
-
-void Device::SetFastPaths(bool on) { fastPaths_ = on; }
 
 raster::PipelineState Device::Pipeline() {
   raster::PipelineState p;
@@ -589,11 +595,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
   raster::PipelineState state = Pipeline();
   raster::DepthTarget depth;
   if (Surface* z = target_->AttachedDepth()) depth = z->AsDepthTarget();
-  raster::Renderer& renderer = SharedRenderer();
-  renderer.SetFastPaths(fastPaths_);
-  renderer.DrawTriangles(state, vp, target_->AsColorTarget(), depth, vertexScratch_.data(), vertexScratch_.size(),
-                         indexScratch_.data(), indexScratch_.size() / 3, layout.screenSpace);
-  renderer.SetFastPaths(true);
+  renderer_.DrawTriangles(state, vp, target_->AsColorTarget(), depth, vertexScratch_.data(), vertexScratch_.size(),
+                          indexScratch_.data(), indexScratch_.size() / 3, layout.screenSpace);
   return D3D_OK;
 }
 
@@ -620,7 +623,7 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
   if ((flags & D3DCLEAR_ZBUFFER) && !zs) return DDERR_INVALIDPARAMS;
   if (target_->Lost() || ((flags & D3DCLEAR_ZBUFFER) && zs->Lost())) return DDERR_SURFACELOST;
   if (HRESULT failure = InjectedFailure(TraceKind::Clear)) return failure;
-  SharedRenderer().Flush();  // clears come after the draws before them
+  renderer_.Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};
   const raster::ColorTarget colorTarget = target_->AsColorTarget();
@@ -635,7 +638,7 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
       if (flags & D3DCLEAR_TARGET) raster::ClearColor(colorTarget, band, color);
       if (flags & D3DCLEAR_ZBUFFER) raster::ClearDepth(depthTarget, band, z);
     };
-    SharedRenderer().ForRows(r.top, r.bottom, static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), fill);
+    renderer_.ForRows(r.top, r.bottom, static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), fill);
   }
   return D3D_OK;
 }

@@ -22,6 +22,10 @@
 #include "platform/ddraw/interfaces.h"
 #include "platform/raster/RasterTypes.h"
 
+namespace dm::raster {
+class Renderer;
+}
+
 namespace dm::ddraw {
 
 class Surface;
@@ -30,8 +34,10 @@ struct TraceState;
 
 class Device final : public IDirect3DDevice3, public RefCounted {
  public:
-  // `target` must be a 3D-capable colour surface (checked by the creator).
-  Device(IDirect3D3* direct3D, Surface* target);
+  // `target` must be a 3D-capable colour surface (checked by the creator);
+  // `renderer` is the one of the DirectDraw object behind `direct3D`, which
+  // the device keeps alive through it.
+  Device(IDirect3D3* direct3D, Surface* target, raster::Renderer& renderer);
   ~Device() override;
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -63,8 +69,6 @@ class Device final : public IDirect3DDevice3, public RefCounted {
   // Clears for a viewport of this device (rectangles already in pixels).
   HRESULT Clear(const D3DVIEWPORT2& viewport, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                 D3DVALUE z);
-  // Off: pixels take the renderer's straightforward path.
-  void SetFastPaths(bool on);
 
  private:
   HRESULT Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount, const WORD* indices,
@@ -74,6 +78,7 @@ class Device final : public IDirect3DDevice3, public RefCounted {
   void Trace(int kind, const char* text, DWORD a0 = 0, DWORD a1 = 0, DWORD a2 = 0);
 
   IDirect3D3* direct3D_;  // referenced
+  raster::Renderer& renderer_;
   Surface* target_;       // referenced
   std::vector<Viewport*> viewports_;  // referenced
   Viewport* current_ = nullptr;
@@ -82,7 +87,6 @@ class Device final : public IDirect3DDevice3, public RefCounted {
   DWORD stageStates_[D3DMAXTEXTURESTAGES][D3DTSS_COUNT] = {};
   Surface* textures_[D3DMAXTEXTURESTAGES] = {};  // referenced
   D3DMATRIX world_, view_, projection_;
-  bool fastPaths_ = true;
   std::vector<raster::Vertex> vertexScratch_;
   std::vector<std::uint32_t> indexScratch_;
 };

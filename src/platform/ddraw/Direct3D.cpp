@@ -8,6 +8,7 @@
 #include "platform/ddraw/ComObject.h"
 #include "platform/ddraw/Device.h"
 #include "platform/ddraw/Direct3D.h"
+#include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/ddraw/Surface.h"
 #include "platform/ddraw/Viewport.h"
@@ -58,8 +59,10 @@ class Direct3D final : public IDirect3D3, public RefCounted {
     if (!(surface->Caps() & DDSCAPS_3DDEVICE) || surface->Kind() == SurfaceKind::ZBuffer) return DDERR_INVALIDCAPS;
     raster::PixelFormat f;
     if (!ToRasterFormatChecked(surface->Format(), &f)) return DDERR_INVALIDPIXELFORMAT;
+    raster::Renderer* renderer = RendererOf(directDraw_);
+    if (&surface->Renderer() != renderer) return DDERR_DEVICEDOESNTOWNSURFACE;  // another DirectDraw object's
     if (surface->Lost()) return DDERR_SURFACELOST;
-    *device = new Device(this, surface);
+    *device = new Device(this, surface, *renderer);
     return D3D_OK;
   }
 

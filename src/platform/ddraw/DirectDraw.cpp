@@ -11,6 +11,7 @@
 
 #include "platform/ddraw/ComObject.h"
 #include "platform/ddraw/Direct3D.h"
+#include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/ddraw/Surface.h"
 
@@ -22,6 +23,8 @@ constexpr DWORD kMaxSurfaceSide = 16384;
 
 class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public RefCounted {
  public:
+  raster::Renderer& Renderer() const { return *renderer_; }
+
   ~DirectDrawObject() override {
     DisplayState& d = Display();
     if (d.exclusiveOwner == this) d.exclusiveOwner = nullptr;
@@ -151,7 +154,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
                 ((f.dwZBufferBitDepth == 16 && !stencil) || (f.dwZBufferBitDepth == 32 && !stencil) ||
                  (f.dwZBufferBitDepth == 32 && stencil && f.dwStencilBitDepth == 8));
       if (!ok) return DDERR_INVALIDPIXELFORMAT;
-      *out = new Surface(SurfaceKind::ZBuffer, w, h, f, caps);
+      *out = new Surface(SurfaceKind::ZBuffer, w, h, f, caps, renderer_);
       return DD_OK;
     }
 
@@ -163,7 +166,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
       f.dwSize = sizeof f;
     }
     bool texture = (caps.dwCaps & DDSCAPS_TEXTURE) != 0;
-    *out = new Surface(texture ? SurfaceKind::Texture : SurfaceKind::Plain, w, h, f, caps);
+    *out = new Surface(texture ? SurfaceKind::Texture : SurfaceKind::Plain, w, h, f, caps, renderer_);
     return DD_OK;
   }
 
@@ -183,13 +186,13 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
     DDPIXELFORMAT f = ModePixelFormat(m.bitsPerPixel);
     DDSCAPS2 frontCaps = caps;
     frontCaps.dwCaps |= DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE | DDSCAPS_LOCALVIDMEM;
-    Surface* primary = new Surface(SurfaceKind::Primary, m.width, m.height, f, frontCaps);
+    Surface* primary = new Surface(SurfaceKind::Primary, m.width, m.height, f, frontCaps, renderer_);
     primary->SetModeSerial(d.serial);
     if (chain) {
       DDSCAPS2 backCaps = caps;
       backCaps.dwCaps &= ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE);
       backCaps.dwCaps |= DDSCAPS_BACKBUFFER | DDSCAPS_LOCALVIDMEM;
-      Surface* back = new Surface(SurfaceKind::BackBuffer, m.width, m.height, f, backCaps);
+      Surface* back = new Surface(SurfaceKind::BackBuffer, m.width, m.height, f, backCaps, renderer_);
       primary->SetBackBuffer(back);
     }
     d.primaryExists = true;
@@ -222,9 +225,21 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
   bool levelSet_ = false;
   bool modeChanged_ = false;
   HWND window_ = nullptr;
+  std::shared_ptr<raster::Renderer> renderer_ = MakeRenderer();
 };
 
 }  // namespace
+
+raster::Renderer* RendererOf(IDirectDraw* directDraw) {
+  auto* object = directDraw ? dynamic_cast<DirectDrawObject*>(directDraw) : nullptr;
+  return object ? &object->Renderer() : nullptr;
+}
+
+raster::Renderer* RendererOf(IDirectDraw4* directDraw) {
+  auto* object = directDraw ? dynamic_cast<DirectDrawObject*>(directDraw) : nullptr;
+  return object ? &object->Renderer() : nullptr;
+}
+
 }  // namespace dm::ddraw
 
 HRESULT DirectDrawCreate(GUID* driver, LPDIRECTDRAW* directDraw, IUnknown* outer) {

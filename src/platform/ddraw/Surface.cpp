@@ -6,7 +6,6 @@
 
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/DisplayModes.h"
-#include "platform/ddraw/SharedRenderer.h"
 #include "platform/display/backend.h"
 #include "platform/display/fps_overlay.h"
 #include "platform/raster/Renderer.h"
@@ -41,15 +40,11 @@ bool ResolveRect(const RECT* in, int width, int height, raster::Rect* out) {
   return true;
 }
 
-// Draws of a scene are recorded and rendered later (see Renderer::BeginBatch):
-// whatever reads or changes surface memory, or frees it, first has them
-// written.
-void SettleDrawing() { SharedRenderer().Flush(); }
-
 }  // namespace
 
-Surface::Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& format, const DDSCAPS2& caps)
-    : kind_(kind), width_(width), height_(height), format_(format), caps_(caps) {
+Surface::Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& format, const DDSCAPS2& caps,
+                 std::shared_ptr<raster::Renderer> renderer)
+    : kind_(kind), width_(width), height_(height), format_(format), caps_(caps), renderer_(std::move(renderer)) {
   if (kind == SurfaceKind::ZBuffer) {
     bytesPerPixel_ = format.dwZBufferBitDepth == 16 ? 2 : 4;
   } else {
@@ -110,6 +105,8 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE4 surface) {
       other->height_ != height_)
     return DDERR_CANNOTATTACHSURFACE;
   if (AttachedDepth()) return DDERR_CANNOTATTACHSURFACE;
+  // The device drawing into this surface writes the Z-buffer with its renderer.
+  if (other->renderer_ != renderer_) return DDERR_CANNOTATTACHSURFACE;
   other->AddRef();
   attached_.push_back(other);
   return DD_OK;
@@ -215,6 +212,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
                      LPDDBLTFX effects) {
   SettleDrawing();
   Surface* src = From(source);
+  if (src) src->SettleDrawing();
   HRESULT hr = DD_OK;
   raster::Rect dr, sr;
   if (lost_ || (src && src->lost_)) {
@@ -246,9 +244,9 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
     std::vector<std::uint8_t> copy = memory_;
     raster::SurfaceView from = AsView();
     from.pixels = copy.data();
-    raster::StretchBlit(from, sr, AsView(), dr, &SharedRenderer());
+    raster::StretchBlit(from, sr, AsView(), dr, renderer_.get());
   } else {
-    raster::StretchBlit(src->AsView(), sr, AsView(), dr, &SharedRenderer());
+    raster::StretchBlit(src->AsView(), sr, AsView(), dr, renderer_.get());
   }
   if (SUCCEEDED(hr)) samplingDirty_ = true;
   if (DeviceTrace* trace = CurrentTrace()) {
@@ -316,8 +314,9 @@ HRESULT Surface::Load(LPDIRECT3DTEXTURE2 source) {
   if (src->width_ != width_ || src->height_ != height_ || !colorFormatValid_ || !src->colorFormatValid_)
     return DDERR_INVALIDPARAMS;
   SettleDrawing();
+  src->SettleDrawing();
   raster::Rect all{0, 0, width_, height_};
-  raster::StretchBlit(src->AsView(), all, AsView(), all, nullptr);
+  raster::StretchBlit(src->AsView(), all, AsView(), all, renderer_.get());
   samplingDirty_ = true;
   return DD_OK;
 }
@@ -368,9 +367,13 @@ const raster::Texture* Surface::SamplingTexture() {
   return &samplingView_;
 }
 
+void Surface::SettleDrawing() { renderer_->Flush(); }
+
 void LoseAllSurfaces() {
-  SettleDrawing();
-  for (Surface* s : Registry()) s->MarkLost();
+  for (Surface* s : Registry()) {
+    s->SettleDrawing();
+    s->MarkLost();
+  }
 }
 
 int LiveSurfaceCount() { return static_cast<int>(Registry().size()); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ddraw/ComObject.h"
@@ -25,8 +26,10 @@ enum class SurfaceKind { Primary, BackBuffer, Plain, Texture, ZBuffer };
 
 class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, public RefCounted {
  public:
-  // Size and format must already be validated by the creator.
-  Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& format, const DDSCAPS2& caps);
+  // Size and format must already be validated by the creator; `renderer` is
+  // its DirectDraw object's.
+  Surface(SurfaceKind kind, int width, int height, const DDPIXELFORMAT& format, const DDSCAPS2& caps,
+          std::shared_ptr<raster::Renderer> renderer);
   ~Surface() override;
 
   // IUnknown (shared by both interfaces)
@@ -64,6 +67,12 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   DWORD Caps() const { return caps_.dwCaps; }
   const DDPIXELFORMAT& Format() const { return format_; }
   bool Lost() const { return lost_; }
+  // The renderer of the DirectDraw object that made the surface.
+  raster::Renderer& Renderer() const { return *renderer_; }
+  // Draws of a scene are recorded and rendered later (see
+  // Renderer::BeginBatch): whatever reads or changes surface memory, or
+  // frees it, first has them written.
+  void SettleDrawing();
   bool Locked() const { return locked_; }
   void MarkLost() { lost_ = true; }
   // The attached Z-buffer, if any (not referenced).
@@ -104,6 +113,7 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   Surface* backBuffer_ = nullptr;   // owned reference (primary only)
   Surface* frontOf_ = nullptr;      // the primary of a back buffer (not referenced)
   std::vector<Surface*> attached_;  // owned references (AddAttachedSurface)
+  std::shared_ptr<raster::Renderer> renderer_;
   std::vector<std::uint32_t> sampling_;
   raster::Texture samplingView_;
   bool samplingDirty_ = true;
