@@ -1,13 +1,13 @@
 #include "platform/ddraw/Device.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
-#include "platform/ddraw/DeviceTrace.h"
+#include "platform/ddraw/DeviceRecorder.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/ddraw/Surface.h"
+#include "platform/ddraw/VertexFormat.h"
 #include "platform/ddraw/Viewport.h"
 #include "platform/raster/Renderer.h"
 #include "platform/raster/VertexProcessing.h"
@@ -30,79 +30,6 @@ raster::Matrix ToMatrix(const D3DMATRIX& d) {
   raster::Matrix m;
   std::memcpy(m.m, &d._11, sizeof m.m);
   return m;
-}
-
-// Where each part of a flexible-format vertex lies; -1 for absent parts.
-struct VertexLayout {
-  bool screenSpace = false;
-  int normal = -1, diffuse = -1, specular = -1, tex = -1;
-  int texCount = 0;
-  int stride = 0;
-};
-
-bool MakeLayout(DWORD fvf, VertexLayout* out) {
-  VertexLayout l;
-  DWORD position = fvf & D3DFVF_POSITION_MASK;
-  if (position == D3DFVF_XYZ) {
-    l.stride = 12;
-  } else if (position == D3DFVF_XYZRHW) {
-    l.screenSpace = true;
-    l.stride = 16;
-  } else {
-    return false;
-  }
-  if (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
-              D3DFVF_TEXCOUNT_MASK))
-    return false;
-  if (fvf & D3DFVF_NORMAL) {
-    if (l.screenSpace) return false;  // transformed vertices carry no normal
-    l.normal = l.stride;
-    l.stride += 12;
-  }
-  if (fvf & D3DFVF_RESERVED1) l.stride += 4;
-  if (fvf & D3DFVF_DIFFUSE) {
-    l.diffuse = l.stride;
-    l.stride += 4;
-  }
-  if (fvf & D3DFVF_SPECULAR) {
-    l.specular = l.stride;
-    l.stride += 4;
-  }
-  l.texCount = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-  if (l.texCount > 8) return false;
-  if (l.texCount) l.tex = l.stride;
-  l.stride += 8 * l.texCount;
-  *out = l;
-  return true;
-}
-
-inline float ReadFloat(const std::uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
-}
-inline DWORD ReadDword(const std::uint8_t* p) {
-  DWORD d;
-  std::memcpy(&d, p, 4);
-  return d;
-}
-
-TraceVertex DecodeForTrace(const std::uint8_t* p, const VertexLayout& l) {
-  TraceVertex v;
-  v.x = ReadFloat(p);
-  v.y = ReadFloat(p + 4);
-  v.z = ReadFloat(p + 8);
-  v.rhw = l.screenSpace ? ReadFloat(p + 12) : 1.0f;
-  if (l.diffuse >= 0) {
-    v.diffuse = ReadDword(p + l.diffuse);
-    v.hasDiffuse = true;
-  }
-  v.texCoordSets = l.texCount;
-  for (int k = 0; k < std::min(l.texCount, 2); ++k) {
-    v.tu[k] = ReadFloat(p + l.tex + 8 * k);
-    v.tv[k] = ReadFloat(p + l.tex + 8 * k + 4);
-  }
-  return v;
 }
 
 template <typename T, typename Raw>
@@ -136,27 +63,12 @@ raster::BlendFactor MapBlend(DWORD b, raster::BlendFactor fallback) {
   return MapEnum<raster::BlendFactor, std::uint8_t>(b, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, &f) ? f : fallback;
 }
 
-std::string StateText(const char* call, const char* name, DWORD number, DWORD value) {
-  char line[128];
-  if (name) {
-    std::snprintf(line, sizeof line, "%s(%s, %u)", call, name, value);
-  } else {
-    std::snprintf(line, sizeof line, "%s(%u, %u)", call, number, value);
-  }
-  return line;
-}
-
-// A failure a test has set on the trace for this call (DeviceTrace::FailNext).
-HRESULT InjectedFailure(TraceKind kind) {
-  DeviceTrace* trace = CurrentTrace();
-  return trace ? trace->TakeFailure(kind) : 0;
-}
-
 }  // namespace
 
 Device::Device(IDirect3D3* direct3D, Surface* target, raster::Renderer& renderer)
     : direct3D_(direct3D),
       renderer_(renderer),
+      recorder_(this),
       target_(target),
       world_(Identity()),
       view_(Identity()),
@@ -222,19 +134,6 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
-void Device::Trace(int kind, const char* text, DWORD a0, DWORD a1, DWORD a2) {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
-  TraceCall call;
-  call.kind = static_cast<TraceKind>(kind);
-  call.text = text;
-  call.device = this;
-  call.arg0 = a0;
-  call.arg1 = a1;
-  call.arg2 = a2;
-  trace->Record(std::move(call));
-}
-
 HRESULT Device::AddViewport(LPDIRECT3DVIEWPORT3 viewport) {
   Viewport* v = Viewport::From(viewport);
   if (!v) return DDERR_INVALIDPARAMS;
@@ -260,7 +159,7 @@ HRESULT Device::SetCurrentViewport(LPDIRECT3DVIEWPORT3 viewport) {
   Viewport* v = Viewport::From(viewport);
   if (!v || std::find(viewports_.begin(), viewports_.end(), v) == viewports_.end()) return DDERR_INVALIDPARAMS;
   current_ = v;
-  Trace(static_cast<int>(TraceKind::SetCurrentViewport), "SetCurrentViewport()");
+  recorder_.SetCurrentViewport();
   return D3D_OK;
 }
 
@@ -273,10 +172,10 @@ HRESULT Device::GetCurrentViewport(LPDIRECT3DVIEWPORT3* viewport) {
 }
 
 HRESULT Device::BeginScene() {
-  Trace(static_cast<int>(TraceKind::BeginScene), "BeginScene()");
+  recorder_.BeginScene();
   if (inScene_) return D3DERR_SCENE_IN_SCENE;
   if (target_->Lost()) return DDERR_SURFACELOST;
-  if (HRESULT failure = InjectedFailure(TraceKind::BeginScene)) return failure;
+  if (HRESULT failure = recorder_.InjectedFailure(TraceKind::BeginScene)) return failure;
   inScene_ = true;
   // The scene's draws are rendered together, band by band on the
   // renderer's threads, when it ends (or earlier, when a surface is read or
@@ -286,11 +185,11 @@ HRESULT Device::BeginScene() {
 }
 
 HRESULT Device::EndScene() {
-  Trace(static_cast<int>(TraceKind::EndScene), "EndScene()");
+  recorder_.EndScene();
   if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
   inScene_ = false;
   renderer_.EndBatch();
-  if (HRESULT failure = InjectedFailure(TraceKind::EndScene)) return failure;
+  if (HRESULT failure = recorder_.InjectedFailure(TraceKind::EndScene)) return failure;
   return target_->Lost() ? DDERR_SURFACELOST : D3D_OK;
 }
 
@@ -302,9 +201,7 @@ HRESULT Device::GetRenderTarget(LPDIRECTDRAWSURFACE4* target) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  if (CurrentTrace())
-    Trace(static_cast<int>(TraceKind::SetRenderState),
-          StateText("SetRenderState", RenderStateName(state), state, value).c_str(), state, value);
+  recorder_.SetRenderState(state, value);
   if (state == 0 || state >= D3DRENDERSTATE_COUNT) {
     win32::ReportImprobableArgument("SetRenderState", "render state out of range; ignored", state);
     return DDERR_INVALIDPARAMS;
@@ -325,16 +222,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
                     : state == D3DTRANSFORMSTATE_VIEW       ? &view_
                     : state == D3DTRANSFORMSTATE_PROJECTION ? &projection_
                                                             : nullptr;
-  if (DeviceTrace* trace = CurrentTrace()) {
-    static const char* names[] = {"?", "WORLD", "VIEW", "PROJECTION"};
-    TraceCall call;
-    call.kind = TraceKind::SetTransform;
-    call.device = this;
-    call.arg0 = state;
-    call.matrix = *matrix;
-    call.text = std::string("SetTransform(") + names[slot ? static_cast<DWORD>(state) : 0u] + ")";
-    trace->Record(std::move(call));
-  }
+  recorder_.SetTransform(state, *matrix);
   if (!slot) return DDERR_INVALIDPARAMS;
   *slot = *matrix;
   return D3D_OK;
@@ -358,17 +246,7 @@ HRESULT Device::GetTexture(DWORD stage, LPDIRECT3DTEXTURE2* texture) {
 }
 
 HRESULT Device::SetTexture(DWORD stage, LPDIRECT3DTEXTURE2 texture) {
-  if (DeviceTrace* trace = CurrentTrace()) {
-    TraceCall call;
-    call.kind = TraceKind::SetTexture;
-    call.device = this;
-    call.arg0 = stage;
-    call.texture = texture;
-    char line[64];
-    std::snprintf(line, sizeof line, "SetTexture(%u, %s)", stage, texture ? "texture" : "null");
-    call.text = line;
-    trace->Record(std::move(call));
-  }
+  recorder_.SetTexture(stage, texture);
   if (stage >= D3DMAXTEXTURESTAGES) return DDERR_INVALIDPARAMS;
   Surface* s = Surface::From(texture);
   if (texture && !s) return DDERR_INVALIDPARAMS;
@@ -388,13 +266,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
-  if (CurrentTrace()) {
-    char call[48];
-    std::snprintf(call, sizeof call, "SetTextureStageState(%u", stage);
-    std::string text = StateText("", StageStateName(state), state, value);  // "(NAME, v)"
-    Trace(static_cast<int>(TraceKind::SetTextureStageState), (call + (", " + text.substr(1))).c_str(), stage,
-          state, value);
-  }
+  recorder_.SetTextureStageState(stage, state, value);
   if (stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
   if ((state == D3DTSS_COLOROP || state == D3DTSS_ALPHAOP) && !SupportedOp(value))
     win32::ReportImprobableArgument("SetTextureStageState", "texture operation not supported; drawn as MODULATE",
@@ -486,25 +358,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
   const auto* bytes = static_cast<const std::uint8_t*>(vertices);
   bool argsOk = vertices && vertexCount <= kMaxVertices && (!indexed || (indices && indexCount <= 3 * kMaxVertices));
 
-  if (DeviceTrace* trace = CurrentTrace()) {
-    TraceCall call;
-    call.kind = indexed ? TraceKind::DrawIndexedPrimitive : TraceKind::DrawPrimitive;
-    call.device = this;
-    call.primitive = type;
-    call.vertexFormat = fvf;
-    if (layoutOk && argsOk) {
-      for (DWORD i = 0; i < vertexCount; ++i)
-        call.vertices.push_back(DecodeForTrace(bytes + static_cast<std::size_t>(i) * layout.stride, layout));
-      if (indexed) call.indices.assign(indices, indices + indexCount);
-    }
-    Snapshot(&call.state);
-    char line[96];
-    std::snprintf(line, sizeof line, "%s(%u, fvf 0x%X, %u vertices%s)",
-                  indexed ? "DrawIndexedPrimitive" : "DrawPrimitive", static_cast<unsigned>(type), fvf, vertexCount,
-                  indexed ? (", " + std::to_string(indexCount) + " indices").c_str() : "");
-    call.text = line;
-    trace->Record(std::move(call));
-  }
+  recorder_.Draw({indexed, type, fvf, vertices, vertexCount, indices, indexCount}, argsOk,
+                 [this](TraceState* state) { Snapshot(state); });
 
   if (!layoutOk) return D3DERR_INVALIDVERTEXTYPE;
   if (!argsOk) return DDERR_INVALIDPARAMS;
@@ -602,27 +457,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
 
 HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                       D3DVALUE z) {
-  if (DeviceTrace* trace = CurrentTrace()) {
-    TraceCall call;
-    call.kind = TraceKind::Clear;
-    call.device = this;
-    call.arg0 = flags;
-    call.arg1 = color;
-    call.arg2 = count;
-    call.z = z;
-    if (rects && count) call.destRect = {rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2};
-    char line[96];
-    std::snprintf(line, sizeof line, "Clear(%u rects, flags 0x%X, color 0x%08X, z %g)", count, flags, color,
-                  static_cast<double>(z));
-    call.text = line;
-    trace->Record(std::move(call));
-  }
+  recorder_.Clear(count, rects, flags, color, z);
   if (count && !rects) return DDERR_INVALIDPARAMS;
   if (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return DDERR_INVALIDPARAMS;
   Surface* zs = target_->AttachedDepth();
   if ((flags & D3DCLEAR_ZBUFFER) && !zs) return DDERR_INVALIDPARAMS;
   if (target_->Lost() || ((flags & D3DCLEAR_ZBUFFER) && zs->Lost())) return DDERR_SURFACELOST;
-  if (HRESULT failure = InjectedFailure(TraceKind::Clear)) return failure;
+  if (HRESULT failure = recorder_.InjectedFailure(TraceKind::Clear)) return failure;
   renderer_.Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};

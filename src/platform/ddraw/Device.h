@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ddraw/ComObject.h"
+#include "platform/ddraw/DeviceRecorder.h"
 #include "platform/ddraw/interfaces.h"
 #include "platform/raster/RasterTypes.h"
 
@@ -30,7 +31,6 @@ namespace dm::ddraw {
 
 class Surface;
 class Viewport;
-struct TraceState;
 
 class Device final : public IDirect3DDevice3, public RefCounted {
  public:
@@ -75,10 +75,10 @@ class Device final : public IDirect3DDevice3, public RefCounted {
                DWORD indexCount, bool indexed);
   raster::PipelineState Pipeline();
   void Snapshot(TraceState* state) const;
-  void Trace(int kind, const char* text, DWORD a0 = 0, DWORD a1 = 0, DWORD a2 = 0);
 
   IDirect3D3* direct3D_;  // referenced
   raster::Renderer& renderer_;
+  DeviceRecorder recorder_;
   Surface* target_;       // referenced
   std::vector<Viewport*> viewports_;  // referenced
   Viewport* current_ = nullptr;

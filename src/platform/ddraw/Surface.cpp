@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/ddraw/DeviceTrace.h"
+#include "platform/ddraw/DeviceRecorder.h"
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/display/backend.h"
 #include "platform/display/fps_overlay.h"
@@ -249,21 +249,8 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
     raster::StretchBlit(src->AsView(), sr, AsView(), dr, renderer_.get());
   }
   if (SUCCEEDED(hr)) samplingDirty_ = true;
-  if (DeviceTrace* trace = CurrentTrace()) {
-    TraceCall call;
-    call.kind = TraceKind::Blt;
-    call.result = hr;
-    call.arg0 = flags;
-    call.destSurface = this;
-    call.sourceSurface = src;
-    call.destRect = {dr.left, dr.top, dr.right, dr.bottom};
-    call.sourceRect = {sr.left, sr.top, sr.right, sr.bottom};
-    char line[160];
-    std::snprintf(line, sizeof line, "Blt(dest %d,%d-%d,%d, source %d,%d-%d,%d, flags 0x%X)", dr.left, dr.top,
-                  dr.right, dr.bottom, sr.left, sr.top, sr.right, sr.bottom, flags);
-    call.text = line;
-    trace->Record(std::move(call));
-  }
+  DeviceRecorder().Blt(hr, flags, this, {dr.left, dr.top, dr.right, dr.bottom}, src,
+                       {sr.left, sr.top, sr.right, sr.bottom});
   // The primary surface is the screen: what is drawn onto it shows at once.
   if (SUCCEEDED(hr) && kind_ == SurfaceKind::Primary) Show(false);
   return hr;
@@ -276,12 +263,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 target, DWORD) {
   if (locked_ || backBuffer_->locked_) return DDERR_SURFACEBUSY;
   SettleDrawing();
   std::swap(memory_, backBuffer_->memory_);
-  if (DeviceTrace* trace = CurrentTrace()) {
-    TraceCall call;
-    call.kind = TraceKind::Flip;
-    call.text = "Flip()";
-    trace->Record(std::move(call));
-  }
+  DeviceRecorder().Flip();
   Show(true);
   return DD_OK;
 }
