@@ -1,6 +1,7 @@
 #include "platform/ddraw/DeviceRecorder.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -27,30 +28,40 @@ TraceVertex Decode(const std::uint8_t* p, const VertexLayout& l) {
   return v;
 }
 
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char line[192];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return line;
+}
+
 // "Call(NAME, value)", or with the number where the state has no name.
 std::string StateText(const char* call, const char* prefix, const char* name, DWORD number, DWORD value) {
-  char line[128];
-  if (name) {
-    std::snprintf(line, sizeof line, "%s(%s%s, %u)", call, prefix, name, value);
-  } else {
-    std::snprintf(line, sizeof line, "%s(%s%u, %u)", call, prefix, number, value);
-  }
-  return line;
+  return name ? Format("%s(%s%s, %u)", call, prefix, name, value) : Format("%s(%s%u, %u)", call, prefix, number, value);
 }
 
 }  // namespace
 
-void DeviceRecorder::Simple(TraceKind kind, const char* text, DWORD a0, DWORD a1, DWORD a2) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
+TraceCall DeviceRecorder::Call(TraceKind kind, std::string text) const {
   TraceCall call;
   call.kind = kind;
-  call.text = text;
+  call.text = std::move(text);
   call.device = device_;
+  return call;
+}
+
+void DeviceRecorder::Record(TraceCall call) { CurrentTrace()->Record(std::move(call)); }
+
+void DeviceRecorder::Simple(TraceKind kind, std::string text, DWORD a0, DWORD a1, DWORD a2) const {
+  if (!CurrentTrace()) return;
+  TraceCall call = Call(kind, std::move(text));
   call.arg0 = a0;
   call.arg1 = a1;
   call.arg2 = a2;
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::BeginScene() const { Simple(TraceKind::BeginScene, "BeginScene()"); }
@@ -61,52 +72,41 @@ void DeviceRecorder::SetCurrentViewport() const { Simple(TraceKind::SetCurrentVi
 
 void DeviceRecorder::SetRenderState(DWORD state, DWORD value) const {
   if (!CurrentTrace()) return;
-  Simple(TraceKind::SetRenderState, StateText("SetRenderState", "", RenderStateName(state), state, value).c_str(),
-         state, value);
+  Simple(TraceKind::SetRenderState, StateText("SetRenderState", "", RenderStateName(state), state, value), state,
+         value);
 }
 
 void DeviceRecorder::SetTextureStageState(DWORD stage, DWORD state, DWORD value) const {
   if (!CurrentTrace()) return;
-  char prefix[24];
-  std::snprintf(prefix, sizeof prefix, "%u, ", stage);
   Simple(TraceKind::SetTextureStageState,
-         StateText("SetTextureStageState", prefix, StageStateName(state), state, value).c_str(), stage, state, value);
+         StateText("SetTextureStageState", Format("%u, ", stage).c_str(), StageStateName(state), state, value), stage,
+         state, value);
 }
 
 void DeviceRecorder::SetTexture(DWORD stage, IDirect3DTexture2* texture) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
-  TraceCall call;
-  call.kind = TraceKind::SetTexture;
-  call.device = device_;
+  if (!CurrentTrace()) return;
+  TraceCall call = Call(TraceKind::SetTexture, Format("SetTexture(%u, %s)", stage, texture ? "texture" : "null"));
   call.arg0 = stage;
   call.texture = texture;
-  char line[64];
-  std::snprintf(line, sizeof line, "SetTexture(%u, %s)", stage, texture ? "texture" : "null");
-  call.text = line;
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::SetTransform(DWORD state, const D3DMATRIX& matrix) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
+  if (!CurrentTrace()) return;
   static const char* names[] = {"?", "WORLD", "VIEW", "PROJECTION"};
-  TraceCall call;
-  call.kind = TraceKind::SetTransform;
-  call.device = device_;
+  TraceCall call = Call(TraceKind::SetTransform, Format("SetTransform(%s)", names[state >= 1 && state <= 3 ? state : 0u]));
   call.arg0 = state;
   call.matrix = matrix;
-  call.text = std::string("SetTransform(") + names[state >= 1 && state <= 3 ? state : 0u] + ")";
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::Draw(const PrimitiveCall& p, bool readable,
                           const std::function<void(TraceState*)>& state) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
-  TraceCall call;
-  call.kind = p.indexed ? TraceKind::DrawIndexedPrimitive : TraceKind::DrawPrimitive;
-  call.device = device_;
+  if (!CurrentTrace()) return;
+  TraceCall call = Call(p.indexed ? TraceKind::DrawIndexedPrimitive : TraceKind::DrawPrimitive,
+                        Format("%s(%u, fvf 0x%X, %u vertices%s)", p.indexed ? "DrawIndexedPrimitive" : "DrawPrimitive",
+                               static_cast<unsigned>(p.type), p.vertexFormat, p.vertexCount,
+                               p.indexed ? Format(", %u indices", p.indexCount).c_str() : ""));
   call.primitive = p.type;
   call.vertexFormat = p.vertexFormat;
   VertexLayout layout;
@@ -117,50 +117,33 @@ void DeviceRecorder::Draw(const PrimitiveCall& p, bool readable,
     if (p.indexed) call.indices.assign(p.indices, p.indices + p.indexCount);
   }
   state(&call.state);
-  char line[96];
-  std::snprintf(line, sizeof line, "%s(%u, fvf 0x%X, %u vertices%s)",
-                p.indexed ? "DrawIndexedPrimitive" : "DrawPrimitive", static_cast<unsigned>(p.type), p.vertexFormat,
-                p.vertexCount, p.indexed ? (", " + std::to_string(p.indexCount) + " indices").c_str() : "");
-  call.text = line;
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
-  TraceCall call;
-  call.kind = TraceKind::Clear;
-  call.device = device_;
+  if (!CurrentTrace()) return;
+  TraceCall call = Call(TraceKind::Clear, Format("Clear(%u rects, flags 0x%X, color 0x%08X, z %g)", count, flags,
+                                                 color, static_cast<double>(z)));
   call.arg0 = flags;
   call.arg1 = color;
   call.arg2 = count;
   call.z = z;
   if (rects && count) call.destRect = {rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2};
-  char line[96];
-  std::snprintf(line, sizeof line, "Clear(%u rects, flags 0x%X, color 0x%08X, z %g)", count, flags, color,
-                static_cast<double>(z));
-  call.text = line;
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::Blt(HRESULT result, DWORD flags, const IDirectDrawSurface4* dest, const RECT& dr,
                          const IDirectDrawSurface4* source, const RECT& sr) const {
-  DeviceTrace* trace = CurrentTrace();
-  if (!trace) return;
-  TraceCall call;
-  call.kind = TraceKind::Blt;
-  call.device = device_;
+  if (!CurrentTrace()) return;
+  TraceCall call = Call(TraceKind::Blt, Format("Blt(dest %d,%d-%d,%d, source %d,%d-%d,%d, flags 0x%X)", dr.left,
+                                               dr.top, dr.right, dr.bottom, sr.left, sr.top, sr.right, sr.bottom, flags));
   call.result = result;
   call.arg0 = flags;
   call.destSurface = dest;
   call.sourceSurface = source;
   call.destRect = dr;
   call.sourceRect = sr;
-  char line[160];
-  std::snprintf(line, sizeof line, "Blt(dest %d,%d-%d,%d, source %d,%d-%d,%d, flags 0x%X)", dr.left, dr.top,
-                dr.right, dr.bottom, sr.left, sr.top, sr.right, sr.bottom, flags);
-  call.text = line;
-  trace->Record(std::move(call));
+  Record(std::move(call));
 }
 
 void DeviceRecorder::Flip() const { Simple(TraceKind::Flip, "Flip()"); }

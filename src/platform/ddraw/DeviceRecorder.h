@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/interfaces.h"
@@ -45,7 +46,10 @@ class DeviceRecorder {
   HRESULT InjectedFailure(TraceKind kind) const;
 
  private:
-  void Simple(TraceKind kind, const char* text, DWORD a0 = 0, DWORD a1 = 0, DWORD a2 = 0) const;
+  // A call from this recorder's device; Record hands it to the installed trace.
+  TraceCall Call(TraceKind kind, std::string text) const;
+  static void Record(TraceCall call);
+  void Simple(TraceKind kind, std::string text, DWORD a0 = 0, DWORD a1 = 0, DWORD a2 = 0) const;
 
   const void* device_;
 };
