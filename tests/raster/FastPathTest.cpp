@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -214,6 +216,28 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
         }
       }
     }
+}
+
+// A table left short by its initialiser would have null entries at its end.
+TEST(FastPaths, EveryLevelFillsEveryEntry) {
+  for (const Kernels* k : Levels()) {
+    const void* entries[] = {
+        reinterpret_cast<const void*>(k->affinePositions),  reinterpret_cast<const void*>(k->reciprocals),
+        reinterpret_cast<const void*>(k->perspectivePositions), reinterpret_cast<const void*>(k->sampleLinear),
+        reinterpret_cast<const void*>(k->samplePoint),      reinterpret_cast<const void*>(k->lerpRows),
+        reinterpret_cast<const void*>(k->lerpGather),       reinterpret_cast<const void*>(k->lerpPositions),
+        reinterpret_cast<const void*>(k->lerpAffine),       reinterpret_cast<const void*>(k->rowRange),
+        reinterpret_cast<const void*>(k->alphaProduct),     reinterpret_cast<const void*>(k->depthLessEqual16),
+        reinterpret_cast<const void*>(k->blendAlpha),       reinterpret_cast<const void*>(k->blendAdd),
+        reinterpret_cast<const void*>(k->blendAddByAlpha),  reinterpret_cast<const void*>(k->blendBrighten),
+        reinterpret_cast<const void*>(k->shadeTexturedRuns),
+    };
+    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+      EXPECT_NE(entries[i], nullptr) << "level " << static_cast<int>(k->level) << " entry " << i;
+    EXPECT_GT(k->block, 0);
+    EXPECT_EQ(k->block & (k->block - 1), 0) << "a power of two";
+  }
 }
 
 TEST(FastPaths, RendererTakesTheBestLevelUnlessFastPathsAreOff) {

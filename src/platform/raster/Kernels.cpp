@@ -6,7 +6,7 @@ namespace dm::raster {
 namespace {
 
 const Kernels kGeneric = {
-    KernelLevel::Generic,        reference::AffinePositions, reference::Reciprocals,   reference::PerspectivePositions,
+    KernelLevel::Generic, 1,     reference::AffinePositions, reference::Reciprocals,   reference::PerspectivePositions,
     reference::SampleLinear,     reference::SamplePoint,     reference::LerpRows,      reference::LerpGather,
     reference::LerpPositions,    reference::LerpAffine,      reference::RowRange,      reference::AlphaProduct,
     reference::DepthLessEqual16, reference::BlendAlpha,      reference::BlendAdd,      reference::BlendAddByAlpha,

@@ -37,6 +37,10 @@ constexpr int kRowSlack = 8;
 
 struct Kernels {
   KernelLevel level;
+  // Pixels the kernels work on together (a power of two): a count rounded up
+  // to a multiple costs no more, the lanes past the end being worked out like
+  // the others. 1: any count, exactly.
+  int block;
   // Normalised positions (start + i × step) >> 16 of an affine span.
   void (*affinePositions)(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
   // q[i] = 1 / (r0 + dr × i), 0 where that is 0.

@@ -122,7 +122,7 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   job.color = color;
   job.depth = depth;
   job.fastPaths = fastPaths_;
-  job.kernels = kernels_;
+  job.kernels = &SpanKernels();
   job.scissor.left = std::max(0, viewport.x);
   job.scissor.top = std::max(0, viewport.y);
   job.scissor.right = std::min(color.width, viewport.x + viewport.width);

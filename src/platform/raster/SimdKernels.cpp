@@ -623,7 +623,7 @@ void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const Textured
 
 const Kernels* Avx2Kernels() {
   static const Kernels table = {
-      KernelLevel::Avx2, AffinePositions, Reciprocals,     PerspectivePositions, SampleLinear,     SamplePoint,
+      KernelLevel::Avx2, 8, AffinePositions, Reciprocals,     PerspectivePositions, SampleLinear,     SamplePoint,
       LerpRows,          LerpGather,      LerpPositions,   LerpAffine,           RowRange,         AlphaProduct,
       DepthLessEqual16,  BlendAlpha,      BlendAdd,        BlendAddByAlpha,      BlendBrighten,    ShadeTexturedRuns,
   };

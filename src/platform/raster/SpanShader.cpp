@@ -226,8 +226,6 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];
   const bool needDiffuse = CombinerUsesDiffuse(kind) && !constantSource;
   const Kernels& kernels = *job.kernels;
-  // Fast kernels work on whole blocks of eight (the generic ones take any count).
-  const bool blocks = job.fastPaths && kernels.level != KernelLevel::Generic;
 
   std::uint8_t mask[kChunk];
   float q[kChunk];
@@ -282,13 +280,13 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     }
     if (!colorWrite) continue;
 
-    // The eight-pixel kernels run over whole blocks: lanes past the span's
-    // end are worked out like the others (valid positions, never written), so
-    // a short span needs no one-at-a-time tail.
-    const int lanes = blocks ? std::min(kChunk, (n + 7) & ~7) : n;
+    // The kernels run over whole blocks: lanes past the span's end are worked
+    // out like the others (valid positions, never written), so a short span
+    // needs no one-at-a-time tail.
+    const int lanes = std::min(kChunk, (n + kernels.block - 1) & ~(kernels.block - 1));
     if (s.perspective) {
       float r0 = static_cast<float>(s.rhw.At(fx, fy)), dr = static_cast<float>(s.rhw.dx);
-      (job.fastPaths ? kernels.reciprocals : reference::Reciprocals)(r0, dr, lanes, q);
+      kernels.reciprocals(r0, dr, lanes, q);
     }
 
     for (int k = 0; k < kMaxStages; ++k) {
@@ -302,9 +300,8 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       if (s.perspective) {
         float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
         float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
-        auto positions = job.fastPaths ? kernels.perspectivePositions : reference::PerspectivePositions;
-        positions(u0, du, q, t.width, stage.addressU, lanes, px);
-        positions(v0, dv, q, t.height, stage.addressV, lanes, py);
+        kernels.perspectivePositions(u0, du, q, t.width, stage.addressU, lanes, px);
+        kernels.perspectivePositions(v0, dv, q, t.height, stage.addressV, lanes, py);
       } else {
         // Affine: positions step by a constant in fine fixed point.
         std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
@@ -315,9 +312,8 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
             SampleAffineRow(kernels, t, stage.addressU, stage.addressV, u0, du,
                             NormalizePosition(v0 >> 16, t.height, stage.addressV), lanes, tex[k]))
           continue;  // sampled straight from the span's start and step
-        auto positions = job.fastPaths ? kernels.affinePositions : reference::AffinePositions;
-        positions(u0, du, t.width, stage.addressU, lanes, px);
-        positions(v0, dv, t.height, stage.addressV, lanes, py);
+        kernels.affinePositions(u0, du, t.width, stage.addressU, lanes, px);
+        kernels.affinePositions(v0, dv, t.height, stage.addressV, lanes, py);
       }
       if (job.fastPaths) {
         SamplePositions(kernels, t, stage.addressU, stage.addressV, s.filter[k], px, py, lanes, tex[k], rows);

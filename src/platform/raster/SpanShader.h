@@ -40,7 +40,7 @@ struct DrawJob {
   // When false, all pixels go through the straightforward per-pixel path
   // (used to check the fast paths against it).
   bool fastPaths = true;
-  const Kernels* kernels = nullptr;  // the renderer's level
+  const Kernels* kernels = nullptr;  // the renderer's level (generic while fastPaths is off)
   SpanPlan plan;  // from PlanSpans, once the fields above are set
 };
 
