@@ -122,7 +122,7 @@ TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
   std::mt19937 rng(919);
   const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
   const float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                       1e30f, -1e30f};
+                       1e30f, -1e30f, 1e-20f, -1e-20f, -0x1p-50f, -0x1p-60f};
   std::uniform_real_distribution<float> rhw(-0.5f, 2.0f), coord(-4.0f, 5.0f), slope(-0.2f, 0.2f);
   for (int round = 0; round < 2000; ++round) {
     const int size = round % 3 == 0 ? 3 + static_cast<int>(rng() % 60) : 1 << (rng() % 11);
@@ -130,7 +130,15 @@ TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
     const int n = 1 + static_cast<int>(rng() % 64);
     float r0 = rhw(rng), dr = slope(rng) * 0.1f, c0 = coord(rng), dc = slope(rng);
     if (round % 10 == 0) r0 = odd[rng() % 6];
-    if (round % 10 == 1) c0 = odd[rng() % 6];
+    if (round % 10 == 1) c0 = odd[rng() % 10];
+    if (round % 10 == 2) {
+      // Coordinates about where the positions leave 32 bits or are clamped.
+      const float edge = std::min(65536.0f, 1073741824.0f / (static_cast<float>(size) * 256.0f));
+      c0 = (rng() % 2 ? edge : -edge) * (1.0f + coord(rng) * 1e-6f);
+      r0 = 1.0f;
+      dr = 0.0f;
+      dc = slope(rng) * edge * 1e-5f;
+    }
     float q[64], plainQ[64];
     k->reciprocals(r0, dr, n, q);
     reference::Reciprocals(r0, dr, n, plainQ);

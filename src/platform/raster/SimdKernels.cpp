@@ -112,9 +112,18 @@ namespace {
 // arithmetic on the same operations as TexelPosition and NormalizePosition;
 // the reduction of a wrapping position is p − span × floor(p / span), exact
 // for a power-of-two span. For power-of-two WRAP and CLAMP/BORDER only.
+//
+// With a power-of-two side the same positions come from floats: x = u × 256 ×
+// size is then exact, and so is u × size − 0.5 in double unless u × size is
+// below 2^-30; so the position is floor(x) − 128, except that for
+// −2^-46 <= x < 0 the double subtraction rounds to −0.5 (position −128).
+// Lanes that could leave int32 or need the coordinate clamped (or are NaN)
+// send the block down the double path.
 struct PositionMap {
   __m256d limit, sizeD, half, scale, span, invSpan, low;
-  bool wrap;
+  __m256 scaleF, limitF;
+  __m256i spanI, maskI, lowI;
+  bool wrap, pow2;
 
   DM_AVX2 PositionMap(int size, bool wrapping)
       : limit(_mm256_set1_pd(65536.0)),
@@ -124,7 +133,13 @@ struct PositionMap {
         span(_mm256_set1_pd(size * 256.0)),
         invSpan(_mm256_set1_pd(1.0 / (size * 256.0))),
         low(_mm256_set1_pd(-256.0)),
-        wrap(wrapping) {}
+        scaleF(_mm256_set1_ps(size * 256.0f)),
+        limitF(_mm256_set1_ps(size * 256.0f * 65536.0f < 1073741824.0f ? size * 256.0f * 65536.0f : 1073741824.0f)),
+        spanI(_mm256_set1_epi32(size * 256)),
+        maskI(_mm256_set1_epi32(size * 256 - 1)),
+        lowI(_mm256_set1_epi32(-256)),
+        wrap(wrapping),
+        pow2(size > 0 && (size & (size - 1)) == 0 && size <= (1 << 20)) {}
 
   DM_AVX2 __m128i Four(__m128 u) const {
     __m256d d = _mm256_cvtps_pd(u);
@@ -139,6 +154,16 @@ struct PositionMap {
     return _mm256_cvttpd_epi32(p);
   }
   DM_AVX2 __m256i Eight(__m256 u) const {
+    if (pow2) {
+      const __m256 x = _mm256_mul_ps(u, scaleF);
+      const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+      if (_mm256_movemask_ps(_mm256_cmp_ps(magnitude, limitF, _CMP_LT_OQ)) == 0xFF) {
+        const __m256 below = _mm256_cmp_ps(x, _mm256_set1_ps(-0x1p-46f), _CMP_LT_OQ);
+        const __m256 rounded = _mm256_blendv_ps(_mm256_max_ps(x, _mm256_setzero_ps()), x, below);
+        const __m256i p = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(rounded)), _mm256_set1_epi32(128));
+        return wrap ? _mm256_and_si256(p, maskI) : _mm256_max_epi32(lowI, _mm256_min_epi32(p, spanI));
+      }
+    }
     return _mm256_set_m128i(Four(_mm256_extractf128_ps(u, 1)), Four(_mm256_castps256_ps128(u)));
   }
 };
