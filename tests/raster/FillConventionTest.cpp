@@ -2,6 +2,7 @@
 // top-left rule, shared edges drawn once, culling, clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -175,6 +176,60 @@ TEST(Clipping, NearPlaneKeepsOnlyWhatIsInFront) {
                          V(1, -1, -2, 0xFFFFFFFFu, 0, 0, -1)},
             false);
   EXPECT_EQ(none.Covered(), 0);
+}
+
+// A clip-space mesh whose triangles share vertices (some between the near
+// and far planes, some beyond them) draws as the same triangles each given
+// its own three vertices, draw after draw with new vertices at the same
+// indices; and with every vertex between the planes, as its projection
+// drawn in screen space.
+TEST(Clipping, SharedVerticesDrawAsTheirOwnCopies) {
+  Renderer r(1);
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> jitter(-0.08f, 0.08f), depth(-0.4f, 1.3f);
+  const int side = 6;
+  std::vector<std::uint32_t> indices;
+  for (int y = 0; y + 1 < side; ++y)
+    for (int x = 0; x + 1 < side; ++x) {
+      const std::uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, d});
+    }
+  const std::size_t triangles = indices.size() / 3;
+  Canvas shared(40, 40), copies(40, 40);
+  for (int draw = 0; draw < 4; ++draw) {
+    const bool between = draw == 3;
+    std::vector<Vertex> mesh;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const float w = 1.0f + 0.5f * static_cast<float>(x) / side;
+        Vertex v = V((-0.9f + 1.8f * x / (side - 1) + jitter(rng)) * w, (-0.9f + 1.8f * y / (side - 1) + jitter(rng)) * w,
+                     depth(rng) * w, static_cast<std::uint32_t>(rng()) | 0xFF000000u, 0, 0, w);
+        if (between) v.z = std::clamp(v.z, 0.0f, w);
+        mesh.push_back(v);
+      }
+    std::vector<Vertex> own;
+    for (std::uint32_t i : indices) own.push_back(mesh[i]);
+    Canvas projected = shared;  // before this draw
+    r.DrawTriangles(Solid(), shared.View(), shared.Target(), shared.Depth(), mesh.data(), mesh.size(), indices.data(),
+                    triangles, false);
+    copies.Draw(r, Solid(), own, false);
+    ASSERT_EQ(shared.color, copies.color) << "draw " << draw;
+    if (between) {
+      std::vector<Vertex> screen;
+      for (std::uint32_t i : indices) {
+        const ScreenVertex p = ProjectToScreen(mesh[i], shared.View());
+        Vertex v = mesh[i];
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+        v.w = p.rhw;
+        screen.push_back(v);
+      }
+      projected.Draw(r, Solid(), screen);
+      EXPECT_EQ(projected.color, shared.color);
+    }
+  }
+  EXPECT_GT(shared.Covered(), 40 * 40 / 4);
 }
 
 TEST(Clipping, HugeScreenCoordinatesAreClippedNotWrapped) {

@@ -140,6 +140,21 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   // Geometry first: transform, clip, cull; the surviving triangles are kept
   // so both bands can walk them.
   triangles_.clear();
+  if (!screenSpace) {
+    projected_.resize(vertexCount);
+    projectedState_.assign(vertexCount, 0);
+  }
+  // Whether vertex i lies between the near and far planes (so clipping keeps
+  // it as it is), and if so its projection.
+  auto unclipped = [&](std::uint32_t i) {
+    std::uint8_t& state = projectedState_[i];
+    if (state == 0) {
+      const Vertex& v = vertices[i];
+      state = v.z >= 0 && v.w - v.z >= 0 ? 1 : 2;  // ClipNearFar's own tests
+      if (state == 1) projected_[i] = ProjectToScreen(v, viewport);
+    }
+    return state == 1;
+  };
   double minY = 1e30, maxY = -1e30, area = 0;
   for (std::size_t t = 0; t < triCount; ++t) {
     std::uint32_t i0 = indices[3 * t], i1 = indices[3 * t + 1], i2 = indices[3 * t + 2];
@@ -150,6 +165,11 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
       poly[0] = FromScreenSpace(vertices[i0]);
       poly[1] = FromScreenSpace(vertices[i1]);
       poly[2] = FromScreenSpace(vertices[i2]);
+      n = 3;
+    } else if (unclipped(i0) && unclipped(i1) && unclipped(i2)) {
+      poly[0] = projected_[i0];
+      poly[1] = projected_[i1];
+      poly[2] = projected_[i2];
       n = 3;
     } else {
       Vertex in[3] = {vertices[i0], vertices[i1], vertices[i2]};

@@ -96,6 +96,10 @@ class Renderer {
   bool fastPaths_ = true;
   const Kernels* kernels_ = &KernelsAt(BestKernelLevel());
   std::vector<ScreenVertex> triangles_;  // three per surviving triangle
+  // Clip-space vertices of the current draw between the near and far planes,
+  // projected once however many triangles share them.
+  std::vector<ScreenVertex> projected_;
+  std::vector<std::uint8_t> projectedState_;  // 0 not yet looked at, 1 projected, 2 outside
   bool batching_ = false;
   std::vector<Recorded> batch_;
   std::vector<DrawSpan> batchSpans_;
