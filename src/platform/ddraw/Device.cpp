@@ -464,7 +464,6 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
   if ((flags & D3DCLEAR_ZBUFFER) && !zs) return DDERR_INVALIDPARAMS;
   if (target_->Lost() || ((flags & D3DCLEAR_ZBUFFER) && zs->Lost())) return DDERR_SURFACELOST;
   if (HRESULT failure = recorder_.InjectedFailure(TraceKind::Clear)) return failure;
-  renderer_.Flush();  // clears come after the draws before them
   raster::Rect view{static_cast<int>(vd.dwX), static_cast<int>(vd.dwY), static_cast<int>(vd.dwX + vd.dwWidth),
                     static_cast<int>(vd.dwY + vd.dwHeight)};
   const raster::ColorTarget colorTarget = target_->AsColorTarget();
@@ -473,13 +472,16 @@ HRESULT Device::Clear(const D3DVIEWPORT2& vd, DWORD count, const D3DRECT* rects,
     raster::Rect r{std::max<int>(rects[i].x1, view.left), std::max<int>(rects[i].y1, view.top),
                    std::min<int>(rects[i].x2, view.right), std::min<int>(rects[i].y2, view.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    // The renderer's threads fill their share of the rows.
-    std::function<void(int, int)> fill = [&](int top, int bottom) {
-      raster::Rect band{r.left, top, r.right, bottom};
-      if (flags & D3DCLEAR_TARGET) raster::ClearColor(colorTarget, band, color);
-      if (flags & D3DCLEAR_ZBUFFER) raster::ClearDepth(depthTarget, band, z);
-    };
-    renderer_.ForRows(r.top, r.bottom, static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), fill);
+    // Recorded after the draws before it: the rows are filled band by band
+    // with the scene that follows, while they are in cache.
+    if (flags & D3DCLEAR_TARGET)
+      renderer_.DeferRows(r.top, r.bottom, colorTarget.pitch, nullptr, colorTarget.pixels, [=](int top, int bottom) {
+        raster::ClearColor(colorTarget, raster::Rect{r.left, top, r.right, bottom}, color);
+      });
+    if (flags & D3DCLEAR_ZBUFFER)
+      renderer_.DeferRows(r.top, r.bottom, depthTarget.pitch, nullptr, depthTarget.data, [=](int top, int bottom) {
+        raster::ClearDepth(depthTarget, raster::Rect{r.left, top, r.right, bottom}, z);
+      });
   }
   return D3D_OK;
 }

@@ -210,9 +210,10 @@ HRESULT Surface::Unlock(LPRECT) {
 
 HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX effects) {
-  SettleDrawing();
   Surface* src = From(source);
-  if (src) src->SettleDrawing();
+  // Another renderer's drawing into the source is done first; this one's
+  // own pending work is ordered by the renderer (DeferRows).
+  if (src && src->renderer_ != renderer_) src->SettleDrawing();
   HRESULT hr = DD_OK;
   raster::Rect dr, sr;
   if (lost_ || (src && src->lost_)) {
@@ -227,6 +228,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
         (!depth && !colorFormatValid_)) {
       hr = DDERR_INVALIDPARAMS;
     } else {
+      SettleDrawing();
       raster::SurfaceView view = AsView();
       view.format.bytes = bytesPerPixel_;
       raster::FillRect(view, dr, depth ? effects->dwFillDepth : effects->dwFillColor);
@@ -241,12 +243,19 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
     hr = DDERR_INVALIDRECT;
   } else if (src == this) {
     // Source and destination share memory: copy the source out first.
+    SettleDrawing();
     std::vector<std::uint8_t> copy = memory_;
     raster::SurfaceView from = AsView();
     from.pixels = copy.data();
     raster::StretchBlit(from, sr, AsView(), dr, renderer_.get());
-  } else {
+  } else if (kind_ == SurfaceKind::Primary || src->renderer_ != renderer_) {
+    // Shown at once, or read from memory another renderer may change.
+    SettleDrawing();
     raster::StretchBlit(src->AsView(), sr, AsView(), dr, renderer_.get());
+  } else {
+    // Written with the scene that follows, band by band (a background under
+    // the draws), or by whatever reads or changes the surfaces first.
+    raster::DeferStretchBlit(src->AsView(), sr, AsView(), dr, *renderer_);
   }
   if (SUCCEEDED(hr)) samplingDirty_ = true;
   DeviceRecorder().Blt(hr, flags, this, {dr.left, dr.top, dr.right, dr.bottom}, src,

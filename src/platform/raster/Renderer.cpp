@@ -42,7 +42,19 @@ int Renderer::ThreadsFor(std::size_t pixels) const {
   return static_cast<int>(std::min<std::size_t>(pool_->Threads(), 1 + pixels / kPixelsPerThread));
 }
 
+namespace {
+
+bool Holds(const std::vector<const void*>& set, const void* p) {
+  return p && std::find(set.begin(), set.end(), p) != set.end();
+}
+void Note(std::vector<const void*>* set, const void* p) {
+  if (p && !Holds(*set, p)) set->push_back(p);
+}
+
+}  // namespace
+
 void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn) {
+  if (!batchSpans_.empty()) Flush();
   if (bottom <= top) return;
   const int parts = std::min(ThreadsFor(pixels), bottom - top);
   if (parts == 1) {
@@ -65,9 +77,25 @@ void Renderer::SetupTriangles(std::size_t begin, std::size_t end) {
   }
 }
 
+void Renderer::DeferRows(int top, int bottom, int rowBytes, const void* reads, const void* writes,
+                         std::function<void(int, int)> fn) {
+  if (bottom <= top) return;
+  if (Holds(batchWrites_, reads) || Holds(batchReads_, writes)) Flush();
+  batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, 0, 0, batchPasses_.size()});
+  batchPasses_.push_back(std::move(fn));
+  Note(&batchReads_, reads);
+  Note(&batchWrites_, writes);
+  batchRowBytes_ = std::max(batchRowBytes_, rowBytes);
+  batchPixels_ += static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(std::max(rowBytes / 4, 1));
+}
+
 void Renderer::RenderBand(int top, int bottom) const {
   for (const DrawSpan& span : batchSpans_) {
     if (span.rows.bottom <= top || span.rows.top >= bottom) continue;
+    if (span.pass != kNoPass) {
+      batchPasses_[span.pass](std::max(top, span.rows.top), std::min(bottom, span.rows.bottom));
+      continue;
+    }
     for (std::size_t t = span.first; t < span.first + span.count; ++t) {
       const RowSpan& rows = batchTriangleRows_[t];
       if (rows.bottom <= top || rows.top >= bottom) continue;
@@ -77,7 +105,7 @@ void Renderer::RenderBand(int top, int bottom) const {
 }
 
 void Renderer::Flush() {
-  if (batch_.empty()) return;
+  if (batchSpans_.empty()) return;
   // The jobs point at their own recorded state; the vector no longer grows.
   for (Recorded& r : batch_) r.job.state = &r.state;
   int top = batchSpans_[0].rows.top, bottom = batchSpans_[0].rows.bottom;
@@ -85,7 +113,7 @@ void Renderer::Flush() {
     top = std::min(top, span.rows.top);
     bottom = std::max(bottom, span.rows.bottom);
   }
-  const int pitch = std::max(batch_[0].job.color.pitch, 1);
+  const int pitch = std::max(batchRowBytes_, 1);
   const int bandRows = bandRows_ > 0 ? bandRows_ : std::clamp(kBandBytes / pitch, kMinBandRows, kMaxBandRows);
   const int bands = (bottom - top + bandRows - 1) / bandRows;
   const int threads = std::min(ThreadsFor(batchPixels_), bands);
@@ -97,7 +125,8 @@ void Renderer::Flush() {
     SetupTriangles(0, triangles);
     for (int b = 0; b < bands; ++b) RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
   } else {
-    pool_->Run(threads, [&](int part) { SetupTriangles(triangles * part / threads, triangles * (part + 1) / threads); });
+    if (triangles > 0)
+      pool_->Run(threads, [&](int part) { SetupTriangles(triangles * part / threads, triangles * (part + 1) / threads); });
     // Bands go to whichever thread is free, top to bottom.
     std::atomic<int> next{0};
     pool_->Run(threads, [&](int) {
@@ -107,6 +136,10 @@ void Renderer::Flush() {
   }
   batch_.clear();
   batchSpans_.clear();
+  batchPasses_.clear();
+  batchWrites_.clear();
+  batchReads_.clear();
+  batchRowBytes_ = 0;
   batchTriangles_.clear();
   batchTriangleRows_.clear();
   batchTriangleDraw_.clear();
@@ -133,6 +166,9 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
     job.scissor.bottom = std::min(job.scissor.bottom, depth.height);
   }
   if (job.scissor.left >= job.scissor.right || job.scissor.top >= job.scissor.bottom) return;
+  // Over memory a pending copy still reads: the pending work first (a draw
+  // outside a batch does it in ForRows).
+  if (Holds(batchReads_, color.pixels) || Holds(batchReads_, depth.data)) Flush();
   job.plan = PlanSpans(job);
   const float gl = static_cast<float>(job.scissor.left) - 1, gt = static_cast<float>(job.scissor.top) - 1;
   const float gr = static_cast<float>(job.scissor.right) + 1, gb = static_cast<float>(job.scissor.bottom) + 1;
@@ -221,6 +257,9 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
     }
     batchTriangles_.insert(batchTriangles_.end(), triangles_.begin(), triangles_.end());
     batchPixels_ += pixels;
+    Note(&batchWrites_, color.pixels);
+    Note(&batchWrites_, depth.data);
+    batchRowBytes_ = std::max(batchRowBytes_, color.pitch);
     return;
   }
   const std::vector<ScreenVertex>& tris = triangles_;

@@ -65,7 +65,19 @@ class Renderer {
 
   // Runs fn(rowBegin, rowEnd) over [top, bottom), split in bands over the
   // threads as far as the work (`pixels`) is large enough to pay for them.
+  // Whatever was deferred is done first.
   void ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn);
+
+  // Records fn(rowBegin, rowEnd) over the rows [top, bottom) of a surface
+  // (rows of `rowBytes`) into the batch, open or not: at the next Flush it
+  // runs band by band in order with the draws around it, so a clear or a
+  // copy under a scene touches each band's rows while they are in cache.
+  // It writes the memory at `writes` and may read any row at `reads` (or
+  // null): where the pending work writes what it reads or reads what it
+  // writes, that work is done first. The same rules as for draws hold until
+  // the Flush.
+  void DeferRows(int top, int bottom, int rowBytes, const void* reads, const void* writes,
+                 std::function<void(int, int)> fn);
 
  private:
   // A draw recorded in a batch: its state and job. Its rows and triangles
@@ -83,7 +95,9 @@ class Renderer {
   struct DrawSpan {
     RowSpan rows;
     std::size_t first = 0, count = 0;
+    std::size_t pass = kNoPass;  // or an entry of batchPasses_ instead of triangles
   };
+  static constexpr std::size_t kNoPass = ~std::size_t{0};
 
   // How many threads work on `pixels`, each at least its share.
   int ThreadsFor(std::size_t pixels) const;
@@ -107,6 +121,10 @@ class Renderer {
   std::vector<RowSpan> batchTriangleRows_;
   std::vector<std::uint32_t> batchTriangleDraw_;  // the draw of each triangle
   std::vector<TriangleScan> batchScans_;
+  std::vector<std::function<void(int, int)>> batchPasses_;
+  // The memory the pending batch writes (targets) and reads (pass sources).
+  std::vector<const void*> batchWrites_, batchReads_;
+  int batchRowBytes_ = 0;  // the widest row recorded, for the band size
   std::size_t batchPixels_ = 0;
   int bandRows_ = 0;
 

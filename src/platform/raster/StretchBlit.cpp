@@ -1,6 +1,7 @@
 #include "platform/raster/StretchBlit.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/raster/Renderer.h"
@@ -23,82 +24,111 @@ std::vector<std::int32_t> Positions(int srcOrigin, int srcSize, int dstSize) {
   return pos;
 }
 
-}  // namespace
-
-void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, Renderer* rows) {
-  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-
-  // Source as A8R8G8B8 words: used in place when it already is, else converted.
-  std::vector<std::uint32_t> converted;
-  const std::uint32_t* base;
-  std::size_t stride;  // in words
-  if (IsArgbWords(src.format)) {
-    base = reinterpret_cast<const std::uint32_t*>(src.pixels);
-    stride = static_cast<std::size_t>(src.pitch) / 4;
-  } else {
-    converted.resize(static_cast<std::size_t>(src.width) * src.height);
-    for (int y = sr.top; y < sr.bottom; ++y)
-      RowToArgb(src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
-                src.format, sw, converted.data() + static_cast<std::size_t>(y) * src.width + sr.left);
-    base = converted.data();
-    stride = static_cast<std::size_t>(src.width);
-  }
-
-  const bool sameSize = sw == dw && sh == dh;
-  std::vector<std::int32_t> xs = sameSize ? std::vector<std::int32_t>() : Positions(sr.left, sw, dw);
-  std::vector<std::int32_t> ys = sameSize ? std::vector<std::int32_t>() : Positions(sr.top, sh, dh);
-  const std::int32_t lastY = sr.bottom - 1;
-
-  // Stretching filters in two passes per row: the two source rows are mixed
-  // once per source column, then each destination pixel mixes two columns.
-  // The renderer's kernels do both (without one, the best level here).
-  const Kernels& kernels = rows ? rows->SpanKernels() : KernelsAt(BestKernelLevel());
-  // Source column and weight of each destination column, relative to the rectangle.
-  std::vector<std::int32_t> columns(static_cast<std::size_t>(dw)), weights(static_cast<std::size_t>(dw));
-  if (!sameSize)
+// A stretch copy set up once (source rows and columns of each destination
+// pixel), then written any band of destination rows at a time.
+class StretchCopy {
+ public:
+  StretchCopy(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, const Kernels& kernels)
+      : src_(src), dst_(dst), sr_(sr), dr_(dr), kernels_(kernels) {
+    const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    // Source as A8R8G8B8 words: used in place when it already is, else converted.
+    if (IsArgbWords(src.format)) {
+      base_ = reinterpret_cast<const std::uint32_t*>(src.pixels);
+      stride_ = static_cast<std::size_t>(src.pitch) / 4;
+    } else {
+      converted_.resize(static_cast<std::size_t>(src.width) * src.height);
+      for (int y = sr.top; y < sr.bottom; ++y)
+        RowToArgb(src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
+                  src.format, sw, converted_.data() + static_cast<std::size_t>(y) * src.width + sr.left);
+      base_ = converted_.data();
+      stride_ = static_cast<std::size_t>(src.width);
+    }
+    sameSize_ = sw == dw && sh == dh;
+    if (sameSize_) return;
+    ys_ = Positions(sr.top, sh, dh);
+    // Source column and weight of each destination column, relative to the rectangle.
+    const std::vector<std::int32_t> xs = Positions(sr.left, sw, dw);
+    columns_.resize(static_cast<std::size_t>(dw));
+    weights_.resize(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x) {
       std::int32_t px = xs[static_cast<std::size_t>(x)] - (sr.left << 16);
-      columns[static_cast<std::size_t>(x)] = px >> 16;
-      weights[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
+      columns_[static_cast<std::size_t>(x)] = px >> 16;
+      weights_[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
     }
-  // A destination of A8R8G8B8 words is written in place, without a line copy.
-  const bool direct = IsArgbWords(dst.format);
-  auto band = [&](int rowBegin, int rowEnd) {
+  }
+
+  // Destination rows [dstRect.top + rowBegin, dstRect.top + rowEnd).
+  // Stretching filters in two passes per row: the two source rows are mixed
+  // once per source column, then each destination pixel mixes two columns.
+  void Rows(int rowBegin, int rowEnd) const {
+    const int sw = sr_.right - sr_.left, dw = dr_.right - dr_.left;
+    const std::int32_t lastY = sr_.bottom - 1;
+    // A destination of A8R8G8B8 words is written in place, without a line copy.
+    const bool direct = IsArgbWords(dst_.format);
     std::vector<std::uint32_t> buffer(direct ? 0 : static_cast<std::size_t>(dw));
-    std::vector<std::uint32_t> mixed(static_cast<std::size_t>(sw) + 1 + kRowSlack);
+    std::vector<std::uint32_t> mixed(sameSize_ ? 0 : static_cast<std::size_t>(sw) + 1 + kRowSlack);
     for (int y = rowBegin; y < rowEnd; ++y) {
-      std::uint8_t* target = dst.pixels + static_cast<std::size_t>(dr.top + y) * dst.pitch +
-                             static_cast<std::size_t>(dr.left) * dst.format.bytes;
+      std::uint8_t* target = dst_.pixels + static_cast<std::size_t>(dr_.top + y) * dst_.pitch +
+                             static_cast<std::size_t>(dr_.left) * dst_.format.bytes;
       std::uint32_t* line = direct ? reinterpret_cast<std::uint32_t*>(target) : buffer.data();
-      if (sameSize) {
-        const std::uint32_t* s = base + static_cast<std::size_t>(sr.top + y) * stride + sr.left;
+      if (sameSize_) {
+        const std::uint32_t* s = base_ + static_cast<std::size_t>(sr_.top + y) * stride_ + sr_.left;
         std::copy(s, s + dw, line);
       } else {
-        std::int32_t py = ys[static_cast<std::size_t>(y)];
+        std::int32_t py = ys_[static_cast<std::size_t>(y)];
         int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
         std::uint32_t fy = (static_cast<std::uint32_t>(py) >> 8) & 0xFF;
-        const std::uint32_t* r0 = base + static_cast<std::size_t>(y0) * stride + sr.left;
-        const std::uint32_t* r1 = base + static_cast<std::size_t>(y1) * stride + sr.left;
+        const std::uint32_t* r0 = base_ + static_cast<std::size_t>(y0) * stride_ + sr_.left;
+        const std::uint32_t* r1 = base_ + static_cast<std::size_t>(y1) * stride_ + sr_.left;
         if (fy == 0) {
           std::copy(r0, r0 + sw, mixed.begin());
         } else {
-          kernels.lerpRows(r0, r1, fy, sw, mixed.data());
+          kernels_.lerpRows(r0, r1, fy, sw, mixed.data());
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
-        kernels.lerpGather(mixed.data(), columns.data(), weights.data(), dw, line);
+        kernels_.lerpGather(mixed.data(), columns_.data(), weights_.data(), dw, line);
       }
-      if (!src.format.alpha)
+      if (!src_.format.alpha)
         for (int x = 0; x < dw; ++x) line[x] |= 0xFF000000u;
-      if (!direct) RowFromArgb(line, dst.format, dw, target);
+      if (!direct) RowFromArgb(line, dst_.format, dw, target);
     }
-  };
-  if (rows) {
-    rows->ForRows(0, dh, static_cast<std::size_t>(dw) * dh, band);
-  } else {
-    band(0, dh);
   }
+
+ private:
+  SurfaceView src_, dst_;
+  Rect sr_, dr_;
+  const Kernels& kernels_;
+  std::vector<std::uint32_t> converted_;
+  const std::uint32_t* base_ = nullptr;
+  std::size_t stride_ = 0;  // in words
+  bool sameSize_ = false;
+  std::vector<std::int32_t> ys_, columns_, weights_;
+};
+
+bool Drawable(Rect sr, Rect dr) { return sr.right > sr.left && sr.bottom > sr.top && dr.right > dr.left && dr.bottom > dr.top; }
+
+}  // namespace
+
+void StretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, Renderer* rows) {
+  if (!Drawable(sr, dr)) return;
+  // The renderer's kernels (without one, the best level here).
+  const StretchCopy copy(src, sr, dst, dr, rows ? rows->SpanKernels() : KernelsAt(BestKernelLevel()));
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+  if (rows) {
+    rows->ForRows(0, dh, static_cast<std::size_t>(dw) * dh, [&](int begin, int end) { copy.Rows(begin, end); });
+  } else {
+    copy.Rows(0, dh);
+  }
+}
+
+void DeferStretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, Renderer& rows) {
+  if (!Drawable(sr, dr)) return;
+  if (!IsArgbWords(src.format)) return StretchBlit(src, sr, dst, dr, &rows);
+  auto copy = std::make_shared<const StretchCopy>(src, sr, dst, dr, rows.SpanKernels());
+  const int top = dr.top;
+  rows.DeferRows(dr.top, dr.bottom, (dr.right - dr.left) * dst.format.bytes, src.pixels, dst.pixels,
+                 [copy, top](int begin, int end) { copy->Rows(begin - top, end - top); });
 }
 
 void FillRect(const SurfaceView& dst, Rect r, std::uint32_t pixel) {

@@ -25,6 +25,11 @@ struct SurfaceView {
 // same memory are not supported (the caller copies first).
 void StretchBlit(const SurfaceView& src, Rect srcRect, const SurfaceView& dst, Rect dstRect, Renderer* rows);
 
+// The same copy recorded into the renderer's batch (Renderer::DeferRows), so
+// its rows are written band by band with the draws that follow; done at
+// once where the source is not in A8R8G8B8 words (it is converted first).
+void DeferStretchBlit(const SurfaceView& src, Rect srcRect, const SurfaceView& dst, Rect dstRect, Renderer& rows);
+
 // Fills a rectangle with a raw pixel value of the surface's layout.
 void FillRect(const SurfaceView& dst, Rect rect, std::uint32_t pixel);
 
