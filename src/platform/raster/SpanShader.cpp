@@ -67,18 +67,6 @@ int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float
   return passed;
 }
 
-// Whether a stage reads its texture at all.
-bool StageSamples(const StageProgram& p, int s) {
-  auto isTex = [](std::uint8_t arg) { return (arg & kArgSelectMask) == kArgTexture; };
-  if (s >= p.activeStages) return false;
-  bool color = isTex(p.colorArg1[s]) || (p.colorOp[s] != TexOp::SelectArg1 && isTex(p.colorArg2[s])) ||
-               p.colorOp[s] == TexOp::BlendTextureAlpha;
-  bool alpha = p.alphaOp[s] != TexOp::Disable &&
-               (isTex(p.alphaArg1[s]) || (p.alphaOp[s] != TexOp::SelectArg1 && isTex(p.alphaArg2[s])) ||
-                p.alphaOp[s] == TexOp::BlendTextureAlpha);
-  return color || alpha;
-}
-
 // Blends and writes one chunk. `mask` null means every pixel passes.
 void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* src, const std::uint8_t* mask) {
   const PipelineState& st = *job.state;
@@ -117,25 +105,20 @@ SpanPlan PlanSpans(const DrawJob& job) {
   p.colorWrite =
       !(st.alphaBlend && st.srcBlend == BlendFactor::Zero && st.destBlend == BlendFactor::One && job.fastPaths);
   for (int k = 0; k < kMaxStages; ++k)
-    p.sampleStage[k] = p.colorWrite && StageSamples(prog, k) && st.stages[k].texture;
+    p.sampleStage[k] = p.colorWrite && StageReadsTexture(prog, k) && st.stages[k].texture;
   // The recognised programs assume every texture they read is there; a
   // missing one (white) goes the general way.
-  auto readsTexture0 = [](Combiner c) {
-    return c == Combiner::Texture || c == Combiner::Faded || c == Combiner::Tinted || c == Combiner::GlowTexture ||
-           c == Combiner::GlowDiffuse || c == Combiner::Vapour;
+  auto texturesThere = [&](Combiner c) {
+    return (!CombinerReadsTexture(c, 0) || p.sampleStage[0]) && (!CombinerReadsTexture(c, 1) || p.sampleStage[1]);
   };
   p.kind = job.fastPaths ? Classify(prog) : Combiner::Generic;
-  if (readsTexture0(p.kind) && !p.sampleStage[0]) p.kind = Combiner::Generic;
-  if ((p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.kind == Combiner::CrossFade ||
-       p.kind == Combiner::SecondAlpha) &&
-      (!p.sampleStage[0] || !p.sampleStage[1]))
-    p.kind = Combiner::Generic;
+  if (!texturesThere(p.kind)) p.kind = Combiner::Generic;
   if (p.kind == Combiner::Generic && job.fastPaths && p.sampleStage[1] && SecondStageMasksAlpha(prog)) {
     // A recognised first stage under the masking second one.
     StageProgram first = prog;
     first.activeStages = 1;
     Combiner k = Classify(first);
-    if (k != Combiner::Generic && (!readsTexture0(k) || p.sampleStage[0])) {
+    if (k != Combiner::Generic && texturesThere(k)) {
       p.kind = k;
       p.maskAlphaBySecond = true;
     }

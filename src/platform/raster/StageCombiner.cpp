@@ -102,6 +102,17 @@ StageProgram MakeStageProgram(const PipelineState& state) {
   return p;
 }
 
+bool StageReadsTexture(const StageProgram& p, int s) {
+  auto isTex = [](std::uint8_t arg) { return (arg & kArgSelectMask) == kArgTexture; };
+  if (s >= p.activeStages) return false;
+  bool color = isTex(p.colorArg1[s]) || (p.colorOp[s] != TexOp::SelectArg1 && isTex(p.colorArg2[s])) ||
+               p.colorOp[s] == TexOp::BlendTextureAlpha;
+  bool alpha = p.alphaOp[s] != TexOp::Disable &&
+               (isTex(p.alphaArg1[s]) || (p.alphaOp[s] != TexOp::SelectArg1 && isTex(p.alphaArg2[s])) ||
+                p.alphaOp[s] == TexOp::BlendTextureAlpha);
+  return color || alpha;
+}
+
 std::uint32_t CombineStages(const StageProgram& p, std::uint32_t diffuse, const std::uint32_t* tex) {
   // CURRENT on the first stage is the diffuse colour; with no active stage the
   // pixel is the diffuse colour.
@@ -168,6 +179,14 @@ void MaskAlpha(const Kernels& k, const std::uint32_t* c, const std::uint32_t* ma
 
 bool CombinerUsesDiffuse(Combiner c) {
   return c == Combiner::Generic || c == Combiner::Diffuse || c == Combiner::Faded || c == Combiner::Tinted ||
+         c == Combiner::GlowTexture || c == Combiner::GlowDiffuse || c == Combiner::Vapour;
+}
+
+bool CombinerReadsTexture(Combiner c, int stage) {
+  const bool both = c == Combiner::Masked || c == Combiner::MaskedByColour || c == Combiner::CrossFade ||
+                    c == Combiner::SecondAlpha;
+  if (stage == 1) return both;
+  return both || c == Combiner::Texture || c == Combiner::Faded || c == Combiner::Tinted ||
          c == Combiner::GlowTexture || c == Combiner::GlowDiffuse || c == Combiner::Vapour;
 }
 

@@ -22,6 +22,9 @@ struct StageProgram {
 
 StageProgram MakeStageProgram(const PipelineState& state);
 
+// Whether stage `stage` of the program reads its texture at all.
+bool StageReadsTexture(const StageProgram& program, int stage);
+
 // Runs the stage cascade for one pixel. tex[s] is the sample of stage s
 // (opaque white for a stage without texture).
 std::uint32_t CombineStages(const StageProgram& program, std::uint32_t diffuse, const std::uint32_t* tex);
@@ -50,6 +53,7 @@ bool SecondStageMasksAlpha(const StageProgram& program);
 void MaskAlpha(const Kernels& kernels, const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
 // Which inputs a combiner reads.
 bool CombinerUsesDiffuse(Combiner c);
+bool CombinerReadsTexture(Combiner c, int stage);
 
 // Combines `count` pixels; tex1 may be null when the program does not read it.
 void CombineSpan(const Kernels& kernels, Combiner kind, const StageProgram& program, const std::uint32_t* diffuse,
