@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/CParticleSystem.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

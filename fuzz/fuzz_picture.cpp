@@ -11,7 +11,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 #include "textures/CTexManager6.h"
 #include "textures/PictureHeader.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/win32/files.h"
-#include "platform/win32/handles.h"
-#include "platform/win32/strings.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/Strings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/win32/settings_override.h"
+#include "platform/win32/SettingsOverride.h"
 #include "platform/win32/types.h"
 
 class TiXmlDocument;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/d3dx/d3dx.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

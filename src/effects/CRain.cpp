@@ -1,6 +1,6 @@
 #include "effects/CRain.h"
 
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "framework/LogSink.h"
 
-#include "platform/win32/debug_output.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace dm {
 

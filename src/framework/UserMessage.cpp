@@ -1,6 +1,6 @@
 #include "framework/UserMessage.h"
 
-#include "platform/win32/process.h"
+#include "platform/win32/Process.h"
 
 namespace dm {
 

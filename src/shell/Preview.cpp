@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/CResourceFile.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/Gdi.h"
 
 CPicture* g_previewPicture = nullptr;
 

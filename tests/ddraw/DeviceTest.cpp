@@ -12,7 +12,7 @@
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/DirectDrawRenderer.h"
-#include "platform/win32/debug_output.h"
+#include "platform/win32/DebugOutput.h"
 #include "tests/ddraw/DisplayChain.h"
 
 namespace dm::ddraw {

@@ -9,8 +9,8 @@
 
 #include "display/XvfbServer.h"
 #include "platform/display/sdl/SdlBackend.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Window.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>

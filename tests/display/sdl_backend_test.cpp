@@ -10,7 +10,7 @@
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
 #endif
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 
 namespace {
 

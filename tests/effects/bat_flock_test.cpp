@@ -5,7 +5,7 @@
 
 #include "effects/CBatFlock.h"
 #include "effects/EffectMath.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

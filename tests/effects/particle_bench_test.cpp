@@ -14,7 +14,7 @@
 #include "effects/particle_render_target.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/interfaces.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "effects/CParticleSystem.h"
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/ddraw/interfaces.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 #include "effects/particle_render_target.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/CParticleSystem.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/CRain.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Window.h"
 
 namespace dm::test {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ole/ole.h"
-#include "platform/win32/handles.h"
+#include "platform/win32/Handles.h"
 
 namespace {
 

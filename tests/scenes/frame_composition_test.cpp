@@ -7,7 +7,7 @@
 #include "SceneLayers.h"
 #include "framework/ErrorText.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 #include "sound/VorbisFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 #include "scenes/CSparkField.h"
 
 namespace {

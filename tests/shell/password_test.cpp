@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/TempDir.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 #include "shell/CSaverShell.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "ole/PictureFixture.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/Gdi.h"
 #include "shell/Preview.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "framework/LogSink.h"
 #include "platform/display/backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 #include "textures/CTexManager6.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/display/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 
 namespace dm::bench {
 

@@ -6,7 +6,7 @@
 
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
-#include "platform/win32/handles.h"
+#include "platform/win32/Handles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/files.h"
+#include "platform/win32/Files.h"
 #include "shell/InstallDir.h"
 #include "tools/settings/CommandLine.h"
 #include "tools/settings/SettingsFile.h"

@@ -11,7 +11,7 @@
 #include "platform/ddraw/Viewport.h"
 #include "platform/raster/Renderer.h"
 #include "platform/raster/VertexProcessing.h"
-#include "platform/win32/debug_output.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace dm::ddraw {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/settings_override.h"
+#include "platform/win32/SettingsOverride.h"
 
 namespace dm::display {
 

@@ -19,8 +19,8 @@
 #include "platform/display/signals.h"
 #include "platform/entry/sound_owner.h"
 #include "platform/entry/user_settings.h"
-#include "platform/win32/debug_output.h"
-#include "platform/win32/process.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/winmain.h"
 
 namespace {

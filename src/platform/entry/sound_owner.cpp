@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/win32/lock_files.h"
+#include "platform/win32/LockFiles.h"
 
 namespace dm::entry {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/win32/handles.h"
+#include "platform/win32/Handles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/ole/GlobalMemory.h"
 #include "platform/ole/ole.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/Gdi.h"
 
 const IID IID_IPicture = {0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 

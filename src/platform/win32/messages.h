@@ -1,5 +1,5 @@
 // Window message numbers and the virtual keys the display backends produce.
-// Apart from window.h so a backend can speak in messages without the window
+// Apart from Window.h so a backend can speak in messages without the window
 // manager's functions.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "platform/win32/process.h"
+#include "platform/win32/Process.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/handles.h"
-#include "platform/win32/lock_files.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/LockFiles.h"
 
 extern char** environ;
 
@@ -27,7 +27,7 @@ std::string& CommandLine() {
 
 int g_threadPriority = THREAD_PRIORITY_NORMAL;
 
-// A named mutex: an flock'ed lock file of the user's (see lock_files.h). The
+// A named mutex: an flock'ed lock file of the user's (see LockFiles.h). The
 // first holder gets the lock; later creators get a handle too, with
 // ERROR_ALREADY_EXISTS, as on Windows.
 class LockFileMutex final : public dm::win32::KernelObject {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/win32/handles.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/types.h"
 
 struct SECURITY_ATTRIBUTES;

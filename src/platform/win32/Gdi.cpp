@@ -1,4 +1,4 @@
-#include "platform/win32/gdi.h"
+#include "platform/win32/Gdi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/display/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/files.h"
+#include "platform/win32/Files.h"
 
 #include <cerrno>
 #include <fcntl.h>

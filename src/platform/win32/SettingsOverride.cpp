@@ -1,4 +1,4 @@
-#include "platform/win32/settings_override.h"
+#include "platform/win32/SettingsOverride.h"
 
 namespace dm::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32/window.h"
+#include "platform/win32/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +10,8 @@
 
 #include "platform/display/backend.h"
 #include "platform/display/window_events.h"
-#include "platform/win32/clock.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Gdi.h"
 
 namespace {
 

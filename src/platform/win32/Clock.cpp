@@ -1,4 +1,4 @@
-#include "platform/win32/clock.h"
+#include "platform/win32/Clock.h"
 
 #include "platform/display/backend.h"
 

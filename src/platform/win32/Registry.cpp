@@ -1,4 +1,4 @@
-#include "platform/win32/registry.h"
+#include "platform/win32/Registry.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/process.h"
+#include "platform/win32/Process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/strings.h"
+#include "platform/win32/Strings.h"
 
 int lstrcmpA(LPCSTR first, LPCSTR second) {
   if (!first || !second) return (first ? 1 : 0) - (second ? 1 : 0);

@@ -1,4 +1,4 @@
-#include "platform/win32/lock_files.h"
+#include "platform/win32/LockFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

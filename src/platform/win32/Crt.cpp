@@ -1,4 +1,4 @@
-#include "platform/win32/crt.h"
+#include "platform/win32/Crt.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/win32/handles.h"
+#include "platform/win32/Handles.h"
 
 namespace dm::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32/debug_output.h"
+#include "platform/win32/DebugOutput.h"
 
 #include <cassert>
 #include <cstdio>
