@@ -6,7 +6,7 @@ dm_module(dm_raster   src/platform/raster)
 # The display contract's event side: the backends tell the window manager of
 # input and window changes through it, and win32 registers as the receiver, so
 # calls go one way: win32 -> display backends -> this contract.
-add_library(dm_display_contract STATIC ${DM_SRC}/platform/display/window_events.cpp)
+add_library(dm_display_contract STATIC ${DM_SRC}/platform/display/WindowEvents.cpp)
 target_include_directories(dm_display_contract PUBLIC ${DM_SRC})
 dm_module(dm_win32    src/platform/win32    DEPS Threads::Threads dm_display)
 dm_module(dm_d3dx     src/platform/d3dx     DEPS dm_win32)
@@ -17,7 +17,7 @@ dm_module(dm_audio    src/platform/audio    DEPS PkgConfig::SDL2 PkgConfig::ALSA
 dm_module(dm_dsound   src/platform/dsound   DEPS dm_win32 dm_audio)
 dm_module(dm_dxfile   src/platform/dxfile   DEPS dm_win32 ZLIB::ZLIB)
 dm_module(dm_ole      src/platform/ole      DEPS dm_win32 PkgConfig::DEVIL)
-dm_module(dm_display  src/platform/display  EXCLUDE window_events.cpp
+dm_module(dm_display  src/platform/display  EXCLUDE WindowEvents.cpp
           DEPS dm_display_contract dm_audio PkgConfig::SDL2 PNG::PNG)
 add_library(dm_platform INTERFACE)
 target_link_libraries(dm_platform INTERFACE dm_win32 dm_d3dx dm_ddraw dm_dsound dm_dxfile dm_ole dm_display)

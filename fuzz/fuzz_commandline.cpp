@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/launch_options.h"
+#include "platform/display/LaunchOptions.h"
 #include "shell/CSaverShell.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/Window.h"
 #include "textures/CTexManager6.h"

@@ -16,7 +16,7 @@
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "registry.h"
 #include "scenes/AppDevice.h"

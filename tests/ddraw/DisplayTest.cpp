@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ddraw/Surface.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "tests/ddraw/DisplayChain.h"
 

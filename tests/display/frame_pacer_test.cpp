@@ -1,7 +1,7 @@
 // Frames without a display to wait for come on a grid of due times.
 #include <gtest/gtest.h>
 
-#include "platform/display/frame_pacer.h"
+#include "platform/display/FramePacer.h"
 
 namespace {
 

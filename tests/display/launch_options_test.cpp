@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/display/launch_options.h"
+#include "platform/display/LaunchOptions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/CDX6App.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "framework/CDX6App.h"
 #include "framework/ErrorText.h"
 #include "platform/ddraw/Surface.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "win32/NoWindowDisplay.h"
 

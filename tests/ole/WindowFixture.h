@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"

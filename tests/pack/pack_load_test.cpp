@@ -15,7 +15,7 @@
 #include "data/CResourceFile.h"
 #include "framework/LogSink.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"

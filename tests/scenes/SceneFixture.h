@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ddraw/DeviceTrace.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "scenes/CSaverApp.h"
 

@@ -8,7 +8,7 @@
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
 #include "ole/PictureFixture.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/Gdi.h"
 #include "shell/Preview.h"

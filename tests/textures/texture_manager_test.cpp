@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/LogSink.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/Window.h"
 #include "textures/CTexManager6.h"

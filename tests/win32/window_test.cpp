@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/win32.h"
 #include "win32/NoWindowDisplay.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/win32/Window.h"
 
 namespace dm::bench {

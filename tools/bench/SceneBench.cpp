@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/CResourceFile.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "scenes/CSaverApp.h"
 #include "tools/bench/BenchRun.h"
 

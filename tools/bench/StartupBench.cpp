@@ -7,7 +7,7 @@
 
 #include "data/CResourceFile.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "scenes/CSaverApp.h"
 #include "tools/bench/BenchRun.h"
 

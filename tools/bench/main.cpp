@@ -20,7 +20,7 @@
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/ddraw.h"
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "tools/bench/SceneBench.h"
 #include "tools/bench/StartupBench.h"
 #include "tools/bench/Workload.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 namespace dm::ddraw {
 

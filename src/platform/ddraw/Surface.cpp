@@ -6,8 +6,8 @@
 
 #include "platform/ddraw/DeviceRecorder.h"
 #include "platform/ddraw/DisplayModes.h"
-#include "platform/display/backend.h"
-#include "platform/display/fps_overlay.h"
+#include "platform/display/Backend.h"
+#include "platform/display/FpsOverlay.h"
 #include "platform/raster/Renderer.h"
 
 namespace dm::ddraw {

@@ -1,6 +1,6 @@
 #include "platform/win32/Clock.h"
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 DWORD GetTickCount() { return static_cast<DWORD>(dm::display::Current().NowMicroseconds() / 1000); }
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 #include "platform/win32/Window.h"
 
 namespace {

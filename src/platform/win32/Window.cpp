@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/backend.h"
-#include "platform/display/window_events.h"
+#include "platform/display/Backend.h"
+#include "platform/display/WindowEvents.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Gdi.h"
 

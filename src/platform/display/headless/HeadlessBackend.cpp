@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/display/frame_convert.h"
-#include "platform/display/png_writer.h"
-#include "platform/display/signals.h"
-#include "platform/display/window_events.h"
+#include "platform/display/FrameConvert.h"
+#include "platform/display/PngWriter.h"
+#include "platform/display/Signals.h"
+#include "platform/display/WindowEvents.h"
 #include "platform/win32/messages.h"
 
 namespace dm::display {

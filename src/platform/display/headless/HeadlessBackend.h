@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 namespace dm::display {
 

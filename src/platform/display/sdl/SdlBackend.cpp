@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display/frame_convert.h"
-#include "platform/display/frame_pacer.h"
-#include "platform/display/signals.h"
+#include "platform/display/FrameConvert.h"
+#include "platform/display/FramePacer.h"
+#include "platform/display/Signals.h"
 #include "platform/display/sdl/X11HostCheck.h"
-#include "platform/display/window_events.h"
+#include "platform/display/WindowEvents.h"
 #include "platform/win32/messages.h"
 
 namespace dm::display {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 namespace dm::display {
 

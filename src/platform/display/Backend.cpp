@@ -1,4 +1,4 @@
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 #include "platform/display/headless/HeadlessBackend.h"
 

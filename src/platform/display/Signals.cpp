@@ -1,11 +1,11 @@
-#include "platform/display/signals.h"
+#include "platform/display/Signals.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
 
-#include "platform/display/window_events.h"
+#include "platform/display/WindowEvents.h"
 
 namespace dm::display {
 namespace {

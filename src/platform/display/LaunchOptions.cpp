@@ -1,4 +1,4 @@
-#include "platform/display/launch_options.h"
+#include "platform/display/LaunchOptions.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 namespace dm::display {
 

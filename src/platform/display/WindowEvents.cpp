@@ -1,4 +1,4 @@
-#include "platform/display/window_events.h"
+#include "platform/display/WindowEvents.h"
 
 namespace dm::display {
 namespace {

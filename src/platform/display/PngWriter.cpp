@@ -1,4 +1,4 @@
-#include "platform/display/png_writer.h"
+#include "platform/display/PngWriter.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/display/frame_convert.h"
+#include "platform/display/FrameConvert.h"
 
 namespace dm::display {
 

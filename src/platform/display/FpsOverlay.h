@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/backend.h"
+#include "platform/display/Backend.h"
 
 namespace dm::display {
 

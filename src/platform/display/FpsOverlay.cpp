@@ -1,4 +1,4 @@
-#include "platform/display/fps_overlay.h"
+#include "platform/display/FpsOverlay.h"
 
 #include <time.h>
 
