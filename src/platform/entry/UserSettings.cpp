@@ -1,4 +1,4 @@
-#include "platform/entry/user_settings.h"
+#include "platform/entry/UserSettings.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/entry/sound_owner.h"
+#include "platform/entry/SoundOwner.h"
 
 #include <cstring>
 
