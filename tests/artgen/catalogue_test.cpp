@@ -18,7 +18,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "registry.h"
+#include "Registry.h"
 #include "scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
 

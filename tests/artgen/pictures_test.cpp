@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/CResourceFile.h"
-#include "registry.h"
+#include "Registry.h"
 #include "scenes/StandingLayers.h"
 
 namespace fs = std::filesystem;

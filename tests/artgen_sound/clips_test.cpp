@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/artgen/registry.h"
+#include "tools/artgen/Registry.h"
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Signal.h"

@@ -18,7 +18,7 @@
 #include "data/ArchiveWriter.h"
 #include "encode/Png.h"
 #include "preview/Preview.h"
-#include "registry.h"
+#include "Registry.h"
 
 namespace fs = std::filesystem;
 

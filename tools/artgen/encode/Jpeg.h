@@ -2,7 +2,7 @@
 #pragma once
 
 #include "paint/Canvas.h"
-#include "registry.h"
+#include "Registry.h"
 
 namespace artgen {
 

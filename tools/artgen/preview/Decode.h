@@ -6,7 +6,7 @@
 #include <string>
 
 #include "paint/Canvas.h"
-#include "registry.h"
+#include "Registry.h"
 
 namespace artgen {
 

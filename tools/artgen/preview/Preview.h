@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "registry.h"
+#include "Registry.h"
 
 namespace artgen {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/artgen/synth/Signal.h"
-#include "tools/artgen/registry.h"
+#include "tools/artgen/Registry.h"
 
 namespace sound {
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "Registry.h"
 
 #include <algorithm>
 
