@@ -1,8 +1,12 @@
-# One test program per folder under tests/, named after it, linked against the
-# modules it exercises. Tests find shared fixtures through DUSKMOOR_*_DIR.
-function(dm_test name)
+# tests/ mirrors src/ (without the src/) and tools/ folder for folder: the test
+# of src/P/F.cpp is in tests/P/, that of tools/T/F.cpp in tests/tools/T/.
+# dm_test(dir DEPS ...): one test program per module, test_<folder name>, made
+# of every .cpp under tests/dir and linked against the modules it exercises.
+# Tests find shared fixtures through DUSKMOOR_*_DIR.
+function(dm_test dir)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  get_filename_component(name ${dir} NAME)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
@@ -16,18 +20,18 @@ function(dm_test name)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
 
-dm_test(raster    DEPS dm_raster)
-dm_test(d3dx      DEPS dm_d3dx)
-dm_test(win32     DEPS dm_win32 dm_display)
-dm_test(ddraw     DEPS dm_ddraw dm_display dm_d3dx)
+dm_test(platform/raster DEPS dm_raster)
+dm_test(platform/d3dx DEPS dm_d3dx)
+dm_test(platform/win32 DEPS dm_win32 dm_display)
+dm_test(platform/ddraw DEPS dm_ddraw dm_display dm_d3dx)
 # A whole frame of the benchmark's workload, rendered in bands and in one.
 target_sources(test_ddraw PRIVATE ${PROJECT_SOURCE_DIR}/tools/bench/Workload.cpp)
-dm_test(audio     DEPS dm_audio)
-dm_test(dsound    DEPS dm_dsound dm_display)
-dm_test(dxfile    DEPS dm_dxfile)
+dm_test(platform/audio DEPS dm_audio)
+dm_test(platform/dsound DEPS dm_dsound dm_display)
+dm_test(platform/dxfile DEPS dm_dxfile)
 # Tests that draw into X windows of their own on a private Xvfb use Xlib.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-dm_test(display   DEPS dm_display dm_win32 PkgConfig::X11)
+dm_test(platform/display DEPS dm_display dm_win32 PkgConfig::X11)
 dm_test(framework DEPS dm_framework)
 dm_test(data      DEPS dm_data)
 dm_test(textures  DEPS dm_textures)
@@ -39,32 +43,27 @@ if(TARGET test_scenes)
   target_sources(test_scenes PRIVATE ${PROJECT_SOURCE_DIR}/tests/sound/VorbisFixture.cpp)
   target_link_libraries(test_scenes PRIVATE PkgConfig::VORBISENC)
 endif()
-dm_test(pack      DEPS dm_scenes)
-# Loads the generated pack the way the program does.
-if(TARGET test_pack)
-  add_dependencies(test_pack duskmoor-assets)
-endif()
 dm_test(shell     DEPS dm_shell PkgConfig::X11)
 # The install tests run the uninstall script.
 if(TARGET test_shell)
   target_compile_definitions(test_shell PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
-dm_test(ole       DEPS dm_ole dm_display)
-dm_test(tools     DEPS dm_data)
-dm_test(artgen    DEPS dm_artgen dm_scenes)
+dm_test(platform/ole DEPS dm_ole dm_display)
+# The generator's tests read the pack it made, some the way the program loads it.
+dm_test(tools/artgen   DEPS dm_artgen dm_scenes)
 if(TARGET test_artgen)
   add_dependencies(test_artgen duskmoor-assets)
 endif()
 # The pack tool's tests run the built program.
-if(TARGET test_tools AND TARGET duskmoor-pack)
-  add_dependencies(test_tools duskmoor-pack)
+dm_test(tools/pack     DEPS dm_data)
+if(TARGET test_pack AND TARGET duskmoor-pack)
+  add_dependencies(test_pack duskmoor-pack)
 endif()
-dm_test(artgen_sound DEPS dm_artgen)
-dm_test(settingsapp DEPS dm_settingsapp dm_data)
 # The command-line tests run the built program.
-if(TARGET test_settingsapp)
-  add_dependencies(test_settingsapp duskmoor-settings)
-  target_compile_definitions(test_settingsapp PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+dm_test(tools/settings DEPS dm_settingsapp dm_data)
+if(TARGET test_settings)
+  add_dependencies(test_settings duskmoor-settings)
+  target_compile_definitions(test_settings PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 
 # The screensaver under the real desktop daemons (XScreenSaver, xsecurelock,

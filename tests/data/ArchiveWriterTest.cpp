@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/ArchiveFixtures.h"
+#include "tests/data/ArchiveFixtures.h"
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
-#include "data/TempDir.h"
+#include "tests/data/TempDir.h"
 
 using fixtures::Bytes;
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/ArchiveFixtures.h"
+#include "tests/data/ArchiveFixtures.h"
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
-#include "data/TempDir.h"
+#include "tests/data/TempDir.h"
 
 using namespace fixtures;
 

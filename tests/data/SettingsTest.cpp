@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Settings.h"
-#include "data/TempDir.h"
+#include "tests/data/TempDir.h"
 
 // Found by argument lookup, so beside SaverSettings in the global namespace.
 static bool operator==(const SaverSettings& a, const SaverSettings& b) { return SameSettings(a, b); }

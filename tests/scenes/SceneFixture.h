@@ -16,7 +16,7 @@
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "scenes/AppDevice.h"
+#include "tests/scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
 
 namespace scenetest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "tests/scenes/SceneFixture.h"
 #include "effects/Particle.h"
 
 namespace scenetest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ClipFixture.h"
-#include "VorbisFixture.h"
+#include "tests/sound/ClipFixture.h"
+#include "tests/sound/VorbisFixture.h"
 #include "sound/CSound6.h"
 
 namespace dm::testing {

@@ -1,4 +1,4 @@
-#include "VorbisFixture.h"
+#include "tests/sound/VorbisFixture.h"
 
 #include <cmath>
 #include <algorithm>

@@ -1,0 +1,473 @@
+// The specialised paths (recognised stage programs, two-channel blends,
+// eight-pixel kernels, masked addressing) against the straightforward ones,
+// on random inputs with odd counts, at every kernel level this machine runs:
+// the kernels of the faster levels against the reference functions, whole
+// draws at every level (the generic one included) against the plain path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "platform/raster/Blending.h"
+#include "platform/raster/Kernels.h"
+#include "platform/raster/TextureSampler.h"
+#include "platform/raster/SpanShader.h"
+#include "tests/platform/raster/Canvas.h"
+
+namespace dm::raster {
+namespace {
+
+using testing::Canvas;
+
+// Every kernel level this build and processor run.
+std::vector<const Kernels*> Levels() {
+  std::vector<const Kernels*> levels;
+  for (KernelLevel l : {KernelLevel::Generic, KernelLevel::Avx2})
+    if (KernelLevelAvailable(l)) levels.push_back(&KernelsAt(l));
+  return levels;
+}
+// The levels besides the generic one, whose kernels are the reference functions.
+std::vector<const Kernels*> FastLevels() {
+  std::vector<const Kernels*> levels = Levels();
+  levels.erase(levels.begin());
+  return levels;
+}
+
+std::vector<std::uint32_t> RandomTexels(std::mt19937& rng, int count) {
+  std::vector<std::uint32_t> t(static_cast<std::size_t>(count));
+  for (auto& p : t) {
+    p = rng();
+    // Plenty of fully opaque and fully clear texels, as real pictures have.
+    int kind = static_cast<int>(rng() % 4);
+    if (kind == 0) p |= 0xFF000000u;
+    if (kind == 1) p &= 0x00FFFFFFu;
+  }
+  return t;
+}
+
+TEST(FastPaths, SamplingMatchesThePlainPath) {
+  std::mt19937 rng(1234);
+  const int sizes[][2] = {{64, 32}, {1, 1}, {3, 5}, {256, 1}, {16, 16}};
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  for (const auto& size : sizes) {
+    std::vector<std::uint32_t> texels = RandomTexels(rng, size[0] * size[1]);
+    Texture t{texels.data(), size[0], size[1]};
+    for (Address au : modes)
+      for (Address av : modes)
+        for (Filter f : {Filter::Point, Filter::Linear})
+          for (int round = 0; round < 4; ++round) {
+            const int n = 61;  // odd, not a multiple of eight
+            std::int32_t px[n], py[n];
+            std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
+            bool sameRow = round % 2 == 0;
+            float v = coord(rng);
+            for (int i = 0; i < n; ++i) {
+              px[i] = NormalizePosition(TexelPosition(coord(rng), t.width), t.width, au);
+              py[i] = NormalizePosition(TexelPosition(sameRow ? v : coord(rng), t.height), t.height, av);
+            }
+            std::uint32_t fast[n], plain[n];
+            SamplePositionsPlain(t, au, av, f, px, py, n, plain);
+            for (const Kernels* k : Levels()) {
+              SamplePositions(*k, t, au, av, f, px, py, n, fast, sameRow ? SpanRows::Same : SpanRows::Unknown);
+              for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " pixel " << i;
+            }
+          }
+  }
+}
+
+// Screen-aligned spans sampled from their start and step, positions never
+// stored, against positions made one by one and sampled the plain way.
+TEST(FastPaths, AffineRowsMatchThePlainPath) {
+  for (const Kernels* k : Levels()) {
+  std::mt19937_64 rng(808);
+  const int sizes[][2] = {{64, 32}, {16, 16}, {256, 4}, {1, 1}, {5, 3}};
+  int taken = 0;
+  for (const auto& size : sizes) {
+    std::mt19937 texRng(static_cast<unsigned>(size[0] * 31 + size[1]));
+    std::vector<std::uint32_t> texels = RandomTexels(texRng, size[0] * size[1]);
+    Texture t{texels.data(), size[0], size[1]};
+    for (int round = 0; round < 400; ++round) {
+      const Address au = rng() % 2 ? Address::Wrap : Address::Clamp, av = rng() % 2 ? Address::Wrap : Address::Clamp;
+      const int n = 1 + static_cast<int>(rng() % 64);
+      // Coordinates from well before to well after the texture; steps from
+      // strong magnification to minification, either way.
+      std::uniform_real_distribution<double> coord(-2.5, 3.5), texelsPerPixel(-2.2, 2.2);
+      const std::int64_t start = FineTexelPosition(coord(rng), t.width);
+      const std::int64_t step = FineTexelStep(texelsPerPixel(rng) / t.width / (1 + rng() % 8), t.width);
+      const std::int32_t py = NormalizePosition(TexelPosition(static_cast<float>(coord(rng)), t.height), t.height, av);
+      std::int32_t px[64], pys[64];
+      reference::AffinePositions(start, step, t.width, au, n, px);
+      std::fill(pys, pys + n, py);
+      std::uint32_t fast[64], plain[64];
+      SamplePositionsPlain(t, au, av, Filter::Linear, px, pys, n, plain);
+      if (!SampleAffineRow(*k, t, au, av, start, step, py, n, fast)) continue;
+      ++taken;
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " round " << round << " pixel " << i;
+    }
+  }
+  EXPECT_GT(taken, 500);  // the comparison must have happened often
+  }
+}
+
+// Perspective spans: the reciprocals of rhw and the positions through them,
+// including coordinates far outside, infinite or not a number.
+TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
+  std::mt19937 rng(919);
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  const float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                       1e30f, -1e30f, 1e-20f, -1e-20f, -0x1p-50f, -0x1p-60f};
+  std::uniform_real_distribution<float> rhw(-0.5f, 2.0f), coord(-4.0f, 5.0f), slope(-0.2f, 0.2f);
+  for (int round = 0; round < 2000; ++round) {
+    const int size = round % 3 == 0 ? 3 + static_cast<int>(rng() % 60) : 1 << (rng() % 11);
+    const Address mode = modes[rng() % 4];
+    const int n = 1 + static_cast<int>(rng() % 64);
+    float r0 = rhw(rng), dr = slope(rng) * 0.1f, c0 = coord(rng), dc = slope(rng);
+    if (round % 10 == 0) r0 = odd[rng() % 6];
+    if (round % 10 == 1) c0 = odd[rng() % 10];
+    if (round % 10 == 2) {
+      // Coordinates about where the positions leave 32 bits or are clamped.
+      const float edge = std::min(65536.0f, 1073741824.0f / (static_cast<float>(size) * 256.0f));
+      c0 = (rng() % 2 ? edge : -edge) * (1.0f + coord(rng) * 1e-6f);
+      r0 = 1.0f;
+      dr = 0.0f;
+      dc = slope(rng) * edge * 1e-5f;
+    }
+    float q[64], plainQ[64];
+    k->reciprocals(r0, dr, n, q);
+    reference::Reciprocals(r0, dr, n, plainQ);
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
+    std::int32_t fast[64], plain[64];
+    k->perspectivePositions(c0, dc, q, size, mode, n, fast);
+    reference::PerspectivePositions(c0, dc, q, size, mode, n, plain);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
+  }
+}
+
+TEST(FastPaths, AffinePositionsMatchThePlainPath) {
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
+  std::mt19937_64 rng(77);
+  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+  for (int round = 0; round < 2000; ++round) {
+    int size = (round % 3 == 0) ? 3 + static_cast<int>(rng() % 100) : 1 << (rng() % 12);
+    Address mode = modes[rng() % 4];
+    // Starts and steps from tiny to far beyond the texture, either sign.
+    int shift = static_cast<int>(rng() % 48);
+    std::int64_t start = static_cast<std::int64_t>(rng() >> (16 + shift)) * (rng() % 2 ? 1 : -1);
+    std::int64_t step = static_cast<std::int64_t>(rng() >> (20 + rng() % 40)) * (rng() % 2 ? 1 : -1);
+    const int n = 1 + static_cast<int>(rng() % 64);
+    std::int32_t fast[64], plain[64];
+    k->affinePositions(start, step, size, mode, n, fast);
+    reference::AffinePositions(start, step, size, mode, n, plain);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+  }
+  }
+}
+
+// The horizontal step of stretching: pairs fetched by permute when a block
+// of eight lies within eight columns (magnifying), else gathered.
+TEST(FastPaths, RowLerpsMatchThePlainPath) {
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  for (const Kernels* k : FastLevels()) {
+  std::mt19937 rng(404);
+  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kRowSlack);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 120);
+    std::vector<std::int32_t> x0(n), fx(n);
+    std::int32_t x = static_cast<std::int32_t>(rng() % 100);
+    for (int i = 0; i < n; ++i) {
+      // Slow steps (magnified), big jumps, and the odd step backwards.
+      int kind = static_cast<int>(rng() % 8);
+      x += kind < 5 ? static_cast<std::int32_t>(rng() % 2) : (kind < 7 ? static_cast<std::int32_t>(rng() % 9) : -3);
+      x = std::clamp(x, 0, 298);
+      x0[i] = x;
+      fx[i] = static_cast<std::int32_t>(rng() % 256);
+    }
+    std::vector<std::uint32_t> fast(n), plain(n);
+    k->lerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
+    reference::LerpGather(row.data(), x0.data(), fx.data(), n, plain.data());
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
+  }
+}
+
+TEST(FastPaths, BlendsMatchThePlainPath) {
+  std::mt19937 rng(99);
+  const BlendFactor all[] = {BlendFactor::Zero,     BlendFactor::One,         BlendFactor::SrcColor,
+                             BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, BlendFactor::DestColor};
+  for (BlendFactor sf : all)
+    for (BlendFactor df : all) {
+      const int n = 77;
+      std::vector<std::uint32_t> src = RandomTexels(rng, n), dst = RandomTexels(rng, n);
+      for (int i = 8; i < 40; ++i) src[i] |= 0xFF000000u;  // whole blocks of opaque source, as sprites have
+      std::vector<std::uint8_t> mask(n);
+      for (auto& m : mask) m = rng() % 3 != 0;
+      const std::uint8_t* masks[] = {nullptr, mask.data()};
+      for (const std::uint8_t* mk : masks) {
+        std::vector<std::uint32_t> plain = dst;
+        for (int i = 0; i < n; ++i)
+          if (!mk || mk[i]) plain[i] = BlendPixel(sf, df, src[i], plain[i] | 0xFF000000u) | 0xFF000000u;
+        for (const Kernels* k : Levels()) {
+          std::vector<std::uint32_t> fast = dst;
+          BlendSpanX8(*k, sf, df, src.data(), fast.data(), mk, n);
+          ASSERT_EQ(fast, plain) << static_cast<int>(sf) << "/" << static_cast<int>(df);
+        }
+      }
+    }
+}
+
+// A table left short by its initialiser would have null entries at its end.
+TEST(FastPaths, EveryLevelFillsEveryEntry) {
+  for (const Kernels* k : Levels()) {
+    const void* entries[] = {
+        reinterpret_cast<const void*>(k->affinePositions),  reinterpret_cast<const void*>(k->reciprocals),
+        reinterpret_cast<const void*>(k->perspectivePositions), reinterpret_cast<const void*>(k->sampleLinear),
+        reinterpret_cast<const void*>(k->samplePoint),      reinterpret_cast<const void*>(k->lerpRows),
+        reinterpret_cast<const void*>(k->lerpGather),       reinterpret_cast<const void*>(k->lerpPositions),
+        reinterpret_cast<const void*>(k->lerpAffine),       reinterpret_cast<const void*>(k->rowRange),
+        reinterpret_cast<const void*>(k->alphaProduct),     reinterpret_cast<const void*>(k->depthLessEqual16),
+        reinterpret_cast<const void*>(k->blendAlpha),       reinterpret_cast<const void*>(k->blendAdd),
+        reinterpret_cast<const void*>(k->blendAddByAlpha),  reinterpret_cast<const void*>(k->blendBrighten),
+        reinterpret_cast<const void*>(k->shadeTexturedRuns),
+    };
+    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+      EXPECT_NE(entries[i], nullptr) << "level " << static_cast<int>(k->level) << " entry " << i;
+    EXPECT_GT(k->block, 0);
+    EXPECT_EQ(k->block & (k->block - 1), 0) << "a power of two";
+  }
+}
+
+TEST(FastPaths, RendererTakesTheBestLevelUnlessFastPathsAreOff) {
+  Renderer r(1);
+  EXPECT_EQ(r.SpanKernels().level, BestKernelLevel());
+  r.SetFastPaths(false);  // blits too take the plain kernels then
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Generic);
+  r.SetFastPaths(true);
+  r.SetKernelLevel(KernelLevel::Generic);
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Generic);
+  // Not a requirement of the renderer, but the comparisons above only check
+  // the eight-pixel kernels where the processor has them.
+  if (!KernelLevelAvailable(KernelLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  r.SetKernelLevel(KernelLevel::Avx2);
+  EXPECT_EQ(r.SpanKernels().level, KernelLevel::Avx2);
+}
+
+// Draws `tris` onto copies of `start` the plain way and with the fast paths
+// at every kernel level; the frames and depths must agree.
+void ExpectEveryLevelDrawsAsPlain(const Canvas& start, const PipelineState& s, const std::vector<Vertex>& tris,
+                                  int round) {
+  Canvas plain = start;
+  Renderer r(1);
+  r.SetFastPaths(false);
+  plain.Draw(r, s, tris);
+  r.SetFastPaths(true);
+  for (const Kernels* k : Levels()) {
+    Canvas fast = start;
+    r.SetKernelLevel(k->level);
+    fast.Draw(r, s, tris);
+    ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
+    ASSERT_EQ(fast.depth, plain.depth) << "round " << round << " level " << static_cast<int>(k->level);
+  }
+}
+
+// Whole draws with random states, geometry and textures, fast against plain.
+TEST(FastPaths, RandomDrawsMatchThePlainPath) {
+  std::mt19937 rng(2024);
+  std::vector<std::uint32_t> tex0 = RandomTexels(rng, 32 * 16), tex1 = RandomTexels(rng, 8 * 8),
+                             tex2 = RandomTexels(rng, 5 * 3);
+  Texture t0{tex0.data(), 32, 16}, t1{tex1.data(), 8, 8}, t2{tex2.data(), 5, 3};
+  const Texture* textures[] = {&t0, &t1, &t2, nullptr};
+  const std::uint8_t args[] = {kArgTexture, kArgDiffuse, kArgCurrent, kArgFactor};
+  const TexOp ops[] = {TexOp::SelectArg1, TexOp::Modulate, TexOp::BlendFactorAlpha, TexOp::Disable};
+  const BlendFactor blends[] = {BlendFactor::Zero, BlendFactor::One, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha,
+                                BlendFactor::DestColor};
+  // The programs of the scenes, so the recognised ones are hit often.
+  const std::uint8_t T = kArgTexture, D = kArgDiffuse, C = kArgCurrent;
+  const TexOp S1 = TexOp::SelectArg1, M = TexOp::Modulate, Off = TexOp::Disable;
+  const Stage known[][2] = {
+      {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}}, {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},
+      {{M, M, T, D, T, D}, {Off, Off, T, C, T, C}},   {{S1, S1, D, C, D, C}, {Off, Off, T, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},
+      {{M, S1, T, D, T, C}, {Off, Off, T, C, T, C}},   {{M, S1, D, T, D, C}, {Off, Off, T, C, T, C}},
+      {{M, S1, T, D, D, C}, {S1, M, C, C, T, C}},      {{S1, M, T, C, T, D}, {S1, M, C, C, C, T}},
+      {{S1, S1, D, C, D, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {TexOp::BlendFactorAlpha, Off, T, C, T, C}},
+      {{S1, M, D, C, T, D}, {Off, Off, T, C, T, C}},   {{S1, M, D, C, D, T}, {S1, M, C, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, S1, C, C, T, C}},
+  };
+  auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
+  std::uniform_real_distribution<float> pos(-6.0f, 38.0f), uv(-2.0f, 3.0f), z(0.0f, 1.0f), w(0.2f, 2.0f);
+  for (int round = 0; round < 300; ++round) {
+    PipelineState s;
+    if (rng() % 2) {
+      const auto& k = known[rng() % (sizeof known / sizeof known[0])];
+      s.stages[0] = k[0];
+      s.stages[1] = k[1];
+    } else {
+      for (Stage& st : s.stages) {
+        st.colorOp = pick(ops);
+        st.alphaOp = pick(ops);
+        st.colorArg1 = pick(args);
+        st.colorArg2 = pick(args);
+        st.alphaArg1 = pick(args);
+        st.alphaArg2 = pick(args);
+      }
+    }
+    for (Stage& st : s.stages) {
+      st.texture = pick(textures);
+      st.addressU = rng() % 2 ? Address::Wrap : Address::Clamp;
+      st.addressV = rng() % 3 ? st.addressU : Address::Mirror;
+      st.magFilter = st.minFilter = rng() % 4 ? Filter::Linear : Filter::Point;
+      st.texCoordIndex = static_cast<int>(rng() % 2);
+    }
+    s.alphaBlend = rng() % 4 != 0;
+    s.srcBlend = pick(blends);
+    s.destBlend = pick(blends);
+    s.zEnable = rng() % 2;
+    s.zWrite = rng() % 2;
+    s.cull = CullMode::None;
+    s.textureFactor = rng();
+    s.perspective = rng() % 2;
+    // Screen-aligned quads (row-constant texture rows) and free triangles.
+    std::vector<Vertex> tris;
+    for (int k = 0; k < 3; ++k) {
+      Vertex v[3];
+      for (Vertex& p : v) {
+        p = testing::V(pos(rng), pos(rng), z(rng), static_cast<std::uint32_t>(rng()), uv(rng), uv(rng), w(rng));
+        p.u[1] = uv(rng);
+        p.v[1] = uv(rng);
+      }
+      if (k == 0) {  // an axis-aligned quad with constant rhw
+        float l = pos(rng), t = pos(rng);
+        std::vector<Vertex> q = testing::Quad(l, t, l + 20.5f, t + 9.25f, static_cast<std::uint32_t>(rng()), z(rng));
+        tris.insert(tris.end(), q.begin(), q.end());
+      } else {
+        tris.insert(tris.end(), v, v + 3);
+      }
+    }
+    std::uint32_t background = static_cast<std::uint32_t>(rng()) | 0xFF000000u;  // X8 targets hold opaque pixels
+    Canvas start(33, 27, TargetFormat::X8R8G8B8, background);
+    for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
+    ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Perspective triangles of the Texture program, small and wide (spans of
+// one pixel to beyond a chunk), under every blend the one-kernel span path
+// takes and both addressings, fast against plain.
+TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
+  std::mt19937 rng(31337);
+  std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), odd = RandomTexels(rng, 5 * 3);
+  const Texture textures[] = {{wide.data(), 64, 32}, {odd.data(), 5, 3}};
+  const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                  {BlendFactor::One, BlendFactor::One},
+                                  {BlendFactor::SrcAlpha, BlendFactor::One},
+                                  {BlendFactor::DestColor, BlendFactor::One},
+                                  {BlendFactor::One, BlendFactor::Zero}};
+  std::uniform_real_distribution<float> uv(-2.0f, 3.0f), w(0.2f, 3.0f), unit(0.0f, 1.0f);
+  for (int round = 0; round < 200; ++round) {
+    PipelineState s;
+    s.stages[0] = {TexOp::SelectArg1, TexOp::SelectArg1, kArgTexture, kArgCurrent, kArgTexture, kArgCurrent};
+    const Texture& t = textures[round % 2 == 0 || round % 7 == 0 ? 0 : 1];
+    s.stages[0].texture = &t;
+    // Wrapping needs a power-of-two side; BORDER reads as CLAMP.
+    const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
+    s.stages[0].addressU = &t == &textures[1] || rng() % 2 ? edge : Address::Wrap;
+    s.stages[0].addressV = &t == &textures[1] || rng() % 2 ? edge : Address::Wrap;
+    s.stages[0].magFilter = s.stages[0].minFilter = Filter::Linear;
+    s.alphaBlend = round % 5 != 4;
+    s.srcBlend = pairs[round % 5][0];
+    s.destBlend = pairs[round % 5][1];
+    s.cull = CullMode::None;
+    // Wide spans, a bat's small triangles, and triangles whose rows hold
+    // more chunks than the span path hands over at once.
+    struct Size {
+      float scale;
+      int width, height;
+    };
+    const Size sizes[] = {{150.0f, 140, 60}, {12.0f, 140, 60}, {12.0f, 140, 60}, {900.0f, 400, 90}};
+    const Size size = sizes[round % 4];
+    std::vector<Vertex> tris;
+    for (int k = 0; k < 6; ++k) {
+      const float cx = unit(rng) * size.width, cy = unit(rng) * size.height;
+      for (int c = 0; c < 3; ++c)
+        tris.push_back(testing::V(cx + (unit(rng) - 0.5f) * size.scale, cy + (unit(rng) - 0.5f) * size.scale, 0.5f,
+                                  0xFFFFFFFFu, uv(rng), uv(rng), w(rng)));
+    }
+    Canvas start(size.width, size.height);
+    for (std::size_t i = 0; i < start.color.size(); ++i) start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    DrawJob job;
+    job.state = &s;
+    job.program = MakeStageProgram(s);
+    job.color = start.Target();
+    job.fastPaths = true;
+    ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
+    ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// One thread, two threads, and several threads over a recorded batch
+// (rendered band by band) give the same frame. The draws overlap with blends
+// whose order matters.
+TEST(FastPaths, ThreadsAndBatchesGiveTheSameFrame) {
+  std::mt19937 rng(5);
+  std::vector<std::uint32_t> texels = RandomTexels(rng, 64 * 64);
+  Texture t{texels.data(), 64, 64};
+  PipelineState s;
+  s.stages[0] = {TexOp::Modulate, TexOp::Modulate, kArgTexture, kArgDiffuse, kArgTexture, kArgDiffuse};
+  s.stages[0].texture = &t;
+  s.stages[0].magFilter = s.stages[0].minFilter = Filter::Linear;
+  s.alphaBlend = true;
+  s.zEnable = true;
+  s.cull = CullMode::None;
+  const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                  {BlendFactor::One, BlendFactor::One},
+                                  {BlendFactor::DestColor, BlendFactor::One}};
+  std::vector<std::vector<Vertex>> draws;
+  std::uniform_real_distribution<float> pos(-50.0f, 350.0f), uv(-1.0f, 2.0f), z(0.0f, 1.0f);
+  for (int d = 0; d < 9; ++d) {
+    std::vector<Vertex> tris;
+    for (int i = 0; i < 3 * (1 + d % 4); ++i)
+      tris.push_back(testing::V(pos(rng), pos(rng), z(rng), static_cast<std::uint32_t>(rng()), uv(rng), uv(rng)));
+    draws.push_back(tris);
+  }
+  auto render = [&](Renderer& r, bool batch) {
+    Canvas c(300, 300, TargetFormat::X8R8G8B8, 0xFF203040u);
+    if (batch) r.BeginBatch();
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      s.srcBlend = pairs[d % 3][0];
+      s.destBlend = pairs[d % 3][1];
+      c.Draw(r, s, draws[d]);
+    }
+    if (batch) r.EndBatch();
+    return c;
+  };
+  Renderer single(1), dual(2), plainKernels(2), many(4);
+  plainKernels.SetKernelLevel(KernelLevel::Generic);
+  many.SetBandRows(5);
+  Canvas one = render(single, false), two = render(dual, false), batched = render(dual, true),
+         generic = render(plainKernels, true), thinBands = render(many, true);
+  EXPECT_EQ(one.color, two.color);
+  EXPECT_EQ(one.depth, two.depth);
+  EXPECT_EQ(one.color, batched.color);
+  EXPECT_EQ(one.depth, batched.depth);
+  EXPECT_EQ(one.color, generic.color);
+  EXPECT_EQ(one.color, thinBands.color);
+  EXPECT_EQ(one.depth, thinBands.depth);
+  EXPECT_GT(one.Covered(0xFF203040u), 20000);
+}
+
+}  // namespace
+}  // namespace dm::raster
