@@ -8,9 +8,4 @@ namespace dm {
 
 void LogSinkWrite(const char* text);
 
-// Routes the sink: "" discards, "-" writes to stderr, anything else is a file
-// path (truncated at start). Returns false when the file cannot be opened.
-bool LogSinkOpen(const char* target);
-void LogSinkClose();
-
 }  // namespace dm

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/LogSink.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 #include "textures/CTexManager6.h"
 
@@ -273,13 +273,13 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
       {"empty", {}, "neither a DDS nor a JPEG"},
   };
   const std::string logPath = ::testing::TempDir() + "textures-refused.log";
-  ASSERT_TRUE(dm::LogSinkOpen(logPath.c_str()));
+  ASSERT_TRUE(dm::win32::RouteDebugOutput(logPath.c_str()));
   for (const auto& c : cases)
     EXPECT_EQ(manager->LoadTextureFromResource(c.what, c.bytes.data(), static_cast<DWORD>(c.bytes.size()),
                                                REQ_LARGEST_ALPHA, PLACE_MANAGED, 0),
               nullptr)
         << c.what;
-  dm::LogSinkClose();
+  dm::win32::RouteDebugOutput("");
   EXPECT_EQ(manager->TextureCount(), 0u);
   const std::string log = ReadLog(logPath);
   for (const auto& c : cases) {

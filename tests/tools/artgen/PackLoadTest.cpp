@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "data/CResourceFile.h"
-#include "framework/LogSink.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "platform/win32/DebugOutput.h"
 #include "tests/scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
 
@@ -47,7 +47,7 @@ class PackScene : public ::testing::TestWithParam<int> {
     dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(options));
     dm::audio::OpenVirtualOutput("");
     logPath = dir / ("log-" + std::to_string(GetParam()) + ".txt");
-    ASSERT_TRUE(dm::LogSinkOpen(logPath.c_str()));
+    ASSERT_TRUE(dm::win32::RouteDebugOutput(logPath.c_str()));
     std::ofstream(dir / "settings.xml") << "<grimvale><videomode value=\"0\"><mode width=\"800\" height=\"600\" "
                                            "colordepth=\"32\" /></videomode><scene><index value=\""
                                         << GetParam() << "\" /><sound value=\"1\" /></scene></grimvale>\n";
@@ -55,7 +55,7 @@ class PackScene : public ::testing::TestWithParam<int> {
   void TearDown() override {
     if (app) scenetest::TearDownDevice(*app);
     app.reset();
-    dm::LogSinkClose();
+    dm::win32::RouteDebugOutput("");
     dm::audio::CloseOutput();
     dm::win32::ResetWindowState();
   }
@@ -72,7 +72,7 @@ class PackScene : public ::testing::TestWithParam<int> {
   }
 
   std::vector<std::string> ErrorLines() {
-    dm::LogSinkClose();
+    dm::win32::RouteDebugOutput("");
     std::ifstream in(logPath);
     std::vector<std::string> errors;
     for (std::string line; std::getline(in, line);)
