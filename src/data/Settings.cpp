@@ -11,6 +11,8 @@
 
 #include <tinyxml.h>
 
+#include "platform/win32/Registry.h"
+
 namespace {
 
 void ReadInt(const TiXmlHandle& handle, const char* attribute, LONG* field) {
@@ -201,15 +203,26 @@ bool SameSettings(const SaverSettings& a, const SaverSettings& b) {
          a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats;
 }
 
-void ApplySettingsOverride(const dm::win32::SettingsOverride& o, SaverSettings* s) {
-  if (o.width) s->width = *o.width;
-  if (o.height) s->height = *o.height;
-  if (o.colorDepth) s->colorDepth = *o.colorDepth;
-  if (o.sceneIndex) s->sceneIndex = *o.sceneIndex;
-  if (o.clouds) s->clouds = *o.clouds;
-  if (o.sound) s->sound = *o.sound;
-  if (o.rain) s->rain = *o.rain;
-  if (o.bats) s->bats = *o.bats;
+void ApplySettingsOverride(SaverSettings* s) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\VarnockDesign\\Duskmoor\\Run", 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return;
+  auto read = [key](const char* name, LONG* field) {
+    DWORD value = 0, size = sizeof value, type = REG_NONE;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD)
+      *field = static_cast<LONG>(value);
+  };
+  read("Width", &s->width);
+  read("Height", &s->height);
+  read("ColorDepth", &s->colorDepth);
+  read("Scene", &s->sceneIndex);
+  read("Clouds", &s->clouds);
+  read("Sound", &s->sound);
+  read("Rain", &s->rain);
+  read("Bats", &s->bats);
+  RegCloseKey(key);
 }
 
 void LoadSettings(const char* path, SaverSettings* settings, std::string* problem) {

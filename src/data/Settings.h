@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/win32/SettingsOverride.h"
 #include "platform/win32/types.h"
 
 class TiXmlDocument;
@@ -53,8 +52,11 @@ SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* 
 // nothing; *problem (when given) then says why, and is empty otherwise.
 void LoadSettings(const char* path, SaverSettings* settings, std::string* problem = nullptr);
 
-// Puts the settings given for this run (command-line options) over those
-// read; the file is not touched.
-void ApplySettingsOverride(const dm::win32::SettingsOverride& override, SaverSettings* settings);
+// Puts the settings given for this run (command-line options, which the
+// platform hands over as the user's volatile registry key
+// "SOFTWARE\VarnockDesign\Duskmoor\Run", one DWORD value each: Scene,
+// Clouds, Sound, Rain, Bats, Width, Height, ColorDepth) over those read; the
+// file is not touched.
+void ApplySettingsOverride(SaverSettings* settings);
 
 bool SameSettings(const SaverSettings& a, const SaverSettings& b);

@@ -55,7 +55,7 @@ HRESULT CSaverApp::OneTimeSceneInit() {
     dm::TellUser(problem);
   }
   // Over what the file gives: options for this run never reach the file.
-  ApplySettingsOverride(dm::win32::GetSettingsOverride(), &settings);
+  ApplySettingsOverride(&settings);
   width = settings.width;
   height = settings.height;
   colorDepth = settings.colorDepth;

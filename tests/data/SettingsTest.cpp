@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "data/Settings.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/SettingsOverride.h"
 #include "tests/data/TempDir.h"
 
 // Found by argument lookup, so beside SaverSettings in the global namespace.
@@ -253,6 +256,48 @@ TEST(Settings, ShippedFileGivesTheDefaults) {
   settings.bats = 0;
   LoadSettings(path.c_str(), &settings);
   EXPECT_EQ(settings, SaverSettings());
+}
+
+// The entry hands the command line's settings over through the registry; the
+// program puts them over what it read, field by field.
+TEST(Settings, TheRunsOwnSettingsGoOverTheFilesAndNoFileStandsInForThem) {
+  using O = dm::win32::SettingsOverride;
+  O all;
+  all.sceneIndex = 2;
+  all.clouds = 0;
+  all.sound = 0;
+  all.rain = 0;
+  all.bats = 7;
+  all.width = 1024;
+  all.height = 768;
+  all.colorDepth = 16;
+  O batsOnly;
+  batsOnly.bats = 0;
+  const SaverSettings fromFile = With({{&SaverSettings::sceneIndex, 1}, {&SaverSettings::bats, 50}});
+  const struct {
+    const char* what;
+    O given;
+    SaverSettings expected;
+  } cases[] = {
+      {"nothing given", O{}, fromFile},
+      {"everything given", all,
+       With({{&SaverSettings::sceneIndex, 2}, {&SaverSettings::clouds, 0}, {&SaverSettings::sound, 0},
+             {&SaverSettings::rain, 0}, {&SaverSettings::bats, 7}, {&SaverSettings::width, 1024},
+             {&SaverSettings::height, 768}, {&SaverSettings::colorDepth, 16}})},
+      {"the bats alone", batsOnly, With({{&SaverSettings::sceneIndex, 1}, {&SaverSettings::bats, 0}})},
+  };
+  // A user's registry file naming the same key must change nothing.
+  TempDir dir;
+  WriteText(dir / "user.ini", "[SOFTWARE\\VarnockDesign\\Duskmoor\\Run]\nScene=dword:3\nBats=dword:99\n");
+  setenv("DUSKMOOR_REGISTRY_DIR", dir.path().c_str(), 1);
+  for (const auto& c : cases) {
+    dm::win32::SetSettingsOverride(c.given);
+    SaverSettings settings = fromFile;
+    ApplySettingsOverride(&settings);
+    EXPECT_EQ(settings, c.expected) << c.what;
+  }
+  dm::win32::DeleteVolatileKey(HKEY_CURRENT_USER, "SOFTWARE\\VarnockDesign\\Duskmoor\\Run");
+  unsetenv("DUSKMOOR_REGISTRY_DIR");
 }
 
 }  // namespace

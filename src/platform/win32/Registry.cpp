@@ -6,7 +6,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/win32/Process.h"
 
@@ -57,6 +59,18 @@ std::string HiveFile(HKEY hive) {
   return std::string(home ? home : ".") + "/.config/duskmoor/registry.ini";
 }
 
+// Volatile keys by hive and normalised path.
+std::mutex volatileMutex;
+std::map<std::pair<HKEY, std::string>, OpenKey> volatileKeys;
+
+bool LoadVolatileKey(HKEY hive, const std::string& key, OpenKey* out) {
+  std::lock_guard<std::mutex> lock(volatileMutex);
+  auto it = volatileKeys.find({hive, key});
+  if (it == volatileKeys.end()) return false;
+  *out = it->second;
+  return true;
+}
+
 // Reads the values of one key from a hive file; false when the key is absent.
 bool LoadKey(HKEY hive, const std::string& key, OpenKey* out) {
   std::ifstream in(HiveFile(hive));
@@ -102,12 +116,25 @@ std::string MachineRegistryFile(const std::string& executable) {
   return prefix + "/etc/duskmoor/registry.ini";
 }
 
+void SetVolatileKey(HKEY hive, const std::string& key, const std::map<std::string, DWORD>& values) {
+  OpenKey stored;
+  for (const auto& [name, number] : values) stored.values[Lower(name)] = Value{REG_DWORD, "", number};
+  std::lock_guard<std::mutex> lock(volatileMutex);
+  volatileKeys[{hive, NormaliseKey(key)}] = std::move(stored);
+}
+
+void DeleteVolatileKey(HKEY hive, const std::string& key) {
+  std::lock_guard<std::mutex> lock(volatileMutex);
+  volatileKeys.erase({hive, NormaliseKey(key)});
+}
+
 }  // namespace dm::win32
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
   if (!result || (key != HKEY_LOCAL_MACHINE && key != HKEY_CURRENT_USER)) return ERROR_INVALID_HANDLE;
   auto open = std::make_unique<OpenKey>();
-  if (!LoadKey(key, NormaliseKey(subKey ? subKey : ""), open.get())) return ERROR_FILE_NOT_FOUND;
+  const std::string path = NormaliseKey(subKey ? subKey : "");
+  if (!LoadVolatileKey(key, path, open.get()) && !LoadKey(key, path, open.get())) return ERROR_FILE_NOT_FOUND;
   *result = reinterpret_cast<HKEY>(open.release());
   return ERROR_SUCCESS;
 }

@@ -5,10 +5,13 @@
 // $XDG_CONFIG_HOME/duskmoor/registry.ini (~/.config when unset). With
 // DUSKMOOR_REGISTRY_DIR set, both come from machine.ini and user.ini there.
 // File format:  [Key\Path]  then  Name=text  or  Name=dword:123 .
-// Key and value names compare case-insensitively. Not emulated: writing,
-// enumeration, other value types, security.
+// Key and value names compare case-insensitively. A volatile key (one that
+// lives in memory for the process's life) is set whole by the platform, and
+// hides a key of the same path in the hive's file. Not emulated: writing
+// through the API, enumeration, other value types, security.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/win32/types.h"
@@ -29,4 +32,8 @@ LONG RegCloseKey(HKEY key);
 namespace dm::win32 {
 // The HKEY_LOCAL_MACHINE file of the program at `executable` (its real path).
 std::string MachineRegistryFile(const std::string& executable);
+// Makes `key` of `hive` a volatile key holding just these DWORD values (none
+// is an empty key); Delete makes it absent again.
+void SetVolatileKey(HKEY hive, const std::string& key, const std::map<std::string, DWORD>& values);
+void DeleteVolatileKey(HKEY hive, const std::string& key);
 }  // namespace dm::win32

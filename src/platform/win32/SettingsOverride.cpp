@@ -1,17 +1,26 @@
 #include "platform/win32/SettingsOverride.h"
 
+#include <map>
+#include <string>
+
+#include "platform/win32/Registry.h"
+
 namespace dm::win32 {
-namespace {
 
-SettingsOverride& Current() {
-  static SettingsOverride settings;
-  return settings;
+void SetSettingsOverride(const SettingsOverride& settings) {
+  std::map<std::string, DWORD> values;
+  auto put = [&values](const char* name, const std::optional<LONG>& value) {
+    if (value) values[name] = static_cast<DWORD>(*value);
+  };
+  put("Scene", settings.sceneIndex);
+  put("Clouds", settings.clouds);
+  put("Sound", settings.sound);
+  put("Rain", settings.rain);
+  put("Bats", settings.bats);
+  put("Width", settings.width);
+  put("Height", settings.height);
+  put("ColorDepth", settings.colorDepth);
+  SetVolatileKey(HKEY_CURRENT_USER, "SOFTWARE\\VarnockDesign\\Duskmoor\\Run", values);
 }
-
-}  // namespace
-
-void SetSettingsOverride(const SettingsOverride& settings) { Current() = settings; }
-
-const SettingsOverride& GetSettingsOverride() { return Current(); }
 
 }  // namespace dm::win32

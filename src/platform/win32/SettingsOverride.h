@@ -1,7 +1,10 @@
 // Settings given for one run on the command line (a screensaver daemon's
 // settings dialog passes them as options), over those of settings.xml. The
-// screensaver applies them after reading the file and never writes them
-// into it.
+// entry hands them to the program as a volatile registry key of the user's,
+// "SOFTWARE\VarnockDesign\Duskmoor\Run", with a DWORD value for each one given
+// (Scene, Clouds, Sound, Rain, Bats, and Width, Height and ColorDepth
+// together). The screensaver applies them after reading the file and never
+// writes them into it.
 #pragma once
 
 #include <optional>
@@ -17,8 +20,8 @@ struct SettingsOverride {
   std::optional<LONG> width, height, colorDepth;  // all three or none
 };
 
-// The entry point hands over what the command line gave.
+// Sets the key to what the command line gave (an empty key for nothing, so
+// that no file can stand in for it).
 void SetSettingsOverride(const SettingsOverride& settings);
-const SettingsOverride& GetSettingsOverride();
 
 }  // namespace dm::win32

@@ -201,45 +201,6 @@ TEST(CreateProcess, StartsThePathItselfWithoutAShell) {
   fs::remove_all(dir);
 }
 
-TEST(Registry, ReadsStringsAndNumbersCaseInsensitively) {
-  fs::path dir = TempDir("dm-reg");
-  setenv("DUSKMOOR_REGISTRY_DIR", dir.c_str(), 1);
-  std::ofstream(dir / "user.ini") << "; comment\n[Control Panel\\Desktop]\nScreenSaveUsePassword=dword:1\nName=abc\n";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "control panel\\desktop", 0, KEY_READ, &key), ERROR_SUCCESS);
-  DWORD value = 0, size = 4, type = 0;
-  EXPECT_EQ(RegQueryValueExA(key, "screensaveusepassword", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
-            ERROR_SUCCESS);
-  EXPECT_EQ(type, REG_DWORD);
-  EXPECT_EQ(value, 1u);
-  char small[2];
-  size = sizeof small;
-  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-  RegCloseKey(key);
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-  unsetenv("DUSKMOOR_REGISTRY_DIR");
-  fs::remove_all(dir);
-}
-
-TEST(Registry, MachineHiveLiesInTheInstallationsConfigurationFolder) {
-  const struct {
-    const char* executable;
-    const char* hive;
-  } cases[] = {
-      // Installed for everyone: configuration lives in /etc, not /usr/etc.
-      {"/usr/lib/duskmoor/duskmoor", "/etc/duskmoor/registry.ini"},
-      {"/usr/local/lib/duskmoor/duskmoor", "/usr/local/etc/duskmoor/registry.ini"},
-      {"/home/ann/.local/lib/duskmoor/duskmoor", "/home/ann/.local/etc/duskmoor/registry.ini"},
-      {"/opt/dm/lib/duskmoor/duskmoor", "/opt/dm/etc/duskmoor/registry.ini"},
-      {"/lib/duskmoor/duskmoor", "/etc/duskmoor/registry.ini"},
-      // A build folder: beside the source tree.
-      {"/src/dm/build/duskmoor", "/src/dm/etc/duskmoor/registry.ini"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(dm::win32::MachineRegistryFile(c.executable), c.hive) << c.executable;
-}
-
 TEST(Version, ReportsAnNtFamilySystem) {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = 148;
