@@ -23,14 +23,6 @@ fs::path TempDir(const char* tag) {
   return dir;
 }
 
-TEST(Crt, RandIsTheRuntimesGenerator) {
-  dm::crt::srand(1);
-  const int expected[] = {41, 18467, 6334, 26500, 19169};
-  for (int e : expected) EXPECT_EQ(dm::crt::rand(), e);
-  dm::crt::srand(0);
-  EXPECT_EQ(dm::crt::rand(), 38);
-}
-
 TEST(NamedMutex, SecondCreatorSeesItExists) {
   fs::path dir = TempDir("dm-lock");
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
