@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CParticleSystem fire;
   CollisionMesh& mesh = fire.AddCollisionMesh();
-  bool built = mesh.Build(IdentityMatrix3(), MakeVector(0, 0.5f, 0), positions.data(), positions.size(),
-                          indices.data(), triangleCount);
+  bool built = mesh.Build(IdentityMatrix3(), MakeVector(0, 0.5f, 0), positions.data(), positions.size(), indices.data(),
+                          triangleCount);
   bool indexable = true;
   for (std::size_t i = 0; i < triangleCount * 3; ++i) indexable = indexable && indices[i] < positions.size();
   if (built != indexable) std::abort();

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // textures with alpha.
   const bool background = size % 2 == 1;
   CTexture6* texture = manager.LoadTextureFromResource("picture", data, static_cast<DWORD>(size),
-                                                       background ? PIXEL_X8R8G8B8 : REQ_LARGEST_ALPHA,
-                                                       PLACE_MANAGED, background ? TEX_PLAIN : 0);
+                                                       background ? PIXEL_X8R8G8B8 : REQ_LARGEST_ALPHA, PLACE_MANAGED,
+                                                       background ? TEX_PLAIN : 0);
   PictureHeader header;
   std::string problem;
   const bool sane = ReadPictureHeader(data, size, &header, &problem);

@@ -60,8 +60,8 @@ bool SplitPath(const std::string& path, std::vector<std::string>* parts, std::st
 class TreeBuilder {
  public:
   // Walks to (creating as needed) the folder named by parts[0..count).
-  FolderNode* Folder(const std::vector<std::string>& parts, std::size_t count,
-                     const std::string& original, std::string* error) {
+  FolderNode* Folder(const std::vector<std::string>& parts, std::size_t count, const std::string& original,
+                     std::string* error) {
     FolderNode* node = &root_;
     std::string prefix;
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,8 +69,8 @@ class TreeBuilder {
       std::string key = Lowered(parts[i]);
       auto file = node->files.find(key);
       if (file != node->files.end()) {
-        Fail(error, "\"" + original + "\" uses \"" + prefix + "\" as a folder, but \"" +
-                        file->second.original + "\" is a file");
+        Fail(error, "\"" + original + "\" uses \"" + prefix + "\" as a folder, but \"" + file->second.original +
+                        "\" is a file");
         return nullptr;
       }
       auto [it, inserted] = node->folders.try_emplace(key);
@@ -97,8 +97,7 @@ class TreeBuilder {
       return Fail(error, "\"" + path + "\" is a file, but \"" + sub->second.original + "\" is a folder");
     auto [it, inserted] = folder->files.try_emplace(key, FileEntry{&bytes, path});
     if (!inserted)
-      return Fail(error, "\"" + path + "\" and \"" + it->second.original +
-                             "\" are the same name once lower-cased");
+      return Fail(error, "\"" + path + "\" and \"" + it->second.original + "\" are the same name once lower-cased");
     return true;
   }
 
@@ -136,8 +135,8 @@ class Serializer {
 
   void Header(WORD id, std::uint64_t size) {
     const std::uint8_t header[CHUNK_HEADER_SIZE] = {
-        static_cast<std::uint8_t>(id & 0xFF),         static_cast<std::uint8_t>(id >> 8),
-        static_cast<std::uint8_t>(size & 0xFF),       static_cast<std::uint8_t>((size >> 8) & 0xFF),
+        static_cast<std::uint8_t>(id & 0xFF),           static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(size & 0xFF),         static_cast<std::uint8_t>((size >> 8) & 0xFF),
         static_cast<std::uint8_t>((size >> 16) & 0xFF), static_cast<std::uint8_t>((size >> 24) & 0xFF)};
     sink_(header, sizeof header);
   }
@@ -188,15 +187,13 @@ bool BuildImage(const TreeBuilder& tree, std::vector<std::uint8_t>* out, std::st
   if (!total) return false;
   out->clear();
   out->reserve(static_cast<std::size_t>(total));
-  Serialize(tree, total, [out](const std::uint8_t* bytes, std::size_t count) {
-    out->insert(out->end(), bytes, bytes + count);
-  });
+  Serialize(tree, total,
+            [out](const std::uint8_t* bytes, std::size_t count) { out->insert(out->end(), bytes, bytes + count); });
   return true;
 }
 
 // Writes through a temporary file beside path and renames it over path.
-bool WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write,
-                    std::string* error) {
+bool WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write, std::string* error) {
   std::string temp = path + ".partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -218,11 +215,14 @@ bool WriteReplacing(const std::string& path, const std::function<void(std::ostre
 bool WriteTree(const TreeBuilder& tree, const std::string& outPath, std::string* error) {
   std::uint64_t total = ArchiveSize(tree, error);
   if (!total) return false;
-  return WriteReplacing(outPath, [&](std::ostream& out) {
-    Serialize(tree, total, [&out](const std::uint8_t* bytes, std::size_t count) {
-      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    });
-  }, error);
+  return WriteReplacing(
+      outPath,
+      [&](std::ostream& out) {
+        Serialize(tree, total, [&out](const std::uint8_t* bytes, std::size_t count) {
+          out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+        });
+      },
+      error);
 }
 
 bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes, std::string* error) {
@@ -239,8 +239,8 @@ bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes, std::
 
 // Reads every file under dir into files (the tree points into them) and adds
 // them, with every folder, to tree. skip: a file never taken in.
-bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<ArchiveFile>* files,
-                      TreeBuilder* tree, std::string* error) {
+bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<ArchiveFile>* files, TreeBuilder* tree,
+                      std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return Fail(error, "not a folder: " + dir);
   std::vector<std::string> folders;
@@ -258,8 +258,7 @@ bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<
       fs::file_status link = fs::symlink_status(path, ec);
       fs::file_status target = fs::status(path, ec);
       if (fs::is_directory(target)) {
-        if (fs::is_symlink(link))
-          return Fail(error, "symbolic link to a folder is not followed: " + path.string());
+        if (fs::is_symlink(link)) return Fail(error, "symbolic link to a folder is not followed: " + path.string());
         folders.push_back(relative);
         pending.push_back(path);
       } else if (fs::is_regular_file(target)) {
@@ -280,38 +279,36 @@ bool CollectDirectory(const std::string& dir, const fs::path& skip, std::vector<
 
 }  // namespace
 
-bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<std::uint8_t>* out,
-                  std::string* error) {
+bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<std::uint8_t>* out, std::string* error) {
   TreeBuilder tree;
   for (const ArchiveFile& file : files)
     if (!tree.AddFile(file.path, file.bytes, error)) return false;
   return BuildImage(tree, out, error);
 }
 
-bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outPath,
-                  std::string* error) {
+bool WriteArchive(const std::vector<ArchiveFile>& files, const std::string& outPath, std::string* error) {
   TreeBuilder tree;
   for (const ArchiveFile& file : files)
     if (!tree.AddFile(file.path, file.bytes, error)) return false;
   return WriteTree(tree, outPath, error);
 }
 
-bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error) {
-  return WriteReplacing(path, [&](std::ostream& out) {
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }, error);
+bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  return WriteReplacing(
+      path,
+      [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      },
+      error);
 }
 
-bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out,
-                               std::string* error) {
+bool BuildArchiveFromDirectory(const std::string& dir, std::vector<std::uint8_t>* out, std::string* error) {
   std::vector<ArchiveFile> files;
   TreeBuilder tree;
   return CollectDirectory(dir, fs::path(), &files, &tree, error) && BuildImage(tree, out, error);
 }
 
-bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPath,
-                               std::string* error) {
+bool WriteArchiveFromDirectory(const std::string& dir, const std::string& outPath, std::string* error) {
   std::error_code ec;
   // Rebuilding into the packed folder must not pack the previous archive.
   fs::path skip = fs::weakly_canonical(outPath, ec);

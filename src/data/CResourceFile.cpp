@@ -13,8 +13,8 @@ const char kMappingName[] = "ChunckInFile";
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 DWORD ReadDword(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -22,8 +22,12 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 CResourceFile::CResourceFile()
-    : file_(INVALID_HANDLE_VALUE), mapping_(nullptr), mappingOpened_(nullptr), view_(nullptr),
-      viewSize_(0), ownsView_(false) {}
+    : file_(INVALID_HANDLE_VALUE),
+      mapping_(nullptr),
+      mappingOpened_(nullptr),
+      view_(nullptr),
+      viewSize_(0),
+      ownsView_(false) {}
 
 CResourceFile::~CResourceFile() { Close(); }
 
@@ -131,9 +135,7 @@ bool CResourceFile::LeaveChild() {
   return true;
 }
 
-const BYTE* CResourceFile::CurrentPayload() const {
-  return path_.empty() ? nullptr : path_.back().payload;
-}
+const BYTE* CResourceFile::CurrentPayload() const { return path_.empty() ? nullptr : path_.back().payload; }
 
 DWORD CResourceFile::CurrentPayloadSize() const {
   if (path_.empty() || path_.back().size < CHUNK_HEADER_SIZE) return 0;

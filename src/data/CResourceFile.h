@@ -17,8 +17,8 @@
 // One element of the open-chunk path.
 struct ChunkRef {
   WORD id;
-  DWORD size;          // the whole chunk, header included, as read
-  const BYTE* payload; // first byte after the header, inside the view
+  DWORD size;           // the whole chunk, header included, as read
+  const BYTE* payload;  // first byte after the header, inside the view
 };
 
 class CResourceFile {
@@ -70,7 +70,7 @@ class CResourceFile {
   HANDLE mappingOpened_;  // the same object, opened again by its name
   const BYTE* view_;
   std::vector<ChunkRef> path_;
-  DWORD viewSize_;        // bytes mapped; bounds every read
+  DWORD viewSize_;  // bytes mapped; bounds every read
   bool ownsView_;
   std::string damage_;
 };

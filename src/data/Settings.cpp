@@ -1,5 +1,7 @@
 #include "data/Settings.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <tinyxml.h>
 
 #include "platform/win32/Registry.h"
 

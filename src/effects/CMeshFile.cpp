@@ -136,10 +136,10 @@ HRESULT CMeshFile::GetMeshGeometry(const char* name, D3DVERTEX** vertices, DWORD
 HRESULT CMeshFile::DrawMeshes(IDirect3DDevice3* device, const FramePart& frame) {
   for (const MeshPart& mesh : frame.meshes) {
     if (mesh.vertices.empty() || mesh.indices.empty()) continue;
-    HRESULT hr = device->DrawIndexedPrimitive(
-        D3DPT_TRIANGLELIST, D3DFVF_VERTEX, const_cast<D3DVERTEX*>(mesh.vertices.data()),
-        static_cast<DWORD>(mesh.vertices.size()), const_cast<WORD*>(mesh.indices.data()),
-        static_cast<DWORD>(mesh.indices.size()), D3DDP_WAIT);
+    HRESULT hr =
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, const_cast<D3DVERTEX*>(mesh.vertices.data()),
+                                     static_cast<DWORD>(mesh.vertices.size()), const_cast<WORD*>(mesh.indices.data()),
+                                     static_cast<DWORD>(mesh.indices.size()), D3DDP_WAIT);
     if (FAILED(hr)) return hr;
   }
   return S_OK;

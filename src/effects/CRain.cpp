@@ -19,8 +19,8 @@ int R() { return dm::crt::rand() % 1000; }
 
 }  // namespace
 
-CRain::CRain(unsigned count, float speedIn, float centreXIn, float centreZIn, float sizeXIn, float sizeZIn,
-             float topIn, float bottomIn)
+CRain::CRain(unsigned count, float speedIn, float centreXIn, float centreZIn, float sizeXIn, float sizeZIn, float topIn,
+             float bottomIn)
     : centreX(centreXIn),
       centreZ(centreZIn),
       sizeX(sizeXIn),
@@ -63,8 +63,7 @@ void CRain::Render(IDirect3DDevice3* device) const {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   for (const D3DVECTOR& d : drops) {
     StreakVertex v[6];
-    for (int i = 0; i < 6; ++i)
-      v[i] = {d.x + kStreak[i][0], d.y + kStreak[i][1], d.z + kStreak[i][2], kStreakColour};
+    for (int i = 0; i < 6; ++i) v[i] = {d.x + kStreak[i][0], d.y + kStreak[i][1], d.z + kStreak[i][2], kStreakColour};
     device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, v, 6, D3DDP_WAIT);
   }
 }

@@ -55,8 +55,8 @@ bool CollisionMesh::Build(const Matrix3& rotation, const D3DVECTOR& offset, cons
       *edgeNormals[k] = Subtract(w, Scale(e, Dot(w, e) / LengthSquared(e)));
       *edgePlanes[k] = PlaneFromNormalAndPoint(*edgeNormals[k], a);
     }
-    tri.facePlane = PlaneFromNormalAndPoint(Cross(Subtract(corners[0], corners[2]), Subtract(corners[1], corners[2])),
-                                            corners[0]);
+    tri.facePlane =
+        PlaneFromNormalAndPoint(Cross(Subtract(corners[0], corners[2]), Subtract(corners[1], corners[2])), corners[0]);
   }
 
   if (vertexCount > 0) bounds = BoxOfPoints(vertices.data(), vertexCount);
@@ -105,8 +105,7 @@ bool EdgeExitTime(const CollisionTriangle& tri, const D3DVECTOR& p, const D3DVEC
     // Moving parallel to an edge never crosses it. Dividing by a zero of
     // either sign would give +inf or -inf (or NaN on the edge), and a -inf or
     // NaN would wrongly block the other edges; the time is +inf instead.
-    times[k] = approach == 0.0f ? std::numeric_limits<float>::infinity()
-                                : -PlaneDistance(*planes[k], p) / approach;
+    times[k] = approach == 0.0f ? std::numeric_limits<float>::infinity() : -PlaneDistance(*planes[k], p) / approach;
   }
   for (int k = 0; k < 3; ++k) {
     float candidate = times[k];

@@ -65,5 +65,4 @@ bool FindFirstHit(const std::list<CollisionMesh>& meshes, const D3DVECTOR& p, co
 
 // When the point p, sliding with velocity v, leaves the triangle within span
 // seconds. False when it does not.
-bool EdgeExitTime(const CollisionTriangle& triangle, const D3DVECTOR& p, const D3DVECTOR& v, float span,
-                  float* time);
+bool EdgeExitTime(const CollisionTriangle& triangle, const D3DVECTOR& p, const D3DVECTOR& v, float span, float* time);

@@ -59,8 +59,7 @@ LRESULT CDX6App::MsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       mouseX = LOWORD(lParam);
       mouseY = HIWORD(lParam);
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -80,8 +79,7 @@ void CDX6App::Run(HINSTANCE runInstance) {
       Log("ERROR: can't create Direct Draw object");
       failed = true;
     }
-    if (directDraw &&
-        FAILED(directDraw->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&directDraw4)))) {
+    if (directDraw && FAILED(directDraw->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&directDraw4)))) {
       Log("ERROR: can't query IDirectDraw4 interface");
       failed = true;
     }

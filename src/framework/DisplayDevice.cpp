@@ -11,8 +11,7 @@ namespace {
 
 // Takes the first Z-buffer format of at least 16 bits without stencil.
 HRESULT SelectZBufferFormat(DDPIXELFORMAT* format, LPVOID context) {
-  if ((format->dwFlags & DDPF_ZBUFFER) && format->dwZBufferBitDepth >= 16 &&
-      !(format->dwFlags & DDPF_STENCILBUFFER)) {
+  if ((format->dwFlags & DDPF_ZBUFFER) && format->dwZBufferBitDepth >= 16 && !(format->dwFlags & DDPF_STENCILBUFFER)) {
     std::memcpy(context, format, sizeof(DDPIXELFORMAT));
     return DDENUMRET_CANCEL;
   }
@@ -49,13 +48,11 @@ bool ModeOffered(IDirectDraw4* directDraw, std::int32_t width, std::int32_t heig
 // before showing anything. The mode the program ships with works everywhere.
 void CDX6App::FallBackToAnOfferedMode() {
   if (ModeOffered(directDraw4, width, height, colorDepth)) return;
-  const std::string wanted =
-      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
+  const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
   width = kDefaultWidth;
   height = kDefaultHeight;
   colorDepth = kDefaultColorDepth;
-  const std::string used =
-      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
+  const std::string used = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colorDepth);
   const std::string text = "display mode " + wanted + " is not available; using " + used;
   Log(text.c_str());
   dm::TellUser(text);
@@ -77,7 +74,8 @@ HRESULT CDX6App::InitDevice() {
 
   HRESULT hr = directDraw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
   if (FAILED(hr)) return FailStep("ERROR: can't set cooperative level", hr);
-  hr = directDraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(colorDepth));
+  hr =
+      directDraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(colorDepth));
   if (FAILED(hr)) return FailStep("ERROR: can't set display mode", hr);
 
   DDSURFACEDESC2 primaryDesc{};

@@ -10,6 +10,8 @@ struct ErrorRow {
 };
 
 // In ascending order of the code value.
+// One row a line, as the texts are looked up by eye.
+// clang-format off
 constexpr ErrorRow kRows[] = {
     {DDERR_UNSUPPORTED, "The operation is not supported. "},
     {DDERR_GENERIC, "There is an undefined error condition. "},
@@ -122,6 +124,7 @@ constexpr ErrorRow kRows[] = {
     {DDERR_VIDEONOTACTIVE, "The video port is not active. "},
     {DDERR_DEVICEDOESNTOWNSURFACE, "Surfaces created by one DirectDraw device cannot be used directly by another DirectDraw device. "},
 };
+// clang-format on
 
 }  // namespace
 

@@ -166,8 +166,8 @@ void CSaverApp::BuildSceneEffects() {
   const float w = static_cast<float>(width);
   if (sceneIndex == 1)
     sparkField = std::make_unique<CSparkField>(20, w * 0.0029296875f, 0, static_cast<std::int32_t>(w * 0.37109375f),
-                                               static_cast<std::int32_t>(w),
-                                               static_cast<std::int32_t>(w * 0.48828125f), 1.0f, 0.2f);
+                                               static_cast<std::int32_t>(w), static_cast<std::int32_t>(w * 0.48828125f),
+                                               1.0f, 0.2f);
   else if (sceneIndex == 2)
     sparkField = std::make_unique<CSparkField>(40, w * 0.0029296875f, 0, static_cast<std::int32_t>(w * 0.3486328125f),
                                                static_cast<std::int32_t>(w),

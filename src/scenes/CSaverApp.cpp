@@ -7,9 +7,9 @@
 #include <string>
 
 #include "data/CResourceFile.h"
-#include "platform/d3dx/d3dx.h"
 #include "data/Settings.h"
 #include "framework/UserMessage.h"
+#include "platform/d3dx/d3dx.h"
 #include "scenes/SceneCamera.h"
 #include "shell/InstallDir.h"
 
@@ -22,11 +22,30 @@ CSaverApp::CSaverApp() {
 
 // Clips go first, in reverse order; then the textures and the rest.
 CSaverApp::~CSaverApp() {
-  CSound6* clips[] = {&rainSound,      &thunderSounds[0], &thunderSounds[1], &thunderSounds[2], &windSound,
-                      &exitSounds[0],  &exitSounds[1],    &exitSounds[2],    &exitSounds[3],    &exitSounds[4],
-                      &batsSound,      &monsterSounds[0], &monsterSounds[1], &monsterSounds[2], &monsterSounds[3],
-                      &bloodWindowSounds[0], &bloodWindowSounds[1], &boilerSound, &witchSound, &animalSounds[0],
-                      &animalSounds[1], &animalSounds[2], &animalSounds[3], &animalSounds[4]};
+  CSound6* clips[] = {&rainSound,
+                      &thunderSounds[0],
+                      &thunderSounds[1],
+                      &thunderSounds[2],
+                      &windSound,
+                      &exitSounds[0],
+                      &exitSounds[1],
+                      &exitSounds[2],
+                      &exitSounds[3],
+                      &exitSounds[4],
+                      &batsSound,
+                      &monsterSounds[0],
+                      &monsterSounds[1],
+                      &monsterSounds[2],
+                      &monsterSounds[3],
+                      &bloodWindowSounds[0],
+                      &bloodWindowSounds[1],
+                      &boilerSound,
+                      &witchSound,
+                      &animalSounds[0],
+                      &animalSounds[1],
+                      &animalSounds[2],
+                      &animalSounds[3],
+                      &animalSounds[4]};
   for (int i = static_cast<int>(sizeof clips / sizeof clips[0]) - 1; i >= 0; --i) clips[i]->Release();
   textures.ReleaseTextures();
   if (directSound) directSound->Release();
@@ -206,9 +225,7 @@ void CSaverApp::OnEvent(std::int32_t id, std::int32_t) {
       AddEvent(13, 1000, 0);
       break;
     }
-    case 13:
-      thunderSounds[rand() % 3].Play(0.8f);
-      break;
+    case 13: thunderSounds[rand() % 3].Play(0.8f); break;
     case 14:
       windSound.Play(0.8f);
       AddEvent(14, 10000 + 1000 * (rand() % 10), 0);
@@ -220,20 +237,13 @@ void CSaverApp::OnEvent(std::int32_t id, std::int32_t) {
       break;
     }
     case 7:
-    case 8:
-      AddEvent(id, 40000 + (rand() % 40000), 0);
-      break;
-    case 9:
-      AddEvent(9, 10000, 0);
-      break;
-    case 12:
-      AddEvent(11, 2500, 0);
-      break;
+    case 8: AddEvent(id, 40000 + (rand() % 40000), 0); break;
+    case 9: AddEvent(9, 10000, 0); break;
+    case 12: AddEvent(11, 2500, 0); break;
     case 11:
       quitRequested = true;
       exitFaded = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -6,8 +6,8 @@
 #include "scenes/SceneCamera.h"
 
 float CameraAspect(std::int32_t width, std::int32_t height) {
-  return static_cast<float>(1.0 / (static_cast<double>(static_cast<unsigned>(height)) /
-                                   static_cast<double>(static_cast<unsigned>(width))));
+  return static_cast<float>(
+      1.0 / (static_cast<double>(static_cast<unsigned>(height)) / static_cast<double>(static_cast<unsigned>(width))));
 }
 
 HRESULT CSaverApp::UpdateCamera() {

@@ -4,8 +4,9 @@
 // creature's swarm looks through the same lens from a camera of its own.
 #pragma once
 
-#include "effects/CMeshFile.h"
 #include <cstdint>
+
+#include "effects/CMeshFile.h"
 
 // The display's aspect ratio (width / height) as the camera takes it.
 float CameraAspect(std::int32_t width, std::int32_t height);

@@ -63,8 +63,10 @@ HRESULT CSaverApp::DrawFlyingCreature() {
   if (h < 0) h = 1;
   const double m = (1 - (1 - h) * (1 - h)) * 384;
   DWORD alpha;
-  if (variant < 4) alpha = static_cast<DWORD>(h * 255);
-  else alpha = h < 0.8 ? static_cast<DWORD>(h * 1.25 * 255) : static_cast<DWORD>((1 - h) * 5 * 255);
+  if (variant < 4)
+    alpha = static_cast<DWORD>(h * 255);
+  else
+    alpha = h < 0.8 ? static_cast<DWORD>(h * 1.25 * 255) : static_cast<DWORD>((1 - h) * 5 * 255);
   const D3DCOLOR colour = alpha << 24;
   const float left = static_cast<float>((512 - m) * w * 0.0009765625);
   const float right = static_cast<float>((512 + m) * w * 0.0009765625);

@@ -29,18 +29,10 @@ HRESULT CSaverApp::ProcessFrame() {
     boilerSound.Play(0.8f);
   }
   switch (sceneIndex) {
-    case 1:
-      hr = RenderScene1();
-      break;
-    case 2:
-      hr = RenderScene2();
-      break;
-    case 3:
-      hr = RenderScene3();
-      break;
-    default:
-      hr = 0;
-      break;
+    case 1: hr = RenderScene1(); break;
+    case 2: hr = RenderScene2(); break;
+    case 3: hr = RenderScene3(); break;
+    default: hr = 0; break;
   }
   return FAILED(hr) ? hr : 0;
 }
@@ -115,8 +107,8 @@ void CSaverApp::DrawSparks(const char* texture) {
   }
 }
 
-void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second,
-                           float top, float breadth, float bottom) {
+void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second, float top,
+                           float breadth, float bottom) {
   using dm::crt::rand;
   const float unit = static_cast<float>(width) / 1024.0f;
   const double glide = GetProgress(5);

@@ -35,8 +35,7 @@ void SetSetup(IDirect3DDevice3* device, Setup setup) {
   StageOps stage0 = Select(D3DTA_TEXTURE, D3DTA_TEXTURE);
   StageOps stage1 = kOff;
   switch (setup) {
-    case Setup::Textured:
-      break;
+    case Setup::Textured: break;
     case Setup::Faded:
       stage0 = {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE};
       break;
@@ -46,9 +45,7 @@ void SetSetup(IDirect3DDevice3* device, Setup setup) {
     case Setup::Glow:
       stage0 = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT};
       break;
-    case Setup::Solid:
-      stage0 = Select(D3DTA_DIFFUSE, D3DTA_DIFFUSE);
-      break;
+    case Setup::Solid: stage0 = Select(D3DTA_DIFFUSE, D3DTA_DIFFUSE); break;
     case Setup::Vapour:
       stage0 = {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE};
       break;
@@ -72,15 +69,12 @@ void SetSetup(IDirect3DDevice3* device, Setup setup) {
 void SetBlend(IDirect3DDevice3* device, Blend blend) {
   DWORD source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
   switch (blend) {
-    case Blend::Alpha:
-      break;
+    case Blend::Alpha: break;
     case Blend::Add:
       source = D3DBLEND_ONE;
       destination = D3DBLEND_ONE;
       break;
-    case Blend::AddByAlpha:
-      destination = D3DBLEND_ONE;
-      break;
+    case Blend::AddByAlpha: destination = D3DBLEND_ONE; break;
     case Blend::Brighten:
       source = D3DBLEND_DESTCOLOR;
       destination = D3DBLEND_ONE;

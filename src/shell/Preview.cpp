@@ -86,8 +86,7 @@ LRESULT PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       DestroyPicture();
       PostQuitMessage(0);
       return 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

@@ -16,9 +16,9 @@ constexpr int kMaxConsecutiveDecodeFailures = 64;
 constexpr std::size_t kDecodeChunkBytes = 4096;
 
 struct DecodeOutcome {
-  std::size_t bytes = 0;   // appended to the destination
-  int failedReads = 0;     // damaged stretches skipped
-  bool broken = false;     // ended by the failure bound
+  std::size_t bytes = 0;  // appended to the destination
+  int failedReads = 0;    // damaged stretches skipped
+  bool broken = false;    // ended by the failure bound
 };
 
 // Appends what the stream yields to *out, which grows only as data actually

@@ -32,8 +32,7 @@ int MemSeek(void* stream, std::int64_t offset, int origin) {
       // Always accepted, wherever it lands (an offset past the 64-bit range cannot be represented).
       if (__builtin_add_overflow(s->size, offset, &target)) return -1;
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   s->position = target;
   return 0;

@@ -34,8 +34,8 @@ HRESULT CTexManager6::Initialize(IDirectDraw4* newDirectDraw, IDirect3DDevice3* 
   return 0;
 }
 
-CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* data, DWORD size,
-                                                 std::int32_t request, std::int32_t placement, std::int32_t flags) {
+CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* data, DWORD size, std::int32_t request,
+                                                 std::int32_t placement, std::int32_t flags) {
   int index = ::SelectFormat(formats, request);
   if (index < 0) {
     dm::LogSinkWrite("ERROR (CTexManager6::LoadTextureFromResource) : texture type not supported");

@@ -51,7 +51,9 @@ HRESULT CTexture6::CreateSurface(IDirectDraw4* directDraw, const std::vector<Sup
   int index = SelectFormat(formats, pixelType);
   if (index >= 0) desc.ddpfPixelFormat = formats[static_cast<size_t>(index)].format;
 
-  DWORD placementCaps = placement == PLACE_VIDEO ? DDSCAPS_VIDEOMEMORY : placement == PLACE_SYSTEM ? DDSCAPS_SYSTEMMEMORY : 0;
+  DWORD placementCaps = placement == PLACE_VIDEO    ? DDSCAPS_VIDEOMEMORY
+                        : placement == PLACE_SYSTEM ? DDSCAPS_SYSTEMMEMORY
+                                                    : 0;
   if (flags & TEX_PLAIN) {
     desc.ddsCaps.dwCaps = placementCaps | DDSCAPS_OFFSCREENPLAIN;
   } else {

@@ -100,7 +100,7 @@ bool ReadJpeg(const unsigned char* p, std::size_t size, PictureHeader* h, std::s
     const unsigned char marker = p[at++];
     if (marker == 0x00) continue;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a length
-    if (marker == 0xD9) break;  // nothing after the end marker is read
+    if (marker == 0xD9) break;                                           // nothing after the end marker is read
     if (marker == 0xDA && !framed) break;
     const std::uint32_t length = at + 2 <= size ? Be16(p + at) : 0;
     if (length < 2 || at + length > size) {
@@ -142,8 +142,9 @@ bool ReadPictureHeader(const void* data, std::size_t size, PictureHeader* header
     return false;
   }
   if (header->width > kMaxPictureSide || header->height > kMaxPictureSide || header->pixels > kMaxPicturePixels) {
-    *problem = std::to_string(header->width) + " x " + std::to_string(header->height) + " pixels is over the limit of " +
-               std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
+    *problem = std::to_string(header->width) + " x " + std::to_string(header->height) +
+               " pixels is over the limit of " + std::to_string(kMaxPictureSide) + " x " +
+               std::to_string(kMaxPictureSide);
     return false;
   }
   return header->kind != PictureKind::Dds || CheckDdsLayout(p, size, header, problem);
@@ -157,9 +158,9 @@ std::vector<unsigned char> FlattenDds(const void* data, const PictureHeader& hea
   // DDSD_CAPS | HEIGHT | WIDTH | PIXELFORMAT | LINEARSIZE: no pitch, depth or mipmap count.
   PutLe32(h + 8, 0x81007);
   PutLe32(h + 20, header.topImageBytes + kDdsSlackBytes);
-  PutLe32(h + 24, 0);    // depth
-  PutLe32(h + 28, 0);    // mipmap count
+  PutLe32(h + 24, 0);        // depth
+  PutLe32(h + 28, 0);        // mipmap count
   PutLe32(h + 108, 0x1000);  // DDSCAPS_TEXTURE alone: not complex, no mipmaps
-  PutLe32(h + 112, 0);   // neither cube map nor volume
+  PutLe32(h + 112, 0);       // neither cube map nor volume
   return flat;
 }

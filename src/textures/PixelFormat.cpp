@@ -16,18 +16,12 @@ struct Layout {
 };
 
 constexpr Layout kLayouts[12] = {
-    {nullptr, 0, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-    {"A4R4G4B4", 2, {12, 4}, {8, 4}, {4, 4}, {0, 4}},
-    {"R5G6B5", 2, {0, 0}, {11, 5}, {5, 6}, {0, 5}},
-    {"B5G6R5", 2, {0, 0}, {0, 5}, {5, 6}, {11, 5}},
-    {"R5G5B5", 2, {0, 0}, {10, 5}, {5, 5}, {0, 5}},
-    {"A1R5G5B5", 2, {15, 1}, {10, 5}, {5, 5}, {0, 5}},
-    {"R8G8B8", 3, {0, 0}, {16, 8}, {8, 8}, {0, 8}},
-    {"B8G8R8", 3, {0, 0}, {0, 8}, {8, 8}, {16, 8}},
-    {"X8R8G8B8", 4, {0, 0}, {16, 8}, {8, 8}, {0, 8}},
-    {"X8B8G8R8", 4, {0, 0}, {0, 8}, {8, 8}, {16, 8}},
-    {"A8R8G8B8", 4, {24, 8}, {16, 8}, {8, 8}, {0, 8}},
-    {"A8B8G8R8", 4, {24, 8}, {0, 8}, {8, 8}, {16, 8}},
+    {nullptr, 0, {0, 0}, {0, 0}, {0, 0}, {0, 0}},      {"A4R4G4B4", 2, {12, 4}, {8, 4}, {4, 4}, {0, 4}},
+    {"R5G6B5", 2, {0, 0}, {11, 5}, {5, 6}, {0, 5}},    {"B5G6R5", 2, {0, 0}, {0, 5}, {5, 6}, {11, 5}},
+    {"R5G5B5", 2, {0, 0}, {10, 5}, {5, 5}, {0, 5}},    {"A1R5G5B5", 2, {15, 1}, {10, 5}, {5, 5}, {0, 5}},
+    {"R8G8B8", 3, {0, 0}, {16, 8}, {8, 8}, {0, 8}},    {"B8G8R8", 3, {0, 0}, {0, 8}, {8, 8}, {16, 8}},
+    {"X8R8G8B8", 4, {0, 0}, {16, 8}, {8, 8}, {0, 8}},  {"X8B8G8R8", 4, {0, 0}, {0, 8}, {8, 8}, {16, 8}},
+    {"A8R8G8B8", 4, {24, 8}, {16, 8}, {8, 8}, {0, 8}}, {"A8B8G8R8", 4, {24, 8}, {0, 8}, {8, 8}, {16, 8}},
 };
 
 const Layout* LayoutOf(PixelType type) { return type >= 1 && type <= 11 ? &kLayouts[type] : nullptr; }
@@ -68,8 +62,10 @@ PixelType IdentifyPixelFormat(const DDPIXELFORMAT* f) {
   if (r == 0xF800 && g == 0x07E0 && b == 0x001F) return n == 16 ? PIXEL_R5G6B5 : PIXEL_UNKNOWN;
   if (r == 0x001F && g == 0x07E0 && b == 0xF800) return n == 16 ? PIXEL_B5G6R5 : PIXEL_UNKNOWN;
   if (r == 0x7C00 && g == 0x03E0 && b == 0x001F) return n == 16 ? PIXEL_R5G5B5 : PIXEL_UNKNOWN;
-  if (r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return n == 24 ? PIXEL_R8G8B8 : n == 32 ? PIXEL_X8R8G8B8 : PIXEL_UNKNOWN;
-  if (r == 0xFF && g == 0xFF00 && b == 0xFF0000) return n == 24 ? PIXEL_B8G8R8 : n == 32 ? PIXEL_X8B8G8R8 : PIXEL_UNKNOWN;
+  if (r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
+    return n == 24 ? PIXEL_R8G8B8 : n == 32 ? PIXEL_X8R8G8B8 : PIXEL_UNKNOWN;
+  if (r == 0xFF && g == 0xFF00 && b == 0xFF0000)
+    return n == 24 ? PIXEL_B8G8R8 : n == 32 ? PIXEL_X8B8G8R8 : PIXEL_UNKNOWN;
   return PIXEL_UNKNOWN;
 }
 
@@ -128,8 +124,7 @@ int SelectFormat(const std::vector<SupportedFormat>& formats, std::int32_t reque
         if (HasAlpha(formats[i]) == wantAlpha && size(i) == bytes) return i;
       return -1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

@@ -14,8 +14,8 @@ namespace fixtures {
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes Header(std::uint16_t id, std::uint32_t size) {
-  return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+  return {static_cast<std::uint8_t>(id),         static_cast<std::uint8_t>(id >> 8),
+          static_cast<std::uint8_t>(size),       static_cast<std::uint8_t>(size >> 8),
           static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)};
 }
 

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "tests/data/ArchiveFixtures.h"
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
+#include "tests/data/ArchiveFixtures.h"
 #include "tests/data/TempDir.h"
 
 using fixtures::Bytes;
@@ -42,7 +42,7 @@ TEST(ArchiveWriter, WritesTheChunkLayoutByteForByte) {
 
 TEST(ArchiveWriter, OutputDoesNotDependOnInputOrder) {
   std::vector<dm::ArchiveFile> files = {
-      {"Scene01/bg.jpg", {1}}, {"scene01/monster01.ogg", {2}}, {"splash_small.jpg", {3}},
+      {"Scene01/bg.jpg", {1}},   {"scene01/monster01.ogg", {2}}, {"splash_small.jpg", {3}},
       {"Scene02/boiler.x", {4}}, {"Scene01/Sub/x", {5}},
   };
   Bytes forward = Build(files);

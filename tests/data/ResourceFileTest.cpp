@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,11 +7,9 @@
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "tests/data/ArchiveFixtures.h"
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
+#include "tests/data/ArchiveFixtures.h"
 #include "tests/data/TempDir.h"
 
 using namespace fixtures;
@@ -102,8 +101,7 @@ TEST(ResourceFileLookup, FirstOfDuplicatesAndOfSeveralNamesAndDataWins) {
       Folder("d", {File("same", "second"), File("other", "o")}),
       File("same", "first root"),
       File("same", "second root"),
-      Chunk(CHUNK_FILE, Join({Chunk(7, Text("??")), Name("multi"), Name("ignored"), Data("one"),
-                              Data("two")})),
+      Chunk(CHUNK_FILE, Join({Chunk(7, Text("??")), Name("multi"), Name("ignored"), Data("one"), Data("two")})),
   }));
   EXPECT_EQ(archive.Find("d/same"), "first");
   // Only the first folder named "d" is ever entered.
@@ -202,9 +200,9 @@ TEST(ResourceFileNavigation, NextPathComponentSplitsOnEitherSeparator) {
     const char* component;
     const char* rest;  // null: last component
   } cases[] = {
-      {"a/b", "a", "b"},       {"a\\b/c", "a", "b/c"}, {"//a//b", "a", "b"},
-      {"a/\\/b", "a", "b"},    {"a", "a", nullptr},    {"a//", "a", nullptr},
-      {"", "", nullptr},       {"/\\/", "", nullptr},  {"\\a\\", "a", nullptr},
+      {"a/b", "a", "b"},    {"a\\b/c", "a", "b/c"}, {"//a//b", "a", "b"},
+      {"a/\\/b", "a", "b"}, {"a", "a", nullptr},    {"a//", "a", nullptr},
+      {"", "", nullptr},    {"/\\/", "", nullptr},  {"\\a\\", "a", nullptr},
   };
   for (const auto& c : cases) {
     char component[RESOURCE_NAME_BUFFER];
@@ -230,7 +228,8 @@ TEST(ResourceFileMalformed, BadSizesEndTheSearchWithoutReadingOutside) {
       {"child of size 0 after the good file", Root({good, Header(CHUNK_FILE, 0), File("later", "x")}), true},
       {"child of size 0 first", Root({Header(CHUNK_FILE, 0), good}), false},
       {"child of size 5", Root({Header(CHUNK_FOLDER, 5), good}), false},
-      {"child past the root's end", Join({Header(CHUNK_ROOT, 6 + 12), Header(CHUNK_FILE, 13), Text("abcdefg"), good}), false},
+      {"child past the root's end", Join({Header(CHUNK_ROOT, 6 + 12), Header(CHUNK_FILE, 13), Text("abcdefg"), good}),
+       false},
       {"entry after the root's end", Join({Root({}), good}), false},
       {"child past the file's end", Root({good, Header(CHUNK_FILE, 0xFFFFFFFFu)}), true},
       {"data past its file chunk", Root({Chunk(CHUNK_FILE, Join({Name("good"), Header(CHUNK_DATA, 100)}))}), false},
@@ -238,8 +237,10 @@ TEST(ResourceFileMalformed, BadSizesEndTheSearchWithoutReadingOutside) {
       {"root size beyond the file", Join({Header(CHUNK_ROOT, 0x7FFFFFFFu), good}), true},
       {"root size 0", Join({Header(CHUNK_ROOT, 0), good}), false},
       {"root size 5", Join({Header(CHUNK_ROOT, 5), good}), false},
-      {"half a header at the root's end", Join({Header(CHUNK_ROOT, static_cast<std::uint32_t>(6 + good.size() + 3)), good, Bytes{1, 0, 9}}), true},
-      {"unterminated name at the end", Join({Header(CHUNK_ROOT, 30), Header(CHUNK_FILE, 24), Data("abc"), Header(CHUNK_NAME, 9), Text("goo")}), false},
+      {"half a header at the root's end",
+       Join({Header(CHUNK_ROOT, static_cast<std::uint32_t>(6 + good.size() + 3)), good, Bytes{1, 0, 9}}), true},
+      {"unterminated name at the end",
+       Join({Header(CHUNK_ROOT, 30), Header(CHUNK_FILE, 24), Data("abc"), Header(CHUNK_NAME, 9), Text("goo")}), false},
   };
   for (const auto& c : cases) {
     MemoryArchive archive(c.image);
@@ -265,8 +266,7 @@ TEST(ResourceFileOpen, MapsTheFileAndSharesItWithOtherProcesses) {
   TempDir dir;
   std::string path = dir / "resource.dat";
   std::string error;
-  ASSERT_TRUE(dm::WriteArchive({{"Scene01/bg.jpg", {'j', 'p', 'g'}}, {"splash_small.jpg", {0, 1, 2, 0}}},
-                               path, &error))
+  ASSERT_TRUE(dm::WriteArchive({{"Scene01/bg.jpg", {'j', 'p', 'g'}}, {"splash_small.jpg", {0, 1, 2, 0}}}, path, &error))
       << error;
   {
     CResourceFile archive;

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "data/Settings.h"
 #include "platform/win32/Registry.h"
@@ -15,8 +14,8 @@
 static bool operator==(const SaverSettings& a, const SaverSettings& b) { return SameSettings(a, b); }
 
 static std::ostream& operator<<(std::ostream& out, const SaverSettings& s) {
-  return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds "
-             << s.clouds << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats;
+  return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds " << s.clouds
+             << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats;
 }
 
 namespace {
@@ -61,10 +60,17 @@ TEST(Settings, ReadsWhatTheFileGives) {
   } cases[] = {
       {"full file",
        "<grimvale>" + ThreeModes("2") +
-           Scene("<index value=\"1\"/><clouds value=\"0\"/><sound value=\"0\"/><rain value=\"0\"/><bats value=\"7\"/>") +
+           Scene(
+               "<index value=\"1\"/><clouds value=\"0\"/><sound value=\"0\"/><rain value=\"0\"/><bats value=\"7\"/>") +
            "</grimvale>",
-       With({{&S::width, 1280}, {&S::height, 1024}, {&S::colorDepth, 32}, {&S::sceneIndex, 1},
-             {&S::clouds, 0}, {&S::sound, 0}, {&S::rain, 0}, {&S::bats, 7}})},
+       With({{&S::width, 1280},
+             {&S::height, 1024},
+             {&S::colorDepth, 32},
+             {&S::sceneIndex, 1},
+             {&S::clouds, 0},
+             {&S::sound, 0},
+             {&S::rain, 0},
+             {&S::bats, 7}})},
       {"root in another case", "<Grimvale>" + ThreeModes("1") + Scene("<index value=\"1\"/>") + "</Grimvale>", S()},
       {"second of three modes", "<grimvale>" + ThreeModes("1") + "</grimvale>",
        With({{&S::width, 1024}, {&S::height, 768}, {&S::colorDepth, 16}})},
@@ -119,9 +125,12 @@ TEST(Settings, TheFileIsNeverRewritten) {
   std::string problem;
   LoadSettings(path.c_str(), &settings, &problem);
   EXPECT_EQ(problem, "");
-  EXPECT_EQ(settings, With({{&SaverSettings::width, 1280}, {&SaverSettings::height, 1024},
-                            {&SaverSettings::colorDepth, 32}, {&SaverSettings::sceneIndex, 2},
-                            {&SaverSettings::clouds, 0}, {&SaverSettings::bats, 33}}));
+  EXPECT_EQ(settings, With({{&SaverSettings::width, 1280},
+                            {&SaverSettings::height, 1024},
+                            {&SaverSettings::colorDepth, 32},
+                            {&SaverSettings::sceneIndex, 2},
+                            {&SaverSettings::clouds, 0},
+                            {&SaverSettings::bats, 33}}));
   EXPECT_EQ(ReadText(path), content);
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -155,11 +164,14 @@ TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
        "unreadable text at line 2"},
       {"nul.xml", good + std::string(1, '\0') + "<x/>", "NUL"},
       {"deep.xml", "<grimvale>" + deep, "deeper than 64 levels"},
-      {"quoted-deep.xml", "<grimvale>" + [&] {
-         std::string t;
-         for (int i = 0; i < 100; ++i) t += "<a b=\"/>\">";
-         return t;
-       }(), "deeper than 64 levels"},
+      {"quoted-deep.xml",
+       "<grimvale>" +
+           [&] {
+             std::string t;
+             for (int i = 0; i < 100; ++i) t += "<a b=\"/>\">";
+             return t;
+           }(),
+       "deeper than 64 levels"},
       {"wide.xml", wide, "more than 4096 elements"},
       {"huge.xml", good + std::string(kMaxSettingsBytes, ' '), "larger than 1 MiB"},
   };
@@ -281,9 +293,14 @@ TEST(Settings, TheRunsOwnSettingsGoOverTheFilesAndNoFileStandsInForThem) {
   } cases[] = {
       {"nothing given", O{}, fromFile},
       {"everything given", all,
-       With({{&SaverSettings::sceneIndex, 2}, {&SaverSettings::clouds, 0}, {&SaverSettings::sound, 0},
-             {&SaverSettings::rain, 0}, {&SaverSettings::bats, 7}, {&SaverSettings::width, 1024},
-             {&SaverSettings::height, 768}, {&SaverSettings::colorDepth, 16}})},
+       With({{&SaverSettings::sceneIndex, 2},
+             {&SaverSettings::clouds, 0},
+             {&SaverSettings::sound, 0},
+             {&SaverSettings::rain, 0},
+             {&SaverSettings::bats, 7},
+             {&SaverSettings::width, 1024},
+             {&SaverSettings::height, 768},
+             {&SaverSettings::colorDepth, 16}})},
       {"the bats alone", batsOnly, With({{&SaverSettings::sceneIndex, 1}, {&SaverSettings::bats, 0}})},
   };
   // A user's registry file naming the same key must change nothing.

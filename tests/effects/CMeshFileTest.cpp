@@ -53,8 +53,8 @@ class RecordingDevice final : public IDirect3DDevice3 {
     return S_OK;
   }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD vertexCount,
-                               LPWORD indices, DWORD indexCount, DWORD flags) override {
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD vertexCount, LPWORD indices,
+                               DWORD indexCount, DWORD flags) override {
     draws.push_back({world, vertices, vertexCount, std::vector<WORD>(indices, indices + indexCount), format, type,
                      flags, *static_cast<D3DVERTEX*>(vertices)});
     return S_OK;
@@ -136,11 +136,11 @@ TEST(CMeshFile, GeometryIsTheFilesVerticesInOrderAndLive) {
 
 TEST(CMeshFile, AnEmptyObjectGivesNoGeometryAndDrawsNothing) {
   const std::string bad[] = {
-      "",                                                       // nothing at all
-      "not a mesh file at all",                                 // no header
-      "xof 0302txt 0032\nMesh { 3; 0;0;0;; 0; }",               // counts that lie
-      "xof 0302txt 0032\nMesh { 1; 0;0;0;; 1; 3; 0,0,9;; }",    // index out of range
-      "xof 0302txt 0032\nFrame { Mesh { 1; 0;0;0;; 0; }",       // cut short
+      "",                                                     // nothing at all
+      "not a mesh file at all",                               // no header
+      "xof 0302txt 0032\nMesh { 3; 0;0;0;; 0; }",             // counts that lie
+      "xof 0302txt 0032\nMesh { 1; 0;0;0;; 1; 3; 0,0,9;; }",  // index out of range
+      "xof 0302txt 0032\nFrame { Mesh { 1; 0;0;0;; 0; }",     // cut short
   };
   for (const std::string& text : bad) {
     SCOPED_TRACE(text);

@@ -38,12 +38,12 @@ TEST(CollisionHelpers, BoxesOverlapInclusively) {
     BoundingBox b;
     bool overlap;
   } cases[] = {
-      {{1, 0, 0, 2, 1, 1}, true},          // touching faces
-      {{1, 1, 1, 2, 2, 2}, true},          // touching corners
+      {{1, 0, 0, 2, 1, 1}, true},                       // touching faces
+      {{1, 1, 1, 2, 2, 2}, true},                       // touching corners
       {{0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f}, true},  // inside
-      {{1.0001f, 0, 0, 2, 1, 1}, false},   // just apart on X
-      {{0, -2, 0, 1, -0.0001f, 1}, false},  // just apart on Y
-      {{0, 0, 1.5f, 1, 1, 2}, false},      // apart on Z only
+      {{1.0001f, 0, 0, 2, 1, 1}, false},                // just apart on X
+      {{0, -2, 0, 1, -0.0001f, 1}, false},              // just apart on Y
+      {{0, 0, 1.5f, 1, 1, 2}, false},                   // apart on Z only
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BoxesOverlap(a, c.b), c.overlap) << c.b.minX << "," << c.b.minY << "," << c.b.minZ;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "effects/CParticleSystem.h"
-#include "tests/effects/ParticleRenderTarget.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/interfaces.h"
 #include "platform/win32/Crt.h"
+#include "tests/effects/ParticleRenderTarget.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ struct NullDevice final : IDirect3DDevice3 {
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE, LPD3DMATRIX) override { return ++calls, D3D_OK; }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE, LPD3DMATRIX) override { return D3D_OK; }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, DWORD) override { return ++calls, D3D_OK; }
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, LPWORD, DWORD, DWORD) override {
-    return D3D_OK;
-  }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, LPWORD, DWORD, DWORD) override { return D3D_OK; }
   HRESULT GetTexture(DWORD, LPDIRECT3DTEXTURE2*) override { return D3D_OK; }
   HRESULT SetTexture(DWORD, LPDIRECT3DTEXTURE2) override { return ++calls, D3D_OK; }
   HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, LPDWORD) override { return D3D_OK; }

@@ -204,8 +204,8 @@ TEST(Particle, ColourOverLife) {
     float age;
     D3DCOLOR colour;
   } cases[] = {
-      {0.0f, 0x00202020}, {0.4999f, 0x00202020}, {0.5f, 0x00202020},   // 32 at the fade start
-      {0.625f, 0x00101010}, {0.74f, 0x00010101}, {0.7499f, 0x00000000},  // towards black at death
+      {0.0f, 0x00202020},   {0.4999f, 0x00202020}, {0.5f, 0x00202020},     // 32 at the fade start
+      {0.625f, 0x00101010}, {0.74f, 0x00010101},   {0.7499f, 0x00000000},  // towards black at death
   };
   for (const Case& c : cases) {
     p.age = c.age;

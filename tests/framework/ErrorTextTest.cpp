@@ -17,7 +17,8 @@ class LogCapture : public CDX6App {
 TEST(DirectDrawErrorText, CoversTheWholeSetInAscendingOrder) {
   ASSERT_EQ(DirectDrawErrorCount(), 110);
   for (int i = 1; i < DirectDrawErrorCount(); ++i)
-    EXPECT_LT(static_cast<std::uint32_t>(DirectDrawErrorCode(i - 1)), static_cast<std::uint32_t>(DirectDrawErrorCode(i)));
+    EXPECT_LT(static_cast<std::uint32_t>(DirectDrawErrorCode(i - 1)),
+              static_cast<std::uint32_t>(DirectDrawErrorCode(i)));
   for (int i = 0; i < DirectDrawErrorCount(); ++i) {
     std::string text = DirectDrawErrorText(DirectDrawErrorCode(i));
     ASSERT_GE(text.size(), 3u);
@@ -36,17 +37,21 @@ TEST(DirectDrawErrorText, FixedTexts) {
       {0x88760091, "The pixel format was invalid as specified. "},
       {0x887600AA, "No 3-D hardware or emulation is present. "},
       {0x887600D4, "A create function is called without the IDirectDraw4::SetCooperativeLevel method being called. "},
-      {0x887600E1, "The operation requires the application to have exclusive mode, but the application does not have "
-                   "exclusive mode. "},
+      {0x887600E1,
+       "The operation requires the application to have exclusive mode, but the application does not have "
+       "exclusive mode. "},
       {0x8876014A, "The operation cannot be carried out because no texture-mapping hardware is present or available. "},
-      {0x88760154, "The operation to create a z-buffer in display memory or to perform a blit using a z-buffer cannot "
-                   "be carried out because there is no hardware support for z-buffers. "},
+      {0x88760154,
+       "The operation to create a z-buffer in display memory or to perform a blit using a z-buffer cannot "
+       "be carried out because there is no hardware support for z-buffers. "},
       {0x8876017C, "DirectDraw does not have enough display memory to perform the operation. "},
       {0x887601AE, "Access to the surface is refused because the surface is locked by another thread. "},
-      {0x887601C2, "Access to the surface is refused because the surface memory is gone. Call the "
-                   "IDirectDrawSurface4::Restore method on this surface to restore the memory associated with it. "},
-      {0x8876021C, "The previous blit operation that is transferring information to or from this surface is "
-                   "incomplete. "},
+      {0x887601C2,
+       "Access to the surface is refused because the surface memory is gone. Call the "
+       "IDirectDrawSurface4::Restore method on this surface to restore the memory associated with it. "},
+      {0x8876021C,
+       "The previous blit operation that is transferring information to or from this surface is "
+       "incomplete. "},
       {0x88760245, "An attempt was made to set the cooperative level when it was already set to exclusive. "},
       {0x88760246, "An attempt has been made to flip a surface that cannot be flipped. "},
       {0x8876024B, "This surface cannot be restored because it was created in a different mode. "},

@@ -42,8 +42,10 @@ class ScriptedApp : public CDX6App {
   HRESULT ProcessFrame() override {
     if (throwInFrame) throw std::runtime_error("boom");
     HRESULT result = 0;
-    if (frames < static_cast<int>(frameResults.size())) result = frameResults[static_cast<size_t>(frames)];
-    else quitRequested = true;
+    if (frames < static_cast<int>(frameResults.size()))
+      result = frameResults[static_cast<size_t>(frames)];
+    else
+      quitRequested = true;
     ++frames;
     if (loseSurfacesAfterFrame) dm::ddraw::LoseAllSurfaces();
     return result;
@@ -267,7 +269,7 @@ TEST_F(RunLoop, APrimarySurfaceThatCannotBeRestoredIsLoggedAndTheRunGoesOn) {
   EXPECT_NE(at, switching.log.end());
   EXPECT_EQ(switching.restores, 0);  // the objects are not restored over a failed surface
   EXPECT_FALSE(switching.Logged("> Device restoring... done"));
-  EXPECT_EQ(switching.frames, 2);    // the frame is retried
+  EXPECT_EQ(switching.frames, 2);  // the frame is retried
   EXPECT_EQ(switching.finalCleanups, 1);
 }
 

@@ -63,11 +63,11 @@ TEST_F(Camera, TheFadeVeilsInRedThenDarkensOpaque) {
     D3DCOLOR colour;
     bool drawn;
   } const cases[] = {
-      {0, 0, false},               // its first instant: nothing
-      {500, 0x8DB00000u, true},    // p 0.2: d = 1 - 0.2 x 1.66666, alpha 141 of red 176
-      {1500, 0xFEB00000u, true},   // p 0.6 still fades in: alpha 254
+      {0, 0, false},                 // its first instant: nothing
+      {500, 0x8DB00000u, true},      // p 0.2: d = 1 - 0.2 x 1.66666, alpha 141 of red 176
+      {1500, 0xFEB00000u, true},     // p 0.6 still fades in: alpha 254
       {1500.25, 0xFFAF0000u, true},  // just above: opaque, red (0.99975)^2 x 176 = 175
-      {2100, 0xFF1C0000u, true},   // p 0.84: d 0.4, red 0.16 x 176 = 28.16
+      {2100, 0xFF1C0000u, true},     // p 0.84: d 0.4, red 0.16 x 176 = 28.16
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);

@@ -37,13 +37,13 @@ TEST_F(FlyingCreature, SwellsFromTheCentreAndFadesIn) {
     float halfSize;  // (1 - (1 - h)^2) x 384
     DWORD alpha;
   } const cases[] = {
-      {0, 100, "witch", 138.24f, 51},     // h 0.2: 0.36 x 384, 0.2 x 255
-      {2, 250, "vampire", 288.0f, 127},   // h 0.5: 127.5 truncated
-      {3, 450, "mask", 380.16f, 229},     // h 0.9: 229.5 truncated
-      {1, 501, "skull", 384.0f, 255},     // event 10 fired: h 1, full size and opaque
-      {4, 100, "bat_full", 138.24f, 63},  // h 0.2: 0.2 x 1.25 x 255 = 63.75
-      {4, 450, "bat_full", 380.16f, 127}, // h 0.9: (1 - 0.9) x 5 x 255 = 127.5 less a rounding
-      {4, 501, "bat_full", 384.0f, 0},    // gone at h 1
+      {0, 100, "witch", 138.24f, 51},      // h 0.2: 0.36 x 384, 0.2 x 255
+      {2, 250, "vampire", 288.0f, 127},    // h 0.5: 127.5 truncated
+      {3, 450, "mask", 380.16f, 229},      // h 0.9: 229.5 truncated
+      {1, 501, "skull", 384.0f, 255},      // event 10 fired: h 1, full size and opaque
+      {4, 100, "bat_full", 138.24f, 63},   // h 0.2: 0.2 x 1.25 x 255 = 63.75
+      {4, 450, "bat_full", 380.16f, 127},  // h 0.9: (1 - 0.9) x 5 x 255 = 127.5 less a rounding
+      {4, 501, "bat_full", 384.0f, 0},     // gone at h 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.texture) + " at " + std::to_string(c.ms));
@@ -95,12 +95,10 @@ TEST_F(FlyingCreature, TheSwarmRushesAtItsOwnCamera) {
     SCOPED_TRACE(i);
     const D3DMATRIX& world = bats[i]->state.world;
     // Turned by 1.57075 about Y, then tilted by 1.0471667 about X.
-    const float pose[3][3] = {{4.6327e-5f, 0.866010f, -0.500027f},
-                              {0.0f, 0.500027f, 0.866010f},
-                              {1.0f, -4.0119e-5f, 2.3165e-5f}};
-    const float rows[3][3] = {{world._11, world._12, world._13},
-                              {world._21, world._22, world._23},
-                              {world._31, world._32, world._33}};
+    const float pose[3][3] = {
+        {4.6327e-5f, 0.866010f, -0.500027f}, {0.0f, 0.500027f, 0.866010f}, {1.0f, -4.0119e-5f, 2.3165e-5f}};
+    const float rows[3][3] = {
+        {world._11, world._12, world._13}, {world._21, world._22, world._23}, {world._31, world._32, world._33}};
     for (int r = 0; r < 3; ++r)
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(rows[r][k], pose[r][k], 2e-6) << r << k;
     EXPECT_FLOAT_EQ(world._41, 0.01f * i);

@@ -3,11 +3,11 @@
 // exact bounds of the bolt and the brightening, and the clip each event plays.
 #include <memory>
 
-#include "tests/scenes/SceneFixture.h"
-#include "tests/scenes/SceneLayers.h"
 #include "framework/ErrorText.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/win32/Crt.h"
+#include "tests/scenes/SceneFixture.h"
+#include "tests/scenes/SceneLayers.h"
 #include "tests/sound/VorbisFixture.h"
 
 namespace {
@@ -93,9 +93,9 @@ TEST_F(FrameComposition, TheWingPhaseIsASawtoothOf250Ms) {
     double now;
     float x;
   } const cases[] = {
-      {0, 1.0f},                                   // phase 0: frame 0
-      {100, 1.5f + 0.5f * 3 * (0.4f - 0.33f)},     // phase 0.4: frames 1 to 2
-      {260.9, 1.0f + 0.5f * 3 * 0.04f},            // 260 ms: p 0.52 less 0.5, phase 0.04
+      {0, 1.0f},                                      // phase 0: frame 0
+      {100, 1.5f + 0.5f * 3 * (0.4f - 0.33f)},        // phase 0.4: frames 1 to 2
+      {260.9, 1.0f + 0.5f * 3 * 0.04f},               // 260 ms: p 0.52 less 0.5, phase 0.04
       {1249.99, 2.0f - 1.0f * 3 * (0.996f - 0.66f)},  // 249 ms: phase 0.996, frame 2 back to 0
   };
   for (const Case& c : cases) {
@@ -113,8 +113,10 @@ TEST_F(FrameComposition, BoltUntil100MsAndBrighteningUntil300MsStrictly) {
     double before, frame;  // ms into the storm step before and in the frame
     bool bolt, brightening;
   } const cases[] = {
-      {0.5, 99, true, true},   {1, 99, false, true},  // 99.5 and exactly 100
-      {0.5, 299, false, true}, {1, 299, false, false},  // 299.5 and exactly 300
+      {0.5, 99, true, true},
+      {1, 99, false, true},  // 99.5 and exactly 100
+      {0.5, 299, false, true},
+      {1, 299, false, false},  // 299.5 and exactly 300
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before + c.frame);
@@ -167,11 +169,21 @@ class FrameSounds : public FrameComposition {
   std::vector<std::string> PlayingNames() {
     std::vector<std::string> names;
     const std::pair<const CSound6*, const char*> named[] = {
-        {&app->rainSound, "rain"},           {&app->batsSound, "bats"},         {&app->witchSound, "witch"},
-        {&app->boilerSound, "boiler"},       {&app->windSound, "wind"},         {&app->thunderSounds[0], "thunder0"},
-        {&app->thunderSounds[1], "thunder1"}, {&app->thunderSounds[2], "thunder2"}, {&app->monsterSounds[0], "monster0"},
-        {&app->monsterSounds[1], "monster1"}, {&app->animalSounds[0], "animal0"}, {&app->animalSounds[1], "animal1"},
-        {&app->animalSounds[2], "animal2"},  {&app->animalSounds[3], "animal3"}, {&app->animalSounds[4], "animal4"},
+        {&app->rainSound, "rain"},
+        {&app->batsSound, "bats"},
+        {&app->witchSound, "witch"},
+        {&app->boilerSound, "boiler"},
+        {&app->windSound, "wind"},
+        {&app->thunderSounds[0], "thunder0"},
+        {&app->thunderSounds[1], "thunder1"},
+        {&app->thunderSounds[2], "thunder2"},
+        {&app->monsterSounds[0], "monster0"},
+        {&app->monsterSounds[1], "monster1"},
+        {&app->animalSounds[0], "animal0"},
+        {&app->animalSounds[1], "animal1"},
+        {&app->animalSounds[2], "animal2"},
+        {&app->animalSounds[3], "animal3"},
+        {&app->animalSounds[4], "animal4"},
     };
     for (auto [clip, name] : named)
       if (Playing(*clip)) names.emplace_back(name);

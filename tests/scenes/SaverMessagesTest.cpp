@@ -15,8 +15,8 @@ class SaverMessages : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "SAVERTEST";
     RegisterClassA(&wc);
-    app.window = CreateWindowExA(0, "SAVERTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                 nullptr);
+    app.window =
+        CreateWindowExA(0, "SAVERTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     app.deviceReady = true;
     app.mouseX = 100;
     app.mouseY = 100;
@@ -31,7 +31,7 @@ class SaverMessages : public ::testing::Test {
 TEST_F(SaverMessages, MouseMovesOfFivePixelsAreIgnored) {
   Send(WM_MOUSEMOVE, MAKELPARAM(105, 95));
   EXPECT_FALSE(ExitStarted());
-  EXPECT_EQ(app.mouseX, 105);  // each message is compared with the previous one
+  EXPECT_EQ(app.mouseX, 105);                // each message is compared with the previous one
   Send(WM_MOUSEMOVE, MAKELPARAM(110, 100));  // a slow drift never ends it
   EXPECT_FALSE(ExitStarted());
   Send(WM_MOUSEMOVE, MAKELPARAM(110, 106));

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <set>
 
-#include "tests/scenes/SceneFixture.h"
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
 #include "framework/ErrorText.h"
 #include "platform/audio/AudioOutput.h"
+#include "tests/scenes/SceneFixture.h"
 #include "tests/sound/VorbisFixture.h"
 
 namespace fs = std::filesystem;
@@ -160,10 +160,9 @@ class SaverStart : public ::testing::Test {
     ASSERT_TRUE(TheResourceFile().OpenMemory(image.data(), static_cast<DWORD>(image.size())));
   }
   void Settings(int scene, int width, int sound, int bats) {
-    std::ofstream(dir / "settings.xml") << "<grimvale><videomode value=\"0\"><mode width=\"" << width
-                                        << "\" height=\"" << width * 3 / 4
-                                        << "\" colordepth=\"32\" /></videomode><scene><index value=\"" << scene
-                                        << "\" /><clouds value=\"1\" /><sound value=\"" << sound
+    std::ofstream(dir / "settings.xml") << "<grimvale><videomode value=\"0\"><mode width=\"" << width << "\" height=\""
+                                        << width * 3 / 4 << "\" colordepth=\"32\" /></videomode><scene><index value=\""
+                                        << scene << "\" /><clouds value=\"1\" /><sound value=\"" << sound
                                         << "\" /><rain value=\"1\" /><bats value=\"" << bats
                                         << "\" /></scene></grimvale>\n";
   }
@@ -295,7 +294,8 @@ TEST_F(SaverStart, SoundOffMakesNoSoundDeviceAndLoadsNoClip) {
   // No clip in the archive at all: none is looked up.
   std::vector<dm::ArchiveFile> files;
   for (const Entry& e : kCatalogue)
-    if (!EndsWith(e.path, ".ogg") && (e.scenes.empty() || e.scenes.count(1))) files.push_back({e.path, StandIn(e.path)});
+    if (!EndsWith(e.path, ".ogg") && (e.scenes.empty() || e.scenes.count(1)))
+      files.push_back({e.path, StandIn(e.path)});
   std::string error;
   ASSERT_TRUE(dm::BuildArchive(files, &image, &error)) << error;
   ASSERT_TRUE(TheResourceFile().OpenMemory(image.data(), static_cast<DWORD>(image.size())));
@@ -357,8 +357,8 @@ TEST_F(SaverStart, AnUnknownScreenFormatIsRefused) {
   app->log.clear();
   EXPECT_EQ(app->InitDeviceObjects(), E_FAIL);
   app->primary = screen;
-  EXPECT_EQ(app->log, (std::vector<std::string>{">> Init Device Objects...",
-                                                "ERROR: while Primary surface format recognizing"}));
+  EXPECT_EQ(app->log,
+            (std::vector<std::string>{">> Init Device Objects...", "ERROR: while Primary surface format recognizing"}));
 }
 
 }  // namespace

@@ -5,10 +5,9 @@ namespace {
 using dm::ddraw::TraceCall;
 using scenetest::ExpectRect;
 
-const std::vector<std::string> kScene1Pictures = {"01_bg",          "01_bg_new",      "01_clouds", "01_clouds_bg",
-                                                  "01_grave",       "01_oldtree",     "01_monster01",
-                                                  "01_monster02_1", "01_monster02_2", "01_bulb",   "01_spark",
-                                                  "bat",            "flash",          "witch"};
+const std::vector<std::string> kScene1Pictures = {
+    "01_bg",          "01_bg_new",      "01_clouds", "01_clouds_bg", "01_grave", "01_oldtree", "01_monster01",
+    "01_monster02_1", "01_monster02_2", "01_bulb",   "01_spark",     "bat",      "flash",      "witch"};
 
 class Scene1Frame : public scenetest::SceneFrame {
  protected:
@@ -23,7 +22,7 @@ TEST_F(Scene1Frame, LayersInOrderWithTheirRectanglesAndStates) {
   app->AddEvent(4, 1000, 0);   // the lightning flash
   Frame(0);                    // progress 0: both places are drawn anew
   const Scene1State placed = app->scene1;
-  Sleep(500);                  // tick count ends in 500: the glider's mix is all second frame
+  Sleep(500);  // tick count ends in 500: the glider's mix is all second frame
   Frame(500);
 
   auto draws = trace.Draws();

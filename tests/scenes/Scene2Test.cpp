@@ -10,9 +10,9 @@ using scenetest::DrawsWith;
 using scenetest::ExpectRect;
 
 const std::vector<std::string> kScene2Pictures = {
-    "02_bg",      "02_clouds",    "02_clouds_bg", "02_spark",     "02_monster02_1", "02_monster02_2",
-    "02_grave01", "02_grave02",   "02_grave03",   "02_crypt",     "02_window01",    "02_window02",
-    "02_pumpkin", "02_phantom01", "02_phantom02", "bat",          "flash",          "witch"};
+    "02_bg",      "02_clouds",    "02_clouds_bg", "02_spark", "02_monster02_1", "02_monster02_2",
+    "02_grave01", "02_grave02",   "02_grave03",   "02_crypt", "02_window01",    "02_window02",
+    "02_pumpkin", "02_phantom01", "02_phantom02", "bat",      "flash",          "witch"};
 
 constexpr DWORD kClamp = D3DTADDRESS_CLAMP, kWrap = D3DTADDRESS_WRAP;
 
@@ -53,8 +53,8 @@ TEST_F(Scene2Frame, LayersInOrderWithTheirRectanglesColoursAndStates) {
   Frame(1000);
 
   const std::vector<std::string> expected = {
-      "02_clouds", "02_spark x40", "02_monster02_1", "02_grave03", "02_crypt",   "02_grave01", "02_grave02",
-      "02_window01", "02_window02", "02_pumpkin",    "mesh x3",    "02_phantom02", "rain x200"};
+      "02_clouds",   "02_spark x40", "02_monster02_1", "02_grave03", "02_crypt",     "02_grave01", "02_grave02",
+      "02_window01", "02_window02",  "02_pumpkin",     "mesh x3",    "02_phantom02", "rain x200"};
   EXPECT_EQ(scenetest::Layers(trace, *app, kScene2Pictures), expected);
 
   auto draws = trace.Draws();
@@ -146,10 +146,9 @@ TEST_F(Scene2Frame, WindowsLightInTheirHalvesAndTheSecondBleeds) {
     D3DCOLOR colour;
   };
   const Case cases[] = {
-      {2001, true, false, 0},  {2000, false, false, 0},        // exactly half: neither
-      {1999, false, true, 0xFFFFFFFFu}, {1000, false, true, 0xFFFFFFFFu},
-      {999, false, true, 0xFFFFFEFEu},  {750, false, true, 0xFFFF7F7Fu},
-      {500, false, true, 0xFFFF0000u},  {250, false, true, 0x7FFF0000u},
+      {2001, true, false, 0},           {2000, false, false, 0},  // exactly half: neither
+      {1999, false, true, 0xFFFFFFFFu}, {1000, false, true, 0xFFFFFFFFu}, {999, false, true, 0xFFFFFEFEu},
+      {750, false, true, 0xFFFF7F7Fu},  {500, false, true, 0xFFFF0000u},  {250, false, true, 0x7FFF0000u},
       {0, false, true, 0x00FF0000u},
   };
   for (const Case& c : cases) {
@@ -184,8 +183,8 @@ TEST_F(Scene2Frame, PumpkinGlowIsATriangleWaveOf8192Ms) {
   const struct {
     double time;
     DWORD alpha;
-  } cases[] = {{0, 0},       {2048, 128},  {4080, 255},    {4095, 255},   {4096, 255},
-               {4096.9, 255}, {8191, 0},   {8192, 0},      {12288, 255},  {1000004095.5, 96}};
+  } cases[] = {{0, 0},        {2048, 128}, {4080, 255}, {4095, 255},  {4096, 255},
+               {4096.9, 255}, {8191, 0},   {8192, 0},   {12288, 255}, {1000004095.5, 96}};
   for (const auto& c : cases) {
     app->currentTime = c.time;
     Frame(0);
@@ -203,7 +202,7 @@ TEST_F(Scene2Frame, PhantomOfEitherKind) {
     float halfWidth, halfHeight;
     DWORD alpha;
   } cases[] = {
-      {0, 0.25, "02_phantom01", 89, 179, 191},     // a fixed figure fading out
+      {0, 0.25, "02_phantom01", 89, 179, 191},  // a fixed figure fading out
       {0, 0.75, "02_phantom01", 89, 179, 63},
       {1, 0.25, "02_phantom02", 89.5, 89.5, 191},  // the square grows while it fades
       {1, 0.5, "02_phantom02", 179, 179, 127},

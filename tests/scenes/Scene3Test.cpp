@@ -2,9 +2,9 @@
 #include <cstring>
 #include <set>
 
+#include "platform/d3dx/d3dx.h"
 #include "tests/scenes/SceneFixture.h"
 #include "tests/scenes/SceneLayers.h"
-#include "platform/d3dx/d3dx.h"
 
 namespace {
 
@@ -12,10 +12,22 @@ using dm::ddraw::TraceCall;
 using scenetest::DrawsWith;
 using scenetest::ExpectRect;
 
-const std::vector<std::string> kScene3Pictures = {
-    "03_bg",       "03_clouds",       "03_clouds_bg", "03_witch_head",    "03_eye",           "03_cell",
-    "03_fireplace", "03_steam",       "03_pumpkin_light", "03_pumpkin_a", "03_pumpkin_flash", "03_bg_light",
-    "03_fire",     "bat",             "flash",        "witch"};
+const std::vector<std::string> kScene3Pictures = {"03_bg",
+                                                  "03_clouds",
+                                                  "03_clouds_bg",
+                                                  "03_witch_head",
+                                                  "03_eye",
+                                                  "03_cell",
+                                                  "03_fireplace",
+                                                  "03_steam",
+                                                  "03_pumpkin_light",
+                                                  "03_pumpkin_a",
+                                                  "03_pumpkin_flash",
+                                                  "03_bg_light",
+                                                  "03_fire",
+                                                  "bat",
+                                                  "flash",
+                                                  "witch"};
 
 constexpr DWORD kClamp = D3DTADDRESS_CLAMP, kWrap = D3DTADDRESS_WRAP;
 
@@ -137,7 +149,8 @@ TEST_F(Scene3Frame, LayersInOrderWithTheirRectanglesColoursAndStates) {
   const double headAngle = -0.25 * (std::sin(t * 0.0005) * std::sin(t * 0.005) * 0.15);
   ASSERT_NE(headAngle, 0.0);
   const float headCorners[4][2] = {{470, 469}, {470, 341}, {598, 469}, {598, 341}};
-  for (int i = 0; i < 4; ++i) ExpectTurned(head.vertices[i], headCorners[i][0], headCorners[i][1], headAngle, 564, 448, "head");
+  for (int i = 0; i < 4; ++i)
+    ExpectTurned(head.vertices[i], headCorners[i][0], headCorners[i][1], headAngle, 564, 448, "head");
   EXPECT_EQ(head.state.stages[0].Get(D3DTSS_ADDRESS), kClamp);
   EXPECT_EQ(head.state.stages[0].Get(D3DTSS_ALPHAOP), static_cast<DWORD>(D3DTOP_SELECTARG1));
   EXPECT_EQ(head.state.stages[1].Get(D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
@@ -157,7 +170,8 @@ TEST_F(Scene3Frame, LayersInOrderWithTheirRectanglesColoursAndStates) {
   const TraceCall& cell = *draws[at++];
   const double cellAngle = -0.15 * std::sin(t * 0.003);
   const float cellCorners[4][2] = {{281, 342}, {281, 246}, {345, 342}, {345, 246}};
-  for (int i = 0; i < 4; ++i) ExpectTurned(cell.vertices[i], cellCorners[i][0], cellCorners[i][1], cellAngle, 306, 246, "cell");
+  for (int i = 0; i < 4; ++i)
+    ExpectTurned(cell.vertices[i], cellCorners[i][0], cellCorners[i][1], cellAngle, 306, 246, "cell");
   EXPECT_FLOAT_EQ(cell.vertices[2].tu[0], -1.0f);
   EXPECT_FLOAT_EQ(cell.vertices[0].tu[0], 0.0f);
   EXPECT_EQ(cell.state.stages[0].Get(D3DTSS_ADDRESS), kWrap);
@@ -343,7 +357,7 @@ TEST_F(Scene3Frame, ScrollsMoveEveryFrameWithinTheirFirstTurn) {
     ASSERT_EQ(steam.size(), 1u);
     ASSERT_EQ(lanterns.size(), 3u);
     EXPECT_NEAR(steam[0]->vertices[1].tv[0], step.steam, 1e-6) << step.ms;  // top
-    EXPECT_NEAR(steam[0]->vertices[0].tv[0], step.steam + 1, 1e-6);          // bottom
+    EXPECT_NEAR(steam[0]->vertices[0].tv[0], step.steam + 1, 1e-6);         // bottom
     for (const TraceCall* lantern : lanterns) {
       EXPECT_NEAR(lantern->vertices[1].tv[0], step.lantern, 1e-6) << step.ms;
       EXPECT_NEAR(lantern->vertices[0].tv[0], step.lantern + 0.25, 1e-6);
@@ -364,8 +378,8 @@ class Scene3Occluder : public Scene3Frame {
     for (const std::string& name : kScene3Pictures) {
       const bool background = name == "03_bg";
       std::vector<BYTE> dds = scenetest::MakeDds(8, 8, background ? 0xFF000000u : name == "03_fire" ? 0xFFFFFFFFu : 0u);
-      app->textures.LoadTextureFromResource(name.c_str(), dds.data(), static_cast<DWORD>(dds.size()),
-                                            REQ_LARGEST_ALPHA, 0, background ? TEX_PLAIN : 0);
+      app->textures.LoadTextureFromResource(name.c_str(), dds.data(), static_cast<DWORD>(dds.size()), REQ_LARGEST_ALPHA,
+                                            0, background ? TEX_PLAIN : 0);
     }
     // A wall 2 wide and 1.2 high, one unit in front of the rising fire.
     const std::string wall =
@@ -384,7 +398,8 @@ class Scene3Occluder : public Scene3Frame {
     std::vector<std::uint32_t> pixels;
     if (FAILED(app->backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return pixels;
     for (DWORD y = 0; y < desc.dwHeight; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch);
       pixels.insert(pixels.end(), row, row + desc.dwWidth);
     }
     app->backBuffer->Unlock(nullptr);
@@ -397,7 +412,8 @@ class Scene3Occluder : public Scene3Frame {
     const float cx = x * both._11 + y * both._21 + z * both._31 + both._41;
     const float cy = x * both._12 + y * both._22 + z * both._32 + both._42;
     const float cw = x * both._14 + y * both._24 + z * both._34 + both._44;
-    return {static_cast<LONG>((cx / cw + 1) * 0.5f * app->width), static_cast<LONG>((1 - cy / cw) * 0.5f * app->height)};
+    return {static_cast<LONG>((cx / cw + 1) * 0.5f * app->width),
+            static_cast<LONG>((1 - cy / cw) * 0.5f * app->height)};
   }
   // Pixels in the wall's picture, and pixels of the fire below it, that differ
   // between a frame with the particles and the same frame without them.

@@ -16,8 +16,8 @@
 #include "platform/ddraw/DeviceTrace.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "tests/scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
+#include "tests/scenes/AppDevice.h"
 
 namespace scenetest {
 
@@ -31,8 +31,8 @@ inline std::vector<BYTE> MakeDds(int width, int height, std::uint32_t argb) {
   put(12, static_cast<std::uint32_t>(height));
   put(16, static_cast<std::uint32_t>(width));
   put(20, static_cast<std::uint32_t>(width * 4));
-  put(76, 32);                             // pixel format size
-  put(80, 0x41);                           // RGB with alpha
+  put(76, 32);    // pixel format size
+  put(80, 0x41);  // RGB with alpha
   put(88, 32);
   put(92, 0x00FF0000);
   put(96, 0x0000FF00);
@@ -45,8 +45,8 @@ inline std::vector<BYTE> MakeDds(int width, int height, std::uint32_t argb) {
 
 // One triangle as a .x text mesh.
 inline std::string TriangleMesh(float spread) {
-  return "xof 0303txt 0032\nMesh bat {\n 3;\n 0.0;0.0;0.0;,\n " + std::to_string(spread) +
-         ";0.0;0.0;,\n 0.0;" + std::to_string(spread) + ";0.0;;\n 1;\n 3;0,1,2;;\n}\n";
+  return "xof 0303txt 0032\nMesh bat {\n 3;\n 0.0;0.0;0.0;,\n " + std::to_string(spread) + ";0.0;0.0;,\n 0.0;" +
+         std::to_string(spread) + ";0.0;;\n 1;\n 3;0,1,2;;\n}\n";
 }
 
 class SceneApp : public CSaverApp {
@@ -61,8 +61,8 @@ class SceneApp : public CSaverApp {
     textures.Initialize(directDraw4, device);
     for (const std::string& name : pictureNames) {
       std::vector<BYTE> dds = MakeDds(8, 8, 0x80FFFFFF);
-      textures.LoadTextureFromResource(name.c_str(), dds.data(), static_cast<DWORD>(dds.size()), REQ_LARGEST_ALPHA,
-                                       0, name.size() > 3 && name.compare(name.size() - 3, 3, "_bg") == 0 ? TEX_PLAIN : 0);
+      textures.LoadTextureFromResource(name.c_str(), dds.data(), static_cast<DWORD>(dds.size()), REQ_LARGEST_ALPHA, 0,
+                                       name.size() > 3 && name.compare(name.size() - 3, 3, "_bg") == 0 ? TEX_PLAIN : 0);
     }
     UpdateCamera();
     return 0;

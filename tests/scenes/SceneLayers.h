@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/scenes/SceneFixture.h"
 #include "effects/Particle.h"
+#include "tests/scenes/SceneFixture.h"
 
 namespace scenetest {
 

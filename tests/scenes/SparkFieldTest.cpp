@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/scenes/SceneFixture.h"
 #include "platform/win32/Crt.h"
 #include "scenes/CSparkField.h"
+#include "tests/scenes/SceneFixture.h"
 
 namespace {
 

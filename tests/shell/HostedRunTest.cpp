@@ -2,7 +2,6 @@
 // window of the test's own on a private Xvfb, handed over by -window-id or
 // by XSCREENSAVER_WINDOW with -root.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,8 +74,7 @@ class HostedRun : public ::testing::Test {
   // its environment.
   // A sanitizer build's leak check at exit scans the whole heap, which takes
   // longer than the program's own ending: runs whose ending is timed go without it.
-  void Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
-             bool timedEnd = true) {
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}, bool timedEnd = true) {
     pid = Launch("", args, extra, timedEnd);
   }
 
@@ -169,11 +167,13 @@ class HostedRun : public ::testing::Test {
   bool Changes(Window window) {
     std::vector<std::uint32_t> before;
     for (int i = 0; i < 10; ++i) before.push_back(WindowPixel(x, window, 40 + 24 * i, 60 + 8 * i));
-    return WaitFor([&] {
-      for (int i = 0; i < 10; ++i)
-        if (WindowPixel(x, window, 40 + 24 * i, 60 + 8 * i) != before[i]) return true;
-      return false;
-    }, std::chrono::seconds(20));
+    return WaitFor(
+        [&] {
+          for (int i = 0; i < 10; ++i)
+            if (WindowPixel(x, window, 40 + 24 * i, 60 + 8 * i) != before[i]) return true;
+          return false;
+        },
+        std::chrono::seconds(20));
   }
 
   // Another daemon window beside the first (a second monitor).
@@ -207,7 +207,8 @@ TEST_F(HostedRun, DrawsIntoTheWindowKeepsRunningWithoutFocusAndEndsOnSigterm) {
   XSync(x, False);
   XSetInputFocus(x, other, RevertToParent, CurrentTime);
   XSync(x, False);
-  EXPECT_EQ(WaitExit(std::chrono::milliseconds(1500)), -1) << "ended without being asked: " << Read(dir / "stderr") << Read(dir / "run.log");
+  EXPECT_EQ(WaitExit(std::chrono::milliseconds(1500)), -1)
+      << "ended without being asked: " << Read(dir / "stderr") << Read(dir / "run.log");
   EXPECT_EQ(Read(dir / "run.log").find("Focus is lost"), std::string::npos);
   EXPECT_EQ(Read(dir / "run.log").find("disactivated"), std::string::npos);
 
@@ -236,8 +237,8 @@ TEST_F(HostedRun, EndsWhenTheDaemonsWindowGoes) {
 
 TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
   Start({"-window-id", std::to_string(host)});
-  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Loading") != std::string::npos; },
-                      std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "run.log").find("Loading") != std::string::npos; }, std::chrono::seconds(30)));
   ASSERT_GT(pid, 0);
   auto asked = Clock::now();
   kill(pid, SIGTERM);
@@ -287,8 +288,9 @@ TEST_F(HostedRun, HostedRunsAndTheOwnFullScreenRunLeaveEachOtherAlone) {
   ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
   // The program's own full-screen run is not refused by a hosted one...
   const pid_t own = Launch("own-", {"/s"});
-  ASSERT_TRUE(WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
-                      std::chrono::seconds(60)))
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
       << Read(dir / "own-stderr");
   // ...but a second one ends at once, before touching anything.
   const pid_t again = Launch("again-", {"/s"}, {}, false);
@@ -305,8 +307,9 @@ TEST_F(HostedRun, AnOwnFullScreenRunGoesOnUntilThePointerMoves) {
   XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 300, 200);
   XSync(x, False);
   const pid_t own = Launch("own-", {"/s", "--mode=1024x576x32"});
-  ASSERT_TRUE(WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
-                      std::chrono::seconds(60)))
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
       << Read(dir / "own-stderr");
   // Longer than the exit sequence would take, had anything started it.
   EXPECT_EQ(WaitExit(std::chrono::milliseconds(4000), own), -1) << Read(dir / "own-run.log");

@@ -2,7 +2,6 @@
 // program started as a user would: through PREFIX/bin/duskmoor, from
 // elsewhere, and by a user who cannot write the installation.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +60,9 @@ TEST_F(Installed, AUserWhoCannotWriteItKeepsSettingsInTheirConfigFolder) {
     if (Shell(as + " test -w '" + (dir / "elsewhere").string() + "'") != 0)
       GTEST_SKIP() << "nobody cannot reach " << dir << " (a private temporary folder)";
   } else {
-    fs::permissions(prefix / "lib" / "duskmoor", fs::perms::owner_write | fs::perms::group_write |
-                                                      fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(prefix / "lib" / "duskmoor",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   }
   const std::string environment = "XDG_CONFIG_HOME='" + config.string() + "'";
   const fs::path mine = config / "duskmoor" / "settings.xml";

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +59,7 @@ class Installed : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+
  protected:
   // Runs the installed program from `elsewhere`, with no display; `as` is a
   // command prefix (another user) and `environment` extra variables.

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/data/TempDir.h"
 #include "platform/win32/Window.h"
 #include "shell/CSaverShell.h"
+#include "tests/data/TempDir.h"
 
 namespace {
 

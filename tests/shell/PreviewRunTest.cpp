@@ -1,7 +1,6 @@
 // The preview as a screensaver chooser starts it: the built program with
 // "/p N", headless, its installation folder named in the registry.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +37,9 @@ class PreviewRun : public ::testing::Test {
   }
 
   int Run(const std::string& args) {
-    std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" +
-                          dir.string() + "' DUSKMOOR_REGISTRY_DIR='" + (dir / "registry").string() + "' '" +
+    std::string command = "cd '" + dir.string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" + dir.string() +
+                          "' DUSKMOOR_REGISTRY_DIR='" + (dir / "registry").string() + "' '" +
                           DUSKMOOR_BUILD_DIR "/duskmoor' " + args + " >'" + (dir / "out").string() + "' 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -70,8 +70,8 @@ TEST_F(PreviewRun, PaintsTheParentAndEndsWhenItGoes) {
   const struct {
     int x, y;
     std::uint32_t color;
-  } samples[] = {{0, 0, 0xFF0000}, {151, 0, 0x00FF00}, {0, 111, 0x0000FF}, {151, 111, 0xFFFFFF}, {40, 30, 0xFF0000},
-                 {110, 80, 0xFFFFFF}};
+  } samples[] = {{0, 0, 0xFF0000},     {151, 0, 0x00FF00}, {0, 111, 0x0000FF},
+                 {151, 111, 0xFFFFFF}, {40, 30, 0xFF0000}, {110, 80, 0xFFFFFF}};
   for (const auto& s : samples) {
     const std::uint8_t* p = &rgb[(static_cast<std::size_t>(s.y) * 152 + s.x) * 3];
     std::uint32_t color = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];

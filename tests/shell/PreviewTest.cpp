@@ -7,11 +7,11 @@
 
 #include "data/ArchiveWriter.h"
 #include "data/CResourceFile.h"
-#include "tests/platform/ole/PictureFixture.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/Gdi.h"
 #include "shell/Preview.h"
+#include "tests/platform/ole/PictureFixture.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST_F(PreviewTest, PaintsTheSplashStretchedOverTheWholeParentUntilTheParentGoes
   EXPECT_TRUE(Near(host[111 * 152], 0x0000FFu, 12));
   EXPECT_TRUE(Near(host[111 * 152 + 151], 0xFFFFFFu, 12));
   EXPECT_EQ(headless->NowMicroseconds() - start, 1000000u);  // the area's second, on the virtual clock
-  EXPECT_EQ(g_previewPicture, nullptr);  // released with the window
+  EXPECT_EQ(g_previewPicture, nullptr);                      // released with the window
 }
 
 TEST_F(PreviewTest, NoPictureMeansNoWindowAndAnImmediateReturn) {

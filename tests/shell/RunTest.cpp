@@ -1,7 +1,6 @@
 // Whole runs of the built program, as a screensaver host would start it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -48,9 +47,10 @@ class WholeRun : public ::testing::Test {
   // Runs the program with a private lock folder and registry; returns its
   // exit status. `wrapper` (such as "env -u VAR") goes before the program.
   int Run(const std::string& args, const std::string& wrapper = "") {
-    std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" + (dir / "runtime").string() +
-                          "' DUSKMOOR_REGISTRY_DIR='" + (dir / "registry").string() + "' " + wrapper + " '" + kProgram + "' " + args +
-                          " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+    std::string command =
+        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" +
+        (dir / "runtime").string() + "' DUSKMOOR_REGISTRY_DIR='" + (dir / "registry").string() + "' " + wrapper + " '" +
+        kProgram + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -112,8 +112,8 @@ TEST_F(WholeRun, ALockFolderPlantedInTheSharedTemporaryFolderStopsTheRun) {
   fs::create_directory_symlink(elsewhere, planted);
   EXPECT_EQ(Run("--headless --record=frames --log=run.log /s", wrapper), 0);
   EXPECT_EQ(Frames(dir / "frames"), 0);
-  EXPECT_NE(Read(dir / "stderr").find("duskmoor: cannot take the lock Mutex_Varnocksaver: " + planted.string() +
-                                      " is not a folder"),
+  EXPECT_NE(Read(dir / "stderr")
+                .find("duskmoor: cannot take the lock Mutex_Varnocksaver: " + planted.string() + " is not a folder"),
             std::string::npos)
       << Read(dir / "stderr");
   EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -247,9 +247,10 @@ TEST_F(WholeRun, TheSettingsFileIsLeftByteForByte) {
     EXPECT_EQ(fs::hard_link_count(settings), 2u);
     EXPECT_EQ(fs::last_write_time(settings), written);
   }
-  EXPECT_NE(Read(dir / "stderr").find("duskmoor: " + settings.string() +
-                                      " is not a well-formed XML file (unreadable text at line 1); using the "
-                                      "default settings\n"),
+  EXPECT_NE(Read(dir / "stderr")
+                .find("duskmoor: " + settings.string() +
+                      " is not a well-formed XML file (unreadable text at line 1); using the "
+                      "default settings\n"),
             std::string::npos)
       << Read(dir / "stderr");
 }
@@ -262,7 +263,8 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
   ASSERT_FALSE(packBytes.empty());
   auto settingsWithMode = [&](const char* mode) {
     fs::remove_all(install / "settings.xml");
-    std::ofstream(install / "settings.xml") << "<grimvale><videomode value=\"0\"><mode " << mode << " /></videomode></grimvale>";
+    std::ofstream(install / "settings.xml")
+        << "<grimvale><videomode value=\"0\"><mode " << mode << " /></videomode></grimvale>";
   };
   const struct {
     const char* what;
@@ -272,15 +274,21 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
       {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
       {"archive is a folder", [&] { fs::create_directory(pack); },
        "cannot open resource.dat in $/install: not a file this user may read"},
-      {"archive empty", [&] { fs::remove(pack); std::ofstream(pack, std::ios::binary); },
+      {"archive empty",
+       [&] {
+         fs::remove(pack);
+         std::ofstream(pack, std::ios::binary);
+       },
        "resource.dat is damaged (it is empty)"},
-      {"archive cut short",
-       [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
+      {"archive cut short", [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
        "resource.dat is damaged (cut short: 1000 of "},
-      {"archive without the entry",
-       [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
+      {"archive without the entry", [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
        "resource.dat is damaged (no entry bat_frame00.x)"},
-      {"settings is a folder", [&] { fs::remove_all(install / "settings.xml"); fs::create_directory(install / "settings.xml"); },
+      {"settings is a folder",
+       [&] {
+         fs::remove_all(install / "settings.xml");
+         fs::create_directory(install / "settings.xml");
+       },
        "$/install/settings.xml is a folder, not a settings file; using the default settings"},
       {"unusable display mode", [&] { settingsWithMode("width=\"100\" height=\"100\" colordepth=\"24\""); },
        "display mode 100x100x24 is not available; using 800x600x32"},

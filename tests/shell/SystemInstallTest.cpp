@@ -101,8 +101,9 @@ TEST_F(SystemInstall, PutsEachFileWhereTheDaemonsLook) {
 TEST_F(SystemInstall, UninstallRemovesItsFilesAndNothingElse) {
   // Another saver in the shared hack directory, and a user's settings there.
   std::ofstream(dest / "usr/libexec/xscreensaver/other") << "#!/bin/sh\n";
-  ASSERT_EQ(Shell("DESTDIR='" + dest.string() + "' cmake -DDM_BUILD_DIR='" DUSKMOOR_BUILD_DIR
-                  "' -DDM_PREFIX=/usr -P '" DUSKMOOR_SOURCE_DIR "/cmake/Uninstall.cmake' >'" +
+  ASSERT_EQ(Shell("DESTDIR='" + dest.string() +
+                  "' cmake -DDM_BUILD_DIR='" DUSKMOOR_BUILD_DIR "' -DDM_PREFIX=/usr -P '" DUSKMOOR_SOURCE_DIR
+                  "/cmake/Uninstall.cmake' >'" +
                   (dir / "out").string() + "' 2>&1"),
             0)
       << Read(dir / "out");

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sound/CSound6.h"
 #include "tests/sound/ClipFixture.h"
 #include "tests/sound/VorbisFixture.h"
-#include "sound/CSound6.h"
 
 namespace dm::testing {
 namespace {
@@ -44,8 +44,8 @@ TEST(CSound6Volume, FactorToHundredthsOfDecibel) {
   struct Case {
     float factor;
     LONG hundredths;
-  } cases[] = {{1.0f, 0}, {0.8f, -1999}, {0.5f, -5000}, {0.0f, -10000}, {0.25f, -7500},
-               {std::numeric_limits<float>::quiet_NaN(), DSBVOLUME_MIN}};
+  } cases[] = {{1.0f, 0},      {0.8f, -1999},  {0.5f, -5000},
+               {0.0f, -10000}, {0.25f, -7500}, {std::numeric_limits<float>::quiet_NaN(), DSBVOLUME_MIN}};
   for (const Case& c : cases) EXPECT_EQ(CSound6::VolumeFromFactor(c.factor), c.hundredths) << c.factor;
 }
 

@@ -29,13 +29,13 @@ TEST(MemSeek, AcceptsOnlyPositionsTheRulesAllow) {
     int origin, result;
     long tell;  // afterwards
   } cases[] = {
-      {10, 5, 0, 0, 0, 0},    {10, 5, 9, 0, 0, 9},     {10, 5, 10, 0, -1, 5},  // start: [0, size)
-      {10, 5, -1, 0, -1, 5},  {10, 5, 4, 1, 0, 9},     {10, 5, 5, 1, -1, 5},   // current: stays inside
-      {10, 5, -5, 1, 0, 0},   {10, 5, -6, 1, -1, 5},   {10, 5, kMin, 1, -1, 5},
-      {10, 5, 0, 2, 0, 10},   {10, 5, -3, 2, 0, 7},    {10, 5, 5, 2, 0, 15},   // end: always
+      {10, 5, 0, 0, 0, 0},     {10, 5, 9, 0, 0, 9},     {10, 5, 10, 0, -1, 5},  // start: [0, size)
+      {10, 5, -1, 0, -1, 5},   {10, 5, 4, 1, 0, 9},     {10, 5, 5, 1, -1, 5},   // current: stays inside
+      {10, 5, -5, 1, 0, 0},    {10, 5, -6, 1, -1, 5},   {10, 5, kMin, 1, -1, 5},
+      {10, 5, 0, 2, 0, 10},    {10, 5, -3, 2, 0, 7},    {10, 5, 5, 2, 0, 15},  // end: always
       {10, 5, -20, 2, 0, -10}, {10, 5, kMax, 2, -1, 5},                        // ... unless unrepresentable
       {10, 5, 0, 3, -1, 5},                                                    // unknown origin
-      {0, 0, 0, 0, -1, 0},    {0, 0, 0, 1, -1, 0},     {0, 0, 0, 2, 0, 0},     // empty: not seekable
+      {0, 0, 0, 0, -1, 0},     {0, 0, 0, 1, -1, 0},     {0, 0, 0, 2, 0, 0},    // empty: not seekable
   };
   for (const Case& c : cases) {
     MemoryStream s = Stream(c.size, c.from);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sound/CSound6.h"
 #include "tests/sound/ClipFixture.h"
 #include "tests/sound/VorbisFixture.h"
-#include "sound/CSound6.h"
 
 namespace dm::testing {
 namespace {

@@ -1,11 +1,11 @@
 #include "tests/sound/VorbisFixture.h"
 
-#include <cmath>
-#include <algorithm>
-#include <cstring>
-
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace dm::testing {
 
@@ -60,7 +60,8 @@ std::vector<unsigned char> EncodeVorbis(int channels, long rate, const std::vect
     if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (long i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c) buffer[c][i] = interleaved[static_cast<std::size_t>((done + i) * channels + c)];
+        for (int c = 0; c < channels; ++c)
+          buffer[c][i] = interleaved[static_cast<std::size_t>((done + i) * channels + c)];
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       done += n;
     } else if (!ended) {
@@ -106,7 +107,8 @@ std::vector<OggPage> OggPages(const std::vector<unsigned char>& stream) {
 }
 
 void SetGranule(std::vector<unsigned char>& stream, const OggPage& page, std::int64_t granule) {
-  for (int i = 0; i < 8; ++i) stream[page.offset + 6 + i] = static_cast<unsigned char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    stream[page.offset + 6 + i] = static_cast<unsigned char>(static_cast<std::uint64_t>(granule) >> (8 * i));
   ogg_page p;
   p.header = &stream[page.offset];
   p.header_len = static_cast<long>(page.headerBytes);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <IL/il.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -81,17 +80,15 @@ TEST_F(DdsFlatten, FieldsTheDecoderWouldMisreadLeaveTheFirstImageAsItIs) {
     std::size_t at;
     std::uint32_t value;
   } lies[] = {
-      {"pitch of one byte", 8, 0x100F},          // with DDSD_PITCH: rows read by pitch
+      {"pitch of one byte", 8, 0x100F},         // with DDSD_PITCH: rows read by pitch
       {"linear size of one byte", 8, 0x81007},  // with DDSD_LINEARSIZE and 20 = 1 below
-      {"mipmaps without end", 28, 0xFFFFFFFF},
-      {"volume of seven slices", 24, 7},
-      {"cube map", 112, 0xFE00},
+      {"mipmaps without end", 28, 0xFFFFFFFF}, {"volume of seven slices", 24, 7}, {"cube map", 112, 0xFE00},
   };
   for (const auto& lie : lies) {
     std::vector<unsigned char> file = clean;
     Put(file, lie.at, lie.value);
     Put(file, 20, 1);
-    if (lie.at == 28) Put(file, 8, 0x21007);   // DDSD_MIPMAPCOUNT
+    if (lie.at == 28) Put(file, 8, 0x21007);     // DDSD_MIPMAPCOUNT
     if (lie.at == 24) Put(file, 112, 0x200000);  // DDSCAPS2_VOLUME
     if (lie.at == 112) Put(file, 108, 0x1008);   // DDSCAPS_COMPLEX
     const Decoded got = Decode(Flatten(file));

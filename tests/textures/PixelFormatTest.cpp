@@ -30,7 +30,7 @@ TEST(IdentifyPixelFormat, Table) {
     PixelType type;
   } cases[] = {
       {kA1R5G5B5, PIXEL_A1R5G5B5},
-      {Format(0, 16, 0x8000, 0x7C00, 0x03E0, 0x001F), PIXEL_R5G5B5},  // same masks, no alpha flag
+      {Format(0, 16, 0x8000, 0x7C00, 0x03E0, 0x001F), PIXEL_R5G5B5},        // same masks, no alpha flag
       {Format(0, 32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF), PIXEL_X8R8G8B8},  // alpha mask without the flag
       {kA4R4G4B4, PIXEL_A4R4G4B4},
       {kR5G6B5, PIXEL_R5G6B5},
@@ -55,7 +55,7 @@ TEST(IdentifyPixelFormat, Table) {
 TEST(ConvertPixel, FromA8R8G8B8) {
   const std::uint8_t source[4] = {0, 128, 255, 255};  // blue, green, red, alpha
   const std::pair<PixelType, std::uint16_t> cases[] = {
-      {PIXEL_A4R4G4B4, 0xFF80}, {PIXEL_R5G6B5, 0xFC00}, {PIXEL_B5G6R5, 0x041F},
+      {PIXEL_A4R4G4B4, 0xFF80}, {PIXEL_R5G6B5, 0xFC00},   {PIXEL_B5G6R5, 0x041F},
       {PIXEL_R5G5B5, 0x7E00},   {PIXEL_A1R5G5B5, 0xFE00},
   };
   for (auto [type, expected] : cases) {
@@ -95,7 +95,8 @@ TEST(ConvertRow, MatchesConvertPixelForEveryPairOfLayouts) {
       const int count = 64;
       std::vector<std::uint8_t> row(static_cast<size_t>(count * outBytes) + 1, 0xAA), single(row);
       ConvertRow(source.data(), from, row.data(), to, count);
-      for (int i = 0; i < count; ++i) ConvertPixel(&source[static_cast<size_t>(i * inBytes)], from, &single[i * outBytes], to);
+      for (int i = 0; i < count; ++i)
+        ConvertPixel(&source[static_cast<size_t>(i * inBytes)], from, &single[i * outBytes], to);
       EXPECT_EQ(row, single) << from << " -> " << to;
       EXPECT_EQ(row.back(), 0xAA);  // nothing written past the row
     }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <IL/il.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -105,15 +104,15 @@ const std::vector<std::uint32_t> kPicture = {0xFFFF8000, 0x80102030, 0x00000000,
 
 TEST_F(Textures, FillsThirtyTwoAndSixteenBitSurfaces) {
   auto dds = Dds(4, 2, kPicture);
-  CTexture6* argb = manager->LoadTextureFromResource("argb", dds.data(), static_cast<DWORD>(dds.size()),
-                                                     PIXEL_A8R8G8B8, PLACE_MANAGED, 0);
+  CTexture6* argb = manager->LoadTextureFromResource("argb", dds.data(), static_cast<DWORD>(dds.size()), PIXEL_A8R8G8B8,
+                                                     PLACE_MANAGED, 0);
   ASSERT_NE(argb, nullptr);
   EXPECT_EQ(argb->width, 4);
   EXPECT_EQ(argb->height, 2);
   EXPECT_EQ(ReadSurface(argb->surface), kPicture);
 
-  CTexture6* rgb565 = manager->LoadTextureFromResource("565", dds.data(), static_cast<DWORD>(dds.size()),
-                                                       PIXEL_R5G6B5, PLACE_MANAGED, TEX_PLAIN);
+  CTexture6* rgb565 = manager->LoadTextureFromResource("565", dds.data(), static_cast<DWORD>(dds.size()), PIXEL_R5G6B5,
+                                                       PLACE_MANAGED, TEX_PLAIN);
   ASSERT_NE(rgb565, nullptr);
   std::vector<std::uint32_t> expected;
   for (std::uint32_t p : kPicture) {
@@ -206,9 +205,27 @@ TEST_F(Textures, RefusedAndUndecodableLoadsLeaveNothingBehind) {
 
 // A JPEG cut after its frame header: enough for the size, nothing to decode.
 std::vector<BYTE> JpegHeader(int width, int height) {
-  return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46,  // SOI, a short APP0
-          0xFF, 0xC0, 0x00, 0x0B, 0x08,                    // SOF0, 8-bit samples
-          BYTE(height >> 8), BYTE(height), BYTE(width >> 8), BYTE(width), 0x01, 0x01, 0x11, 0x00};
+  return {0xFF,
+          0xD8,
+          0xFF,
+          0xE0,
+          0x00,
+          0x04,
+          0x4A,
+          0x46,  // SOI, a short APP0
+          0xFF,
+          0xC0,
+          0x00,
+          0x0B,
+          0x08,  // SOF0, 8-bit samples
+          BYTE(height >> 8),
+          BYTE(height),
+          BYTE(width >> 8),
+          BYTE(width),
+          0x01,
+          0x01,
+          0x11,
+          0x00};
 }
 
 std::vector<BYTE> DdsHeader(std::uint32_t width, std::uint32_t height) {
@@ -233,9 +250,9 @@ std::string ReadLog(const std::string& path) {
 TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
   // The crashing sizes a decoder would allocate for, other formats DevIL
   // would decode, and headers cut short: each refused with its reason.
-  const BYTE bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24,
-                      0,   0,   0,  0, 0, 8, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                      0,   0,   0,  0};
+  const BYTE bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0,
+                      0,   1,   0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0, 8, 0,  0, 0, 0, 0, 0, 0,
+                      0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0};
   const struct {
     const char* what;
     std::vector<BYTE> bytes;
@@ -244,29 +261,46 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
       {"dds-65536", DdsHeader(65536, 65536), "65536 x 65536 pixels is over the limit"},
       {"dds-wide", DdsHeader(8193, 1), "8193 x 1 pixels"},
       {"dds-empty", DdsHeader(0, 16), "no pixels"},
-      {"dds-short", [] { auto d = DdsHeader(4, 4); d.resize(100); return d; }(), "cut short"},
-      {"dds-data-short", [] { auto d = DdsWith(0, 0x20534444); d.resize(d.size() - 1); return d; }(),
+      {"dds-short",
+       [] {
+         auto d = DdsHeader(4, 4);
+         d.resize(100);
+         return d;
+       }(),
+       "cut short"},
+      {"dds-data-short",
+       [] {
+         auto d = DdsWith(0, 0x20534444);
+         d.resize(d.size() - 1);
+         return d;
+       }(),
        "data cut short"},
       {"dds-8192-square-of-nothing", DdsHeader(8192, 8192), "data cut short"},
       {"dds-header-size", DdsWith(4, 0), "wrong size"},
       {"dds-format-size", DdsWith(76, 0), "wrong size"},
       {"dds-huge-pixels", DdsWith(88, 0x800000), "8388608 bits"},  // read as a megabyte per pixel
       {"dds-8-bit", DdsWith(88, 8), "8 bits"},
-      {"dds-ati2", [] { auto d = DdsWith(80, 0x4); std::memcpy(&d[84], "ATI2", 4); return d; }(), "DXT1 to DXT5"},
+      {"dds-ati2",
+       [] {
+         auto d = DdsWith(80, 0x4);
+         std::memcpy(&d[84], "ATI2", 4);
+         return d;
+       }(),
+       "DXT1 to DXT5"},
       {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
       {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
       {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
       // A segment ending in FF, then stray bytes that look like a small frame
       // header: the decoder skips them and reads the real one after.
       {"jpeg-stray-frame",
-       {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01,
-        0x11, 0x00, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x4E, 0x20, 0x4E, 0x20, 0x01, 0x01, 0x11, 0x00},
+       {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01,
+        0x01, 0x11, 0x00, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x4E, 0x20, 0x4E, 0x20, 0x01, 0x01, 0x11, 0x00},
        "20000 x 20000 pixels"},
       // After the scan, a segment longer than what is left: the decoder would
       // try to skip it for ever.
       {"jpeg-endless-skip",
-       {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x08,
-        0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xED, 0xFF, 0xD9},
+       {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xDA,
+        0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xED, 0xFF, 0xD9},
        "JPEG segment cut short"},
       {"jpeg-cut", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 0x4A}, "cut short"},
       {"bmp", std::vector<BYTE>(std::begin(bmp), std::end(bmp)), "neither a DDS nor a JPEG"},

@@ -34,8 +34,7 @@ Projected ProjectToLayout(float x, float y, float z) {
   double vx = Dot(xaxis, p), vy = Dot(yaxis, p), vz = Dot(zaxis, p);
   double yScale = 1.0 / std::tan(kFovY / 2), xScale = yScale / kAspect;
   double nx = vx * xScale / vz, ny = vy * yScale / vz;
-  return {static_cast<float>((nx + 1) * 0.5 * 1024), static_cast<float>((1 - ny) * 0.5 * 768),
-          static_cast<float>(vz)};
+  return {static_cast<float>((nx + 1) * 0.5 * 1024), static_cast<float>((1 - ny) * 0.5 * 768), static_cast<float>(vz)};
 }
 
 float LayoutUnitsPerWorldUnit(float x, float y, float z) {

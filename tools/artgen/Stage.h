@@ -15,7 +15,7 @@ namespace artgen {
 using StagePaint = void (*)(paint::Canvas&, const paint::Frame&);
 
 struct StagePainting {
-  std::string name;   // the pack entry it makes ("Scene01/bg.jpg")
+  std::string name;  // the pack entry it makes ("Scene01/bg.jpg")
   StagePaint paint;
   int width, height;  // the stage's size in the pack, pixels
   float top, bottom;  // the layout rows it covers (x always 0..1024 on the stage)
@@ -34,5 +34,4 @@ paint::Canvas PaintStage(const StagePainting& p, bool wide, float scale = 1);
 
 }  // namespace artgen
 
-#define ARTGEN_STAGE(painting) \
-  static const bool artgen_stage_##painting = ::artgen::RegisterStagePainting(painting)
+#define ARTGEN_STAGE(painting) static const bool artgen_stage_##painting = ::artgen::RegisterStagePainting(painting)

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "Registry.h"
 #include "Stage.h"
 #include "data/ArchiveWriter.h"
 #include "encode/Png.h"
 #include "preview/Preview.h"
-#include "Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   std::vector<artgen::Bytes> made(assets.size());
   std::vector<double> seconds(assets.size());
-  // The slow paintings start first so the workers finish together. Results keep their table places, so order never shows.
+  // The slow paintings start first so the workers finish together. Results keep their table places, so order never
+  // shows.
   std::vector<size_t> work(assets.size());
   for (size_t i = 0; i < work.size(); ++i) work[i] = i;
   std::stable_partition(work.begin(), work.end(), [&](size_t i) { return assets[i].cost == artgen::Cost::Slow; });

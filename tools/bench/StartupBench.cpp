@@ -76,8 +76,8 @@ bool PrintStartup(const std::string& pack, const std::vector<std::pair<int, int>
                    std::to_string(depth) + ": " + *error;
           return false;
         }
-        std::printf("startup scene%d %dx%dx%d: %.0f ms to the splash, %.0f ms from the splash to animation\n", scene,
-                    w, h, depth, t.toSplashMs, t.splashToAnimationMs);
+        std::printf("startup scene%d %dx%dx%d: %.0f ms to the splash, %.0f ms from the splash to animation\n", scene, w,
+                    h, depth, t.toSplashMs, t.splashToAnimationMs);
         std::fflush(stdout);
       }
   return true;

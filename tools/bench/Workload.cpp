@@ -127,7 +127,8 @@ bool Workload::Shown(std::vector<std::uint32_t>* pixels) {
   if (FAILED(primary_->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) return false;
   pixels->clear();
   for (int y = 0; y < height_; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lock.lpSurface) + y * lock.lPitch);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lock.lpSurface) + y * lock.lPitch);
     pixels->insert(pixels->end(), row, row + width_);
   }
   primary_->Unlock(nullptr);
@@ -230,8 +231,8 @@ bool Workload::Create(int width, int height, std::string* error) {
 
 void Workload::Quad(float l, float t, float r, float b, D3DCOLOR color) {
   // The vertices always carry a diffuse colour, so the format must say so.
-  TlVertex v[4] = {{l, b, 0, 1, color, 0, 1}, {l, t, 0, 1, color, 0, 0}, {r, b, 0, 1, color, 1, 1},
-                   {r, t, 0, 1, color, 1, 0}};
+  TlVertex v[4] = {
+      {l, b, 0, 1, color, 0, 1}, {l, t, 0, 1, color, 0, 0}, {r, b, 0, 1, color, 1, 1}, {r, t, 0, 1, color, 1, 0}};
   device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, 4, D3DDP_WAIT);
 }
 
@@ -336,9 +337,8 @@ bool Workload::Frame() {
   for (int i = 0; i < 200 && Drawn(Layer::Rain); ++i) {
     float x = (drops.Unit() - 0.5f) * 20, y = drops.Unit() * 12 - 2, z = drops.Unit() * 15;
     y -= static_cast<float>(std::fmod(clock_ * 0.01, 10.0));
-    RainVertex v[6] = {{x, y, z, 0x40404040u},        {x + 0.02f, y, z, 0x40404040u},
-                       {x, y + 1, z, 0x40404040u},    {x + 0.02f, y, z, 0x40404040u},
-                       {x + 0.02f, y + 1, z, 0x40404040u}, {x, y + 1, z, 0x40404040u}};
+    RainVertex v[6] = {{x, y, z, 0x40404040u},         {x + 0.02f, y, z, 0x40404040u},     {x, y + 1, z, 0x40404040u},
+                       {x + 0.02f, y, z, 0x40404040u}, {x + 0.02f, y + 1, z, 0x40404040u}, {x, y + 1, z, 0x40404040u}};
     d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, v, 6, D3DDP_WAIT);
   }
   d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);

@@ -53,8 +53,8 @@ class Workload {
   IDirectDrawSurface4* background_ = nullptr;
   std::vector<IDirectDrawSurface4*> surfaces_;
   std::vector<IDirect3DTexture2*> textures_;
-  IDirect3DTexture2 *clouds_ = nullptr, *cloudMask_ = nullptr, *sprite_ = nullptr, *glow_ = nullptr,
-                    *fire_ = nullptr, *bat_ = nullptr;
+  IDirect3DTexture2 *clouds_ = nullptr, *cloudMask_ = nullptr, *sprite_ = nullptr, *glow_ = nullptr, *fire_ = nullptr,
+                    *bat_ = nullptr;
   D3DXMATRIX view_, projection_;
   std::vector<D3DVERTEX> mesh_;
   std::vector<WORD> meshIndices_;

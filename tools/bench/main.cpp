@@ -5,6 +5,8 @@
 //
 //   duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|startup|sceneN] [--layers]
 //                  [--without=LAYER]...
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
   // The real scenes, with the asset pack the build put beside the benchmark.
   char exe[4096] = {};
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  const std::string pack = (n > 0 ? std::filesystem::path(exe).parent_path() : std::filesystem::path(".")) / "resource.dat";
+  const std::string pack =
+      (n > 0 ? std::filesystem::path(exe).parent_path() : std::filesystem::path(".")) / "resource.dat";
   if (!std::filesystem::exists(pack)) {
     std::fprintf(stderr, "duskmoor-bench: no %s: scenes not timed\n", pack.c_str());
     return 0;
@@ -187,8 +189,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "duskmoor-bench: scene%d %dx%d: %s\n", scene, w, h, error.c_str());
         return 1;
       }
-      std::printf("scene%d %dx%d: %.1f ms/frame, %.0f Mpx/s, processor %.1f ms/frame\n", scene, w, h,
-                  timing.medianMs, static_cast<double>(w) * h / (timing.medianMs * 1000.0), timing.medianCpuMs);
+      std::printf("scene%d %dx%d: %.1f ms/frame, %.0f Mpx/s, processor %.1f ms/frame\n", scene, w, h, timing.medianMs,
+                  static_cast<double>(w) * h / (timing.medianMs * 1000.0), timing.medianCpuMs);
       std::fflush(stdout);
     }
   }

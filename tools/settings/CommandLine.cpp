@@ -42,8 +42,8 @@ bool ParseScene(const std::string& text, int* scene) {
 }
 
 std::string ModeText(const VideoMode& mode) {
-  return std::to_string(mode.width) + " x " + std::to_string(mode.height) + ", " +
-         std::to_string(mode.colorDepth) + "-bit";
+  return std::to_string(mode.width) + " x " + std::to_string(mode.height) + ", " + std::to_string(mode.colorDepth) +
+         "-bit";
 }
 
 // A mode given as its number in --show's list, or as WIDTHxHEIGHT[xDEPTH]
@@ -140,7 +140,8 @@ bool ParseArguments(const std::vector<std::string>& args, Request* request, std:
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [options]\n"
+  return "Usage: " + program +
+         " [options]\n"
          "Chooses how the Duskmoor screensaver looks and sounds. Without options it\n"
          "opens the settings window; without a display it shows the settings.\n"
          "\n"
@@ -165,8 +166,10 @@ std::string DescribeSettings(const SettingsFile& file) {
   out << "\n";
   out << "  scene         " << c.scene << "  " << SceneName(c.scene) << "\n";
   out << "  display mode  ";
-  if (c.modeIndex >= 0) out << c.modeIndex + 1 << "  " << ModeText(c.Mode()) << "\n";
-  else out << "-  " << ModeText(c.Mode()) << " (none of the list is chosen)\n";
+  if (c.modeIndex >= 0)
+    out << c.modeIndex + 1 << "  " << ModeText(c.Mode()) << "\n";
+  else
+    out << "-  " << ModeText(c.Mode()) << " (none of the list is chosen)\n";
   out << "  clouds        " << (c.clouds ? "on" : "off") << "\n";
   out << "  sound         " << (c.sound ? "on" : "off") << "\n";
   out << "  rain          " << (c.rain ? "on" : "off") << "\n";

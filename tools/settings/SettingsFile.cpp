@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <tinyxml.h>
 
 #include "data/Settings.h"
 #include "platform/ddraw/DisplayModes.h"
@@ -103,11 +102,8 @@ SettingsFile::State SettingsFile::Load(const std::string& path) {
       state_ = State::Missing;
       ReadChoices();
       return state_;
-    case SettingsSource::Unusable:
-      state_ = State::Unusable;
-      return state_;
-    case SettingsSource::Loaded:
-      break;
+    case SettingsSource::Unusable: state_ = State::Unusable; return state_;
+    case SettingsSource::Loaded: break;
   }
   TiXmlNode* root = document_->FirstChild("grimvale");
   if (!root || !root->ToElement()) {
@@ -194,8 +190,7 @@ void SettingsFile::Apply(const Choices& wanted) {
   if (wanted.clouds != current_.clouds) set("clouds", wanted.clouds ? 1 : 0);
   if (wanted.sound != current_.sound) set("sound", wanted.sound ? 1 : 0);
   if (wanted.rain != current_.rain) set("rain", wanted.rain ? 1 : 0);
-  if (wanted.bats != current_.bats && wanted.bats >= kMinBats && wanted.bats <= kMaxBats)
-    set("bats", wanted.bats);
+  if (wanted.bats != current_.bats && wanted.bats >= kMinBats && wanted.bats <= kMaxBats) set("bats", wanted.bats);
   ReadChoices();
 }
 

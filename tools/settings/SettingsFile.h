@@ -47,9 +47,9 @@ const char* DefaultSettingsText();
 class SettingsFile {
  public:
   enum class State {
-    Loaded,     // read from the file
-    Missing,    // no file yet: the defaults, created on the first save
-    Unusable,   // unreadable, not well-formed or not ours: never written
+    Loaded,    // read from the file
+    Missing,   // no file yet: the defaults, created on the first save
+    Unusable,  // unreadable, not well-formed or not ours: never written
   };
 
   SettingsFile();

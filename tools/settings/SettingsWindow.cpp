@@ -39,8 +39,8 @@ bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w 
 
 std::string ModeLabel(const Choices& c) {
   const VideoMode m = c.Mode();
-  std::string text = std::to_string(m.width) + "x" + std::to_string(m.height) + " " +
-                     std::to_string(m.colorDepth) + " bit";
+  std::string text =
+      std::to_string(m.width) + "x" + std::to_string(m.height) + " " + std::to_string(m.colorDepth) + " bit";
   return c.modeIndex < 0 ? text + ", default" : text;
 }
 
@@ -124,14 +124,11 @@ SettingsWindow::Outcome SettingsWindow::Run(const SaveFunction& save) {
 SettingsWindow::Action SettingsWindow::Handle(const SDL_Event& event, const SaveFunction& save) {
   Action action = Action::None;
   switch (event.type) {
-    case SDL_QUIT:
-      return Action::Cancel;
+    case SDL_QUIT: return Action::Cancel;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Action::Cancel;
       return Action::None;
-    case SDL_KEYDOWN:
-      action = HandleKey(event.key.keysym.sym, (event.key.keysym.mod & KMOD_SHIFT) != 0);
-      break;
+    case SDL_KEYDOWN: action = HandleKey(event.key.keysym.sym, (event.key.keysym.mod & KMOD_SHIFT) != 0); break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) action = HandleClick(event.button.x, event.button.y);
       break;
@@ -142,8 +139,7 @@ SettingsWindow::Action SettingsWindow::Handle(const SDL_Event& event, const Save
         if (Inside(RowRect(static_cast<Row>(r)), x, y)) Step(static_cast<Row>(r), event.wheel.y > 0 ? 1 : -1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (action == Action::Ok && !TrySave(save)) return Action::None;
   return action;
@@ -153,26 +149,14 @@ SettingsWindow::Action SettingsWindow::HandleKey(SDL_Keycode key, bool shift) {
   const int rows = static_cast<int>(Row::Count);
   auto move = [&](int delta) { focus_ = static_cast<Row>((static_cast<int>(focus_) + delta + rows) % rows); };
   switch (key) {
-    case SDLK_ESCAPE:
-      return Action::Cancel;
+    case SDLK_ESCAPE: return Action::Cancel;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return focus_ == Row::Buttons && !okFocused_ ? Action::Cancel : Action::Ok;
-    case SDLK_UP:
-      move(-1);
-      break;
-    case SDLK_DOWN:
-      move(1);
-      break;
-    case SDLK_TAB:
-      move(shift ? -1 : 1);
-      break;
-    case SDLK_LEFT:
-      Step(focus_, -1);
-      break;
-    case SDLK_RIGHT:
-      Step(focus_, 1);
-      break;
+    case SDLK_KP_ENTER: return focus_ == Row::Buttons && !okFocused_ ? Action::Cancel : Action::Ok;
+    case SDLK_UP: move(-1); break;
+    case SDLK_DOWN: move(1); break;
+    case SDLK_TAB: move(shift ? -1 : 1); break;
+    case SDLK_LEFT: Step(focus_, -1); break;
+    case SDLK_RIGHT: Step(focus_, 1); break;
     case SDLK_SPACE:
       if (focus_ == Row::Buttons) return okFocused_ ? Action::Ok : Action::Cancel;
       Step(focus_, 1);
@@ -185,8 +169,7 @@ SettingsWindow::Action SettingsWindow::HandleKey(SDL_Keycode key, bool shift) {
     case SDLK_END:
       if (focus_ == Row::Bats) choices_.bats = key == SDLK_HOME ? kMinBats : kMaxBats;
       break;
-    default:
-      break;
+    default: break;
   }
   return Action::None;
 }
@@ -206,8 +189,8 @@ SettingsWindow::Action SettingsWindow::HandleClick(int x, int y) {
     if (Inside(PreviousRect(row), x, y)) {
       Step(row, -1);
     } else if (row == Row::Bats && x >= bar.x && x < bar.x + bar.w) {
-      choices_.bats = std::clamp(static_cast<int>(std::lround((x - bar.x) * double(kMaxBats) / (bar.w - 1))),
-                                 kMinBats, kMaxBats);
+      choices_.bats =
+          std::clamp(static_cast<int>(std::lround((x - bar.x) * double(kMaxBats) / (bar.w - 1))), kMinBats, kMaxBats);
     } else if (x >= kValueLeft) {
       Step(row, 1);  // the value itself, its ">" or a switch
     }
@@ -217,14 +200,14 @@ SettingsWindow::Action SettingsWindow::HandleClick(int x, int y) {
 
 void SettingsWindow::Step(Row row, int delta) {
   switch (row) {
-    case Row::Scene:
-      choices_.scene = (choices_.scene - 1 + (delta > 0 ? 1 : 2)) % 3 + 1;
-      break;
+    case Row::Scene: choices_.scene = (choices_.scene - 1 + (delta > 0 ? 1 : 2)) % 3 + 1; break;
     case Row::Mode: {
       const int count = static_cast<int>(choices_.modes.size());
       if (count == 0) break;
-      if (choices_.modeIndex < 0) choices_.modeIndex = delta > 0 ? 0 : count - 1;
-      else choices_.modeIndex = (choices_.modeIndex + (delta > 0 ? 1 : count - 1)) % count;
+      if (choices_.modeIndex < 0)
+        choices_.modeIndex = delta > 0 ? 0 : count - 1;
+      else
+        choices_.modeIndex = (choices_.modeIndex + (delta > 0 ? 1 : count - 1)) % count;
       break;
     }
     case Row::Clouds: choices_.clouds = !choices_.clouds; break;
@@ -315,9 +298,8 @@ void SettingsWindow::Draw() {
     switch (row) {
       case Row::Scene:
       case Row::Mode: {
-        const std::string value = row == Row::Scene
-                                      ? std::to_string(choices_.scene) + "  " + SceneName(choices_.scene)
-                                      : ModeLabel(choices_);
+        const std::string value =
+            row == Row::Scene ? std::to_string(choices_.scene) + "  " + SceneName(choices_.scene) : ModeLabel(choices_);
         text(kValueLeft + 6, y, "<", arrows);
         text(kRight - kArrowWidth + 6, y, ">", arrows);
         const int middle = (kValueLeft + kArrowWidth + kRight - kArrowWidth) / 2;
@@ -343,8 +325,7 @@ void SettingsWindow::Draw() {
         fill({bar.x, bar.y, bar.w * choices_.bats / kMaxBats, bar.h}, focused ? kLantern : kDim);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 

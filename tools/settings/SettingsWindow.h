@@ -4,10 +4,10 @@
 // closing the window cancels.
 #pragma once
 
+#include <SDL.h>
+
 #include <functional>
 #include <string>
-
-#include <SDL.h>
 
 #include "tools/settings/SettingsFile.h"
 

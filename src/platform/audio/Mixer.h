@@ -69,10 +69,10 @@ class Mixer {
  private:
   struct Voice {
     int channels = 1;
-    std::size_t frames = 0;            // whole frames of data
-    std::uint64_t step = 0;            // source frames per output frame, 32.32 fixed point
-    std::uint64_t position = 0;        // source frame, 32.32 fixed point
-    std::vector<std::uint8_t> data;    // little-endian 16-bit PCM, interleaved
+    std::size_t frames = 0;          // whole frames of data
+    std::uint64_t step = 0;          // source frames per output frame, 32.32 fixed point
+    std::uint64_t position = 0;      // source frame, 32.32 fixed point
+    std::vector<std::uint8_t> data;  // little-endian 16-bit PCM, interleaved
     float gain = 1.0f;
     bool playing = false;
     bool looping = false;

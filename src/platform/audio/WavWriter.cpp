@@ -33,8 +33,8 @@ bool WavWriter::Open(const std::string& path, int channels, int rate) {
   std::memcpy(h, "RIFF", 4);
   PutLE(h + 4, kHeaderBytes - 8, 4);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutLE(h + 16, 16, 4);                                   // fmt chunk size
-  PutLE(h + 20, 1, 2);                                    // PCM
+  PutLE(h + 16, 16, 4);  // fmt chunk size
+  PutLE(h + 20, 1, 2);   // PCM
   PutLE(h + 22, static_cast<std::uint32_t>(channels), 2);
   PutLE(h + 24, static_cast<std::uint32_t>(rate), 4);
   PutLE(h + 28, static_cast<std::uint32_t>(rate) * blockAlign_, 4);
@@ -60,7 +60,8 @@ bool WavWriter::Append(const std::int16_t* samples, std::size_t frames) {
   if (std::fwrite(samples, 1, bytes, file_) != bytes) {
     // A full disk takes part of the block: drop that part, so the data is
     // exactly what the header says.
-    if (::ftruncate(::fileno(file_), kHeaderBytes + dataBytes_) != 0) {}
+    if (::ftruncate(::fileno(file_), kHeaderBytes + dataBytes_) != 0) {
+    }
     std::fseek(file_, 0, SEEK_END);
     return false;
   }

@@ -1,6 +1,6 @@
-#include "platform/d3dx/d3dx.h"
-
 #include <cmath>
+
+#include "platform/d3dx/d3dx.h"
 
 D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& o) const {
   D3DXMATRIX r;
@@ -18,8 +18,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* m1, const D3DX
   D3DXMATRIX r;  // separate, so out may alias either input
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      r(i, j) = (*m1)(i, 0) * (*m2)(0, j) + (*m1)(i, 1) * (*m2)(1, j) + (*m1)(i, 2) * (*m2)(2, j) +
-                (*m1)(i, 3) * (*m2)(3, j);
+      r(i, j) =
+          (*m1)(i, 0) * (*m2)(0, j) + (*m1)(i, 1) * (*m2)(1, j) + (*m1)(i, 2) * (*m2)(2, j) + (*m1)(i, 3) * (*m2)(3, j);
   *out = r;
   return out;
 }
@@ -61,8 +61,7 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
   return out;
 }
 
-D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
-                               const D3DXVECTOR3* up) {
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up) {
   D3DXVECTOR3 z = *at - *eye, x, y;
   D3DXVec3Normalize(&z, &z);
   D3DXVec3Cross(&x, up, &z);
@@ -105,8 +104,8 @@ float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) { return a->x * b-
 
 float D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(D3DXVec3Dot(v, v)); }
 
-D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1,
-                                const D3DXVECTOR3* v2, const D3DXVECTOR3* v3, float s) {
+D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1, const D3DXVECTOR3* v2,
+                                const D3DXVECTOR3* v3, float s) {
   float s2 = s * s, s3 = s2 * s;
   float w0 = -s3 + 2 * s2 - s, w1 = 3 * s3 - 5 * s2 + 2, w2 = -3 * s3 + 4 * s2 + s, w3 = s3 - s2;
   D3DXVECTOR3 r = (*v0 * w0 + *v1 * w1 + *v2 * w2 + *v3 * w3) * 0.5f;

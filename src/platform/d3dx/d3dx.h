@@ -46,21 +46,18 @@ D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);
 // looking along the axis towards the origin, as the left-handed builders are.
 D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, float angle);
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect, float zNear, float zFar);
-D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
-                               const D3DXVECTOR3* up);
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up);
 
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v);
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Length(const D3DXVECTOR3* v);
 // Catmull-Rom through v1 (s = 0) and v2 (s = 1), shaped by v0 and v3.
-D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1,
-                                const D3DXVECTOR3* v2, const D3DXVECTOR3* v3, float s);
+D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1, const D3DXVECTOR3* v2,
+                                const D3DXVECTOR3* v3, float s);
 
 // The same on the plain Direct3D structures, for callers that keep those.
-inline D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out) {
-  return D3DXMatrixIdentity(static_cast<D3DXMATRIX*>(out));
-}
+inline D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out) { return D3DXMatrixIdentity(static_cast<D3DXMATRIX*>(out)); }
 inline D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2) {
   return D3DXMatrixMultiply(static_cast<D3DXMATRIX*>(out), static_cast<const D3DXMATRIX*>(m1),
                             static_cast<const D3DXMATRIX*>(m2));
@@ -74,8 +71,7 @@ inline D3DMATRIX* D3DXMatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, 
 inline D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovY, float aspect, float zNear, float zFar) {
   return D3DXMatrixPerspectiveFovLH(static_cast<D3DXMATRIX*>(out), fovY, aspect, zNear, zFar);
 }
-inline D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at,
-                                     const D3DVECTOR* up) {
+inline D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up) {
   return D3DXMatrixLookAtLH(static_cast<D3DXMATRIX*>(out), static_cast<const D3DXVECTOR3*>(eye),
                             static_cast<const D3DXVECTOR3*>(at), static_cast<const D3DXVECTOR3*>(up));
 }

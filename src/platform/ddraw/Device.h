@@ -79,7 +79,7 @@ class Device final : public IDirect3DDevice3, public RefCounted {
   IDirect3D3* direct3D_;  // referenced
   raster::Renderer& renderer_;
   DeviceRecorder recorder_;
-  Surface* target_;       // referenced
+  Surface* target_;                   // referenced
   std::vector<Viewport*> viewports_;  // referenced
   Viewport* current_ = nullptr;
   bool inScene_ = false;

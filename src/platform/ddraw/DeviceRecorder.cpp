@@ -94,14 +94,14 @@ void DeviceRecorder::SetTexture(DWORD stage, IDirect3DTexture2* texture) const {
 void DeviceRecorder::SetTransform(DWORD state, const D3DMATRIX& matrix) const {
   if (!CurrentTrace()) return;
   static const char* names[] = {"?", "WORLD", "VIEW", "PROJECTION"};
-  TraceCall call = Call(TraceKind::SetTransform, Format("SetTransform(%s)", names[state >= 1 && state <= 3 ? state : 0u]));
+  TraceCall call =
+      Call(TraceKind::SetTransform, Format("SetTransform(%s)", names[state >= 1 && state <= 3 ? state : 0u]));
   call.arg0 = state;
   call.matrix = matrix;
   Record(std::move(call));
 }
 
-void DeviceRecorder::Draw(const PrimitiveCall& p, bool readable,
-                          const std::function<void(TraceState*)>& state) const {
+void DeviceRecorder::Draw(const PrimitiveCall& p, bool readable, const std::function<void(TraceState*)>& state) const {
   if (!CurrentTrace()) return;
   TraceCall call = Call(p.indexed ? TraceKind::DrawIndexedPrimitive : TraceKind::DrawPrimitive,
                         Format("%s(%u, fvf 0x%X, %u vertices%s)", p.indexed ? "DrawIndexedPrimitive" : "DrawPrimitive",
@@ -122,8 +122,8 @@ void DeviceRecorder::Draw(const PrimitiveCall& p, bool readable,
 
 void DeviceRecorder::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z) const {
   if (!CurrentTrace()) return;
-  TraceCall call = Call(TraceKind::Clear, Format("Clear(%u rects, flags 0x%X, color 0x%08X, z %g)", count, flags,
-                                                 color, static_cast<double>(z)));
+  TraceCall call = Call(TraceKind::Clear, Format("Clear(%u rects, flags 0x%X, color 0x%08X, z %g)", count, flags, color,
+                                                 static_cast<double>(z)));
   call.arg0 = flags;
   call.arg1 = color;
   call.arg2 = count;
@@ -135,8 +135,8 @@ void DeviceRecorder::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
 void DeviceRecorder::Blt(HRESULT result, DWORD flags, const IDirectDrawSurface4* dest, const RECT& dr,
                          const IDirectDrawSurface4* source, const RECT& sr) const {
   if (!CurrentTrace()) return;
-  TraceCall call = Call(TraceKind::Blt, Format("Blt(dest %d,%d-%d,%d, source %d,%d-%d,%d, flags 0x%X)", dr.left,
-                                               dr.top, dr.right, dr.bottom, sr.left, sr.top, sr.right, sr.bottom, flags));
+  TraceCall call = Call(TraceKind::Blt, Format("Blt(dest %d,%d-%d,%d, source %d,%d-%d,%d, flags 0x%X)", dr.left, dr.top,
+                                               dr.right, dr.bottom, sr.left, sr.top, sr.right, sr.bottom, flags));
   call.result = result;
   call.arg0 = flags;
   call.destSurface = dest;

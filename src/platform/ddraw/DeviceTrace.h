@@ -65,9 +65,9 @@ struct TraceCall {
   // SetTexture: stage. SetTransform: state. Clear: flags, colour, rect count.
   // Blt: flags.
   DWORD arg0 = 0, arg1 = 0, arg2 = 0;
-  float z = 0;                            // Clear
-  D3DMATRIX matrix{};                     // SetTransform
-  IDirect3DTexture2* texture = nullptr;   // SetTexture
+  float z = 0;                           // Clear
+  D3DMATRIX matrix{};                    // SetTransform
+  IDirect3DTexture2* texture = nullptr;  // SetTexture
   // Draws
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
   DWORD vertexFormat = 0;

@@ -3,11 +3,12 @@
 //   device), CreateDevice on a 3D-capable X8R8G8B8 or R5G6B5 surface,
 //   CreateViewport, EnumZBufferFormats.
 // Leaves out: device enumeration, lights, materials, vertex buffers.
+#include "platform/ddraw/Direct3D.h"
+
 #include <cstring>
 
 #include "platform/ddraw/ComObject.h"
 #include "platform/ddraw/Device.h"
-#include "platform/ddraw/Direct3D.h"
 #include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/ddraw/Surface.h"
@@ -116,16 +117,16 @@ const DDPIXELFORMAT* TextureFormats(int* count) {
   // 16-bit layouts first, as display drivers list them; every layout the
   // sampler reads (any channel-mask RGB layout of 2, 3 or 4 bytes).
   static const DDPIXELFORMAT formats[] = {
-      FromRasterFormat({2, 0xF800u, 0x07E0u, 0x001Fu, 0}),                    // R5G6B5
-      FromRasterFormat({2, 0x7C00u, 0x03E0u, 0x001Fu, 0}),                    // R5G5B5
-      FromRasterFormat({2, 0x7C00u, 0x03E0u, 0x001Fu, 0x8000u}),              // A1R5G5B5
-      FromRasterFormat({2, 0x0F00u, 0x00F0u, 0x000Fu, 0xF000u}),              // A4R4G4B4
-      FromRasterFormat({2, 0x001Fu, 0x07E0u, 0xF800u, 0}),                    // B5G6R5
-      FromRasterFormat({3, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0}),              // R8G8B8
-      FromRasterFormat({3, 0x0000FFu, 0x00FF00u, 0xFF0000u, 0}),              // B8G8R8
-      FromRasterFormat({4, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0}),        // X8R8G8B8
+      FromRasterFormat({2, 0xF800u, 0x07E0u, 0x001Fu, 0}),                        // R5G6B5
+      FromRasterFormat({2, 0x7C00u, 0x03E0u, 0x001Fu, 0}),                        // R5G5B5
+      FromRasterFormat({2, 0x7C00u, 0x03E0u, 0x001Fu, 0x8000u}),                  // A1R5G5B5
+      FromRasterFormat({2, 0x0F00u, 0x00F0u, 0x000Fu, 0xF000u}),                  // A4R4G4B4
+      FromRasterFormat({2, 0x001Fu, 0x07E0u, 0xF800u, 0}),                        // B5G6R5
+      FromRasterFormat({3, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0}),                  // R8G8B8
+      FromRasterFormat({3, 0x0000FFu, 0x00FF00u, 0xFF0000u, 0}),                  // B8G8R8
+      FromRasterFormat({4, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0}),            // X8R8G8B8
       FromRasterFormat({4, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}),  // A8R8G8B8
-      FromRasterFormat({4, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0}),        // X8B8G8R8
+      FromRasterFormat({4, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0}),            // X8B8G8R8
       FromRasterFormat({4, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u}),  // A8B8G8R8
   };
   *count = static_cast<int>(sizeof formats / sizeof formats[0]);

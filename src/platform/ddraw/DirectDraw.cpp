@@ -96,8 +96,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
     return DD_OK;
   }
 
-  HRESULT EnumDisplayModes(DWORD, LPDDSURFACEDESC2 filter, LPVOID context,
-                           LPDDENUMMODESCALLBACK2 callback) override {
+  HRESULT EnumDisplayModes(DWORD, LPDDSURFACEDESC2 filter, LPVOID context, LPDDENUMMODESCALLBACK2 callback) override {
     if (!callback) return DDERR_INVALIDPARAMS;
     std::vector<DisplayMode> modes = OfferedModes();
     // Asked for one size, the list holds it whenever it can be set.
@@ -202,8 +201,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
 
   static void ChangeMode(const DisplayMode& mode) {
     DisplayState& d = Display();
-    if (mode.width == d.current.width && mode.height == d.current.height &&
-        mode.bitsPerPixel == d.current.bitsPerPixel)
+    if (mode.width == d.current.width && mode.height == d.current.height && mode.bitsPerPixel == d.current.bitsPerPixel)
       return;
     d.current = mode;
     ++d.serial;

@@ -31,7 +31,7 @@ const std::vector<DisplayMode>& OfferedModes();
 bool IsOffered(int width, int height, int bitsPerPixel);
 
 struct DisplayState {
-  DisplayMode desktop;     // the mode before any program changed it
+  DisplayMode desktop;  // the mode before any program changed it
   DisplayMode current;
   std::uint32_t serial = 0;  // changes at every mode change
   const void* exclusiveOwner = nullptr;

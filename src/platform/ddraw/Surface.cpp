@@ -195,8 +195,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
   HRESULT hr = GetSurfaceDesc(desc);
   if (FAILED(hr)) return hr;
   desc->dwFlags |= DDSD_LPSURFACE;
-  desc->lpSurface = memory_.data() + static_cast<std::size_t>(r.top) * pitch_ +
-                    static_cast<std::size_t>(r.left) * bytesPerPixel_;
+  desc->lpSurface =
+      memory_.data() + static_cast<std::size_t>(r.top) * pitch_ + static_cast<std::size_t>(r.left) * bytesPerPixel_;
   locked_ = true;
   return DD_OK;
 }
@@ -208,8 +208,7 @@ HRESULT Surface::Unlock(LPRECT) {
   return DD_OK;
 }
 
-HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags,
-                     LPDDBLTFX effects) {
+HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags, LPDDBLTFX effects) {
   Surface* src = From(source);
   // Another renderer's drawing into the source is done first; this one's
   // own pending work is ordered by the renderer (DeferRows).

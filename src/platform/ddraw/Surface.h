@@ -40,8 +40,7 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   // IDirectDrawSurface4
   HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE4 surface) override;
   HRESULT DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE4 surface) override;
-  HRESULT Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags,
-              LPDDBLTFX effects) override;
+  HRESULT Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT sourceRect, DWORD flags, LPDDBLTFX effects) override;
   HRESULT Flip(LPDIRECTDRAWSURFACE4 target, DWORD flags) override;
   HRESULT GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE4* surface) override;
   HRESULT GetCaps(LPDDSCAPS2 caps) override;

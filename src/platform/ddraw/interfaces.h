@@ -60,8 +60,7 @@ struct IDirectDraw4 : IUnknown {
                                    LPDDENUMMODESCALLBACK2 callback) = 0;
   virtual HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) = 0;
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
-  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
-                                 DWORD flags) = 0;
+  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate, DWORD flags) = 0;
   virtual HRESULT RestoreDisplayMode() = 0;
 };
 using LPDIRECTDRAW4 = IDirectDraw4*;
@@ -91,16 +90,14 @@ struct IDirect3DTexture2 : IUnknown {
 struct IDirect3DViewport3 : IUnknown {
   virtual HRESULT SetViewport2(LPD3DVIEWPORT2 data) = 0;
   virtual HRESULT GetViewport2(LPD3DVIEWPORT2 data) = 0;
-  virtual HRESULT Clear2(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
-                         DWORD stencil) = 0;
+  virtual HRESULT Clear2(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) = 0;
 };
 
 struct IDirect3D3 : IUnknown {
   virtual HRESULT CreateDevice(REFCLSID deviceType, LPDIRECTDRAWSURFACE4 target, LPDIRECT3DDEVICE3* device,
                                LPUNKNOWN outer) = 0;
   virtual HRESULT CreateViewport(LPDIRECT3DVIEWPORT3* viewport, LPUNKNOWN outer) = 0;
-  virtual HRESULT EnumZBufferFormats(REFCLSID deviceType, LPD3DENUMPIXELFORMATSCALLBACK callback,
-                                     LPVOID context) = 0;
+  virtual HRESULT EnumZBufferFormats(REFCLSID deviceType, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
 };
 using LPDIRECT3D3 = IDirect3D3*;
 
@@ -118,8 +115,8 @@ struct IDirect3DDevice3 : IUnknown {
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) = 0;
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices, DWORD vertexCount,
                                 DWORD flags) = 0;
-  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices,
-                                       DWORD vertexCount, LPWORD indices, DWORD indexCount, DWORD flags) = 0;
+  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices, DWORD vertexCount,
+                                       LPWORD indices, DWORD indexCount, DWORD flags) = 0;
   virtual HRESULT GetTexture(DWORD stage, LPDIRECT3DTEXTURE2* texture) = 0;
   virtual HRESULT SetTexture(DWORD stage, LPDIRECT3DTEXTURE2 texture) = 0;
   virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value) = 0;

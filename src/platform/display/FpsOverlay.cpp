@@ -61,7 +61,8 @@ void FpsOverlay::Count(std::uint64_t now, std::uint64_t cpu) {
   const std::uint64_t elapsed = now - periodStart_;
   if (elapsed < 1'000'000) return;
   const double seconds = static_cast<double>(elapsed) / 1e6;
-  const double load = cpu >= periodCpu_ ? 100.0 * static_cast<double>(cpu - periodCpu_) / static_cast<double>(elapsed) : 0.0;
+  const double load =
+      cpu >= periodCpu_ ? 100.0 * static_cast<double>(cpu - periodCpu_) / static_cast<double>(elapsed) : 0.0;
   char line[64];
   std::snprintf(line, sizeof line, "FPS: %.1f\nLoad: %.1f%%", frames_ / seconds, load);
   text_ = line;
@@ -93,8 +94,8 @@ void FpsOverlay::Stamp(std::uint8_t* pixels, int width, int height, int pitch, P
   savedPitch_ = pitch;
   saved_.resize(static_cast<std::size_t>(savedRows_) * savedRowBytes_);
   for (int r = 0; r < savedRows_; ++r)
-    std::memcpy(saved_.data() + static_cast<std::size_t>(r) * savedRowBytes_, savedAt_ + static_cast<std::size_t>(r) * pitch,
-                savedRowBytes_);
+    std::memcpy(saved_.data() + static_cast<std::size_t>(r) * savedRowBytes_,
+                savedAt_ + static_cast<std::size_t>(r) * pitch, savedRowBytes_);
 
   auto block = [&](int x, int y, bool light) {
     for (int dy = 0; dy < scale; ++dy) {
@@ -130,8 +131,8 @@ void FpsOverlay::Stamp(std::uint8_t* pixels, int width, int height, int pitch, P
 void FpsOverlay::Restore() {
   if (!savedAt_) return;
   for (int r = 0; r < savedRows_; ++r)
-    std::memcpy(savedAt_ + static_cast<std::size_t>(r) * savedPitch_, saved_.data() + static_cast<std::size_t>(r) * savedRowBytes_,
-                savedRowBytes_);
+    std::memcpy(savedAt_ + static_cast<std::size_t>(r) * savedPitch_,
+                saved_.data() + static_cast<std::size_t>(r) * savedRowBytes_, savedRowBytes_);
   savedAt_ = nullptr;
 }
 

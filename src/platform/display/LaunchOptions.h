@@ -15,19 +15,19 @@ struct LaunchOptions {
   bool version = false;
   bool windowed = false;
   bool headless = false;
-  double seconds = -1.0;      // --seconds: deliver a key press this long after the first frame
-  std::string recordDir;      // --record
-  std::string logTarget;      // --log ("" discards, "-" is stderr)
-  std::uint64_t seed = 0;     // --seed: start of the virtual clock, in milliseconds
+  double seconds = -1.0;   // --seconds: deliver a key press this long after the first frame
+  std::string recordDir;   // --record
+  std::string logTarget;   // --log ("" discards, "-" is stderr)
+  std::uint64_t seed = 0;  // --seed: start of the virtual clock, in milliseconds
   bool seedGiven = false;
-  int maxFps = 0;             // --max-fps: frames a second at most; 0 = the display's rate
-  bool hostRoot = false;      // -root
-  bool hostWindow = false;    // -window
+  int maxFps = 0;                  // --max-fps: frames a second at most; 0 = the display's rate
+  bool hostRoot = false;           // -root
+  bool hostWindow = false;         // -window
   std::uint64_t hostWindowId = 0;  // -window-id N
   bool hostWindowIdGiven = false;
-  bool showFps = false;       // -fps
+  bool showFps = false;                  // -fps
   dm::win32::SettingsOverride settings;  // --scene, --clouds, --sound, --rain, --bats, --mode
-  std::string commandLine;    // the Windows-style command line for the program
+  std::string commandLine;               // the Windows-style command line for the program
 };
 
 // Parses argv; on a bad option returns false with a message in *error.

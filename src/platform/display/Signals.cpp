@@ -40,8 +40,8 @@ void InstallTerminationHandlers() {
   sigevent expiry{};
   expiry.sigev_notify = SIGEV_SIGNAL;
   expiry.sigev_signo = SIGALRM;
-  g_watchdogReady = sigaction(SIGALRM, &watchdog, nullptr) == 0 &&
-                    timer_create(CLOCK_MONOTONIC, &expiry, &g_watchdog) == 0;
+  g_watchdogReady =
+      sigaction(SIGALRM, &watchdog, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &expiry, &g_watchdog) == 0;
 
   struct sigaction action {};
   action.sa_handler = OnSignal;

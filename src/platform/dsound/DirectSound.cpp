@@ -196,14 +196,12 @@ class DirectSoundDevice final : public IDirectSound {
     if (!desc->lpwfxFormat) return DSERR_INVALIDPARAM;
     const WAVEFORMATEX& f = *desc->lpwfxFormat;
     if (f.wFormatTag != WAVE_FORMAT_PCM || f.wBitsPerSample != 16 || (f.nChannels != 1 && f.nChannels != 2) ||
-        f.nBlockAlign != f.nChannels * 2 || f.nSamplesPerSec < DSBFREQUENCY_MIN ||
-        f.nSamplesPerSec > DSBFREQUENCY_MAX)
+        f.nBlockAlign != f.nChannels * 2 || f.nSamplesPerSec < DSBFREQUENCY_MIN || f.nSamplesPerSec > DSBFREQUENCY_MAX)
       return DSERR_BADFORMAT;
     if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
     try {
       Mixer& mixer = dm::audio::GlobalMixer();
-      Mixer::VoiceId voice =
-          mixer.CreateVoice(f.nChannels, static_cast<int>(f.nSamplesPerSec), desc->dwBufferBytes);
+      Mixer::VoiceId voice = mixer.CreateVoice(f.nChannels, static_cast<int>(f.nSamplesPerSec), desc->dwBufferBytes);
       if (voice == 0) return DSERR_BADFORMAT;
       try {
         *buffer = new SoundBuffer(state_, voice, desc->dwFlags, desc->dwBufferBytes);

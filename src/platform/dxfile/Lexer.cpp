@@ -9,14 +9,10 @@ namespace dm::dxfile {
 namespace {
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
+bool IsNameStart(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 // Exporters put '-' and '.' into object names ("Box-01", "Mesh.001").
 bool IsNameChar(std::uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
-bool IsNumberChar(std::uint8_t c) {
-  return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
+bool IsNumberChar(std::uint8_t c) { return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
 
 // Binary token ids.
 enum : std::uint16_t {
@@ -111,9 +107,9 @@ bool TextLexer::Next(Token& token, std::string& error) {
     pos_ = end + 1;
     return true;
   }
-  bool signedStart = (c == '-' || c == '+') && pos_ + 1 < size_ &&
-                     (IsDigit(data_[pos_ + 1]) ||
-                      (data_[pos_ + 1] == '.' && pos_ + 2 < size_ && IsDigit(data_[pos_ + 2])));
+  bool signedStart =
+      (c == '-' || c == '+') && pos_ + 1 < size_ &&
+      (IsDigit(data_[pos_ + 1]) || (data_[pos_ + 1] == '.' && pos_ + 2 < size_ && IsDigit(data_[pos_ + 2])));
   bool dotStart = c == '.' && pos_ + 1 < size_ && IsDigit(data_[pos_ + 1]);
   if (IsDigit(c) || signedStart || dotStart) {
     std::size_t end = pos_ + 1;
@@ -136,8 +132,8 @@ bool TextLexer::Next(Token& token, std::string& error) {
     if (result.ec != std::errc() || result.ptr != last || hashFollows) {
       if (hashFollows)
         while (end < size_ && data_[end] != '\n' && data_[end] != ';' && data_[end] != ',') ++end;
-      error = "malformed number '" + std::string(reinterpret_cast<const char*>(data_ + pos_), end - pos_) + "'" +
-              Where();
+      error =
+          "malformed number '" + std::string(reinterpret_cast<const char*>(data_ + pos_), end - pos_) + "'" + Where();
       return false;
     }
     token.kind = Tok::Number;
@@ -186,119 +182,119 @@ bool BinaryLexer::Next(Token& token, std::string& error) {
   // A loop, not recursion, steps over empty lists: a long run of them must
   // not exhaust the stack.
   for (;;) {
-  token.offset = pos_;
-  if (listLeft_ > 0) {
-    // The list's length was checked against the bytes left when it began.
-    --listLeft_;
-    token.kind = Tok::Number;
-    if (!listIsFloat_) {
-      std::uint32_t v = 0;
-      ReadDword(v);
-      token.number = v;
-    } else if (floatBytes_ == 4) {
-      std::uint32_t bits = 0;
-      ReadDword(bits);
-      float f;
-      std::memcpy(&f, &bits, 4);
-      token.number = f;
-    } else {
-      std::uint32_t lo = 0, hi = 0;
-      ReadDword(lo);
-      ReadDword(hi);
-      std::uint64_t bits = (static_cast<std::uint64_t>(hi) << 32) | lo;
-      double d;
-      std::memcpy(&d, &bits, 8);
-      token.number = d;
-    }
-    return true;
-  }
-  if (pos_ >= size_) {
-    token.kind = Tok::End;
-    return true;
-  }
-  std::uint16_t id = 0;
-  if (!ReadWord(id)) {
-    error = "truncated token" + Where();
-    return false;
-  }
-  auto truncated = [&](const char* what) {
-    error = std::string("truncated ") + what + Where();
-    return false;
-  };
-  switch (id) {
-    case kName:
-    case kString: {
-      std::uint32_t count = 0;
-      if (!ReadDword(count)) return truncated(id == kName ? "name" : "string");
-      if (count > size_ - pos_) return truncated(id == kName ? "name" : "string");
-      token.kind = id == kName ? Tok::Name : Tok::String;
-      token.text.assign(reinterpret_cast<const char*>(data_ + pos_), count);
-      pos_ += count;
-      if (id == kString) {
-        // The terminator is a 2-byte token; some writers pad it to a DWORD,
-        // whose high half reads as token 0, which no valid stream contains.
-        std::uint16_t terminator = 0;
-        if (!ReadWord(terminator)) return truncated("string terminator");
-        if (terminator != kComma && terminator != kSemicolon) {
-          error = "string without a ',' or ';' terminator" + Where();
-          return false;
-        }
-        if (size_ - pos_ >= 2 && data_[pos_] == 0 && data_[pos_ + 1] == 0) pos_ += 2;
-      }
-      return true;
-    }
-    case kInteger: {
-      std::uint32_t v = 0;
-      if (!ReadDword(v)) return truncated("integer");
+    token.offset = pos_;
+    if (listLeft_ > 0) {
+      // The list's length was checked against the bytes left when it began.
+      --listLeft_;
       token.kind = Tok::Number;
-      token.number = v;
+      if (!listIsFloat_) {
+        std::uint32_t v = 0;
+        ReadDword(v);
+        token.number = v;
+      } else if (floatBytes_ == 4) {
+        std::uint32_t bits = 0;
+        ReadDword(bits);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        token.number = f;
+      } else {
+        std::uint32_t lo = 0, hi = 0;
+        ReadDword(lo);
+        ReadDword(hi);
+        std::uint64_t bits = (static_cast<std::uint64_t>(hi) << 32) | lo;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        token.number = d;
+      }
       return true;
     }
-    case kGuid: {
-      if (size_ - pos_ < 16) return truncated("GUID");
-      static const char* hex = "0123456789abcdef";
-      for (int i = 0; i < 16; ++i) {
-        token.text += hex[data_[pos_ + i] >> 4];
-        token.text += hex[data_[pos_ + i] & 15];
-      }
-      pos_ += 16;
-      token.kind = Tok::Guid;
+    if (pos_ >= size_) {
+      token.kind = Tok::End;
       return true;
     }
-    case kIntegerList:
-    case kFloatList: {
-      std::uint32_t count = 0;
-      if (!ReadDword(count)) return truncated("list");
-      std::size_t element = id == kIntegerList ? 4 : static_cast<std::size_t>(floatBytes_);
-      if (count > (size_ - pos_) / element) {
-        error = "list of " + std::to_string(count) + " elements runs past the end of the data" + Where();
-        return false;
-      }
-      listLeft_ = count;
-      listIsFloat_ = id == kFloatList;
-      continue;  // the elements follow; an empty list yields the token after it
+    std::uint16_t id = 0;
+    if (!ReadWord(id)) {
+      error = "truncated token" + Where();
+      return false;
     }
-    case kOBrace: token.kind = Tok::OBrace; return true;
-    case kCBrace: token.kind = Tok::CBrace; return true;
-    case kOParen: token.kind = Tok::OParen; return true;
-    case kCParen: token.kind = Tok::CParen; return true;
-    case kOBracket: token.kind = Tok::OBracket; return true;
-    case kCBracket: token.kind = Tok::CBracket; return true;
-    case kOAngle: token.kind = Tok::OAngle; return true;
-    case kCAngle: token.kind = Tok::CAngle; return true;
-    case kDot: token.kind = Tok::Dot; return true;
-    case kComma: token.kind = Tok::Comma; return true;
-    case kSemicolon: token.kind = Tok::Semicolon; return true;
-    case kTemplate: token.kind = Tok::Template; return true;
-    default:
-      if (id >= kFirstTypeKeyword && id <= kLastTypeKeyword) {
-        token.kind = Tok::TypeKeyword;
+    auto truncated = [&](const char* what) {
+      error = std::string("truncated ") + what + Where();
+      return false;
+    };
+    switch (id) {
+      case kName:
+      case kString: {
+        std::uint32_t count = 0;
+        if (!ReadDword(count)) return truncated(id == kName ? "name" : "string");
+        if (count > size_ - pos_) return truncated(id == kName ? "name" : "string");
+        token.kind = id == kName ? Tok::Name : Tok::String;
+        token.text.assign(reinterpret_cast<const char*>(data_ + pos_), count);
+        pos_ += count;
+        if (id == kString) {
+          // The terminator is a 2-byte token; some writers pad it to a DWORD,
+          // whose high half reads as token 0, which no valid stream contains.
+          std::uint16_t terminator = 0;
+          if (!ReadWord(terminator)) return truncated("string terminator");
+          if (terminator != kComma && terminator != kSemicolon) {
+            error = "string without a ',' or ';' terminator" + Where();
+            return false;
+          }
+          if (size_ - pos_ >= 2 && data_[pos_] == 0 && data_[pos_ + 1] == 0) pos_ += 2;
+        }
         return true;
       }
-      pos_ -= 2;
-      error = "unknown token " + std::to_string(id) + Where();
-      return false;
-  }
+      case kInteger: {
+        std::uint32_t v = 0;
+        if (!ReadDword(v)) return truncated("integer");
+        token.kind = Tok::Number;
+        token.number = v;
+        return true;
+      }
+      case kGuid: {
+        if (size_ - pos_ < 16) return truncated("GUID");
+        static const char* hex = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) {
+          token.text += hex[data_[pos_ + i] >> 4];
+          token.text += hex[data_[pos_ + i] & 15];
+        }
+        pos_ += 16;
+        token.kind = Tok::Guid;
+        return true;
+      }
+      case kIntegerList:
+      case kFloatList: {
+        std::uint32_t count = 0;
+        if (!ReadDword(count)) return truncated("list");
+        std::size_t element = id == kIntegerList ? 4 : static_cast<std::size_t>(floatBytes_);
+        if (count > (size_ - pos_) / element) {
+          error = "list of " + std::to_string(count) + " elements runs past the end of the data" + Where();
+          return false;
+        }
+        listLeft_ = count;
+        listIsFloat_ = id == kFloatList;
+        continue;  // the elements follow; an empty list yields the token after it
+      }
+      case kOBrace: token.kind = Tok::OBrace; return true;
+      case kCBrace: token.kind = Tok::CBrace; return true;
+      case kOParen: token.kind = Tok::OParen; return true;
+      case kCParen: token.kind = Tok::CParen; return true;
+      case kOBracket: token.kind = Tok::OBracket; return true;
+      case kCBracket: token.kind = Tok::CBracket; return true;
+      case kOAngle: token.kind = Tok::OAngle; return true;
+      case kCAngle: token.kind = Tok::CAngle; return true;
+      case kDot: token.kind = Tok::Dot; return true;
+      case kComma: token.kind = Tok::Comma; return true;
+      case kSemicolon: token.kind = Tok::Semicolon; return true;
+      case kTemplate: token.kind = Tok::Template; return true;
+      default:
+        if (id >= kFirstTypeKeyword && id <= kLastTypeKeyword) {
+          token.kind = Tok::TypeKeyword;
+          return true;
+        }
+        pos_ -= 2;
+        error = "unknown token " + std::to_string(id) + Where();
+        return false;
+    }
   }
 }
 

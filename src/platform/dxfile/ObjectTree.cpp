@@ -25,10 +25,8 @@ class Parser {
           break;
         }
         case Tok::Comma:
-        case Tok::Semicolon:
-          break;  // stray separators between objects are harmless
-        default:
-          return Fail("expected a template or a data object", token);
+        case Tok::Semicolon: break;  // stray separators between objects are harmless
+        default: return Fail("expected a template or a data object", token);
       }
     }
   }
@@ -95,10 +93,8 @@ class Parser {
           object.children.push_back(std::move(child));
           break;
         }
-        case Tok::End:
-          return Fail("file ends inside '" + object.type + "'", token);
-        default:
-          return Fail("unexpected token inside '" + object.type + "'", token);
+        case Tok::End: return Fail("file ends inside '" + object.type + "'", token);
+        default: return Fail("unexpected token inside '" + object.type + "'", token);
       }
     }
   }

@@ -92,8 +92,7 @@ class Values {
 
 class Interpreter {
  public:
-  Interpreter(std::size_t inputBytes, std::string& error)
-      : copyBudget_(4 * inputBytes + (1u << 20)), error_(error) {}
+  Interpreter(std::size_t inputBytes, std::string& error) : copyBudget_(4 * inputBytes + (1u << 20)), error_(error) {}
 
   // Records named objects for references, with what reading each costs.
   std::size_t Index(const DataObject& object) {
@@ -323,8 +322,7 @@ class Interpreter {
     ColorRGBA& c = material.faceColor;
     if (!v.Float(c.r, "face colour") || !v.Float(c.g, "face colour") || !v.Float(c.b, "face colour") ||
         !v.Float(c.a, "face colour") || !v.Float(material.power, "power") ||
-        !v.Vec3(material.specular, "specular colour") || !v.Vec3(material.emissive, "emissive colour") ||
-        !v.Finish())
+        !v.Vec3(material.specular, "specular colour") || !v.Vec3(material.emissive, "emissive colour") || !v.Finish())
       return false;
     for (const DataChild& child : object.children) {
       const DataObject* t = Target(child, object);

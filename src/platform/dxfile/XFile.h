@@ -47,8 +47,8 @@ struct Material {
 
 struct Mesh {
   std::string name;
-  std::size_t fileOrder = 0;       // position among the file's meshes
-  std::vector<Vector3> positions;  // the file's vertices, in file order
+  std::size_t fileOrder = 0;           // position among the file's meshes
+  std::vector<Vector3> positions;      // the file's vertices, in file order
   std::vector<std::uint32_t> indices;  // triangle list; polygons fanned from their first corner
   // Per vertex, each empty when the file has none. A vertex shared by faces
   // with different normals keeps the last one given for it.

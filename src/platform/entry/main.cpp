@@ -3,8 +3,8 @@
 // over), gives users of a shared installation their own settings folder,
 // rebuilds the Windows-style command line from the rest and calls WinMain.
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +12,11 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/display/Backend.h"
-#include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/FpsOverlay.h"
 #include "platform/display/LaunchOptions.h"
-#include "platform/display/sdl/SdlBackend.h"
 #include "platform/display/Signals.h"
+#include "platform/display/headless/HeadlessBackend.h"
+#include "platform/display/sdl/SdlBackend.h"
 #include "platform/entry/SoundOwner.h"
 #include "platform/entry/UserSettings.h"
 #include "platform/win32/DebugOutput.h"

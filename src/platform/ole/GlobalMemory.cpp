@@ -44,7 +44,8 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     return nullptr;
   }
   block->flags = flags;
-  HGLOBAL handle = (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(block.get()) : static_cast<HGLOBAL>(block->bytes.data());
+  HGLOBAL handle =
+      (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(block.get()) : static_cast<HGLOBAL>(block->bytes.data());
   Blocks()[handle] = std::move(block);
   return handle;
 }

@@ -58,9 +58,8 @@ class RasterPicture final : public IPicture {
     return S_OK;
   }
 
-  HRESULT Render(HDC dc, LONG x, LONG y, LONG width, LONG height, OLE_XPOS_HIMETRIC sourceX,
-                 OLE_YPOS_HIMETRIC sourceY, OLE_XSIZE_HIMETRIC sourceWidth, OLE_YSIZE_HIMETRIC sourceHeight,
-                 const RECT*) override {
+  HRESULT Render(HDC dc, LONG x, LONG y, LONG width, LONG height, OLE_XPOS_HIMETRIC sourceX, OLE_YPOS_HIMETRIC sourceY,
+                 OLE_XSIZE_HIMETRIC sourceWidth, OLE_YSIZE_HIMETRIC sourceHeight, const RECT*) override {
     if (!dc || sourceWidth == 0 || sourceHeight == 0) return E_INVALIDARG;
     if (width == 0 || height == 0) return S_OK;  // nothing to cover
     OLE_XSIZE_HIMETRIC w = 0;
@@ -130,8 +129,8 @@ RasterPicture* Decode(const std::vector<BYTE>& bytes) {
     if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
       std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
       // BGRA bytes are 0xAARRGGBB words on this little-endian layer.
-      if (ilCopyPixels(0, 0, 0, static_cast<ILuint>(width), static_cast<ILuint>(height), 1, IL_BGRA,
-                       IL_UNSIGNED_BYTE, pixels.data())) {
+      if (ilCopyPixels(0, 0, 0, static_cast<ILuint>(width), static_cast<ILuint>(height), 1, IL_BGRA, IL_UNSIGNED_BYTE,
+                       pixels.data())) {
         for (std::uint32_t& p : pixels) p &= 0x00FFFFFFu;
         if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) {
           for (ILint top = 0, bottom = height - 1; top < bottom; ++top, --bottom)

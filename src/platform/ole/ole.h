@@ -81,8 +81,8 @@ struct IPicture : IUnknown {
   // the destination rectangle in device pixels. `bounds` only matters for
   // metafiles.
   virtual HRESULT Render(HDC dc, LONG x, LONG y, LONG width, LONG height, OLE_XPOS_HIMETRIC sourceX,
-                         OLE_YPOS_HIMETRIC sourceY, OLE_XSIZE_HIMETRIC sourceWidth,
-                         OLE_YSIZE_HIMETRIC sourceHeight, const RECT* bounds) = 0;
+                         OLE_YPOS_HIMETRIC sourceY, OLE_XSIZE_HIMETRIC sourceWidth, OLE_YSIZE_HIMETRIC sourceHeight,
+                         const RECT* bounds) = 0;
 };
 using LPPICTURE = IPicture*;
 extern const IID IID_IPicture;

@@ -7,26 +7,16 @@ namespace {
 inline std::uint32_t Factor(BlendFactor f, std::uint32_t src, std::uint32_t dest) {
   auto splat = [](std::uint32_t a) { return (a << 24) | (a << 16) | (a << 8) | a; };
   switch (f) {
-    case BlendFactor::Zero:
-      return 0;
-    case BlendFactor::One:
-      return 0xFFFFFFFFu;
-    case BlendFactor::SrcColor:
-      return src;
-    case BlendFactor::InvSrcColor:
-      return ~src;
-    case BlendFactor::SrcAlpha:
-      return splat(src >> 24);
-    case BlendFactor::InvSrcAlpha:
-      return splat(255 - (src >> 24));
-    case BlendFactor::DestAlpha:
-      return splat(dest >> 24);
-    case BlendFactor::InvDestAlpha:
-      return splat(255 - (dest >> 24));
-    case BlendFactor::DestColor:
-      return dest;
-    case BlendFactor::InvDestColor:
-      return ~dest;
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 0xFFFFFFFFu;
+    case BlendFactor::SrcColor: return src;
+    case BlendFactor::InvSrcColor: return ~src;
+    case BlendFactor::SrcAlpha: return splat(src >> 24);
+    case BlendFactor::InvSrcAlpha: return splat(255 - (src >> 24));
+    case BlendFactor::DestAlpha: return splat(dest >> 24);
+    case BlendFactor::InvDestAlpha: return splat(255 - (dest >> 24));
+    case BlendFactor::DestColor: return dest;
+    case BlendFactor::InvDestColor: return ~dest;
   }
   return 0;
 }
@@ -37,7 +27,8 @@ std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uin
   std::uint32_t fs = Factor(srcFactor, src, dest), fd = Factor(destFactor, src, dest);
   std::uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    std::uint32_t v = Mul255(Channel(src, shift), Channel(fs, shift)) + Mul255(Channel(dest, shift), Channel(fd, shift));
+    std::uint32_t v =
+        Mul255(Channel(src, shift), Channel(fs, shift)) + Mul255(Channel(dest, shift), Channel(fd, shift));
     out |= (v > 255 ? 255 : v) << shift;
   }
   return out;

@@ -26,8 +26,8 @@ std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uin
 // Blends `count` source pixels into X8R8G8B8 destination pixels where mask is
 // non-zero (mask null: all). The common factor pairs go through two-channel
 // arithmetic; all give BlendPixel's results exactly.
-void BlendSpanX8(const Kernels& kernels, BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src, std::uint32_t* dest,
-                 const std::uint8_t* mask, int count);
+void BlendSpanX8(const Kernels& kernels, BlendFactor srcFactor, BlendFactor destFactor, const std::uint32_t* src,
+                 std::uint32_t* dest, const std::uint8_t* mask, int count);
 
 // One X8R8G8B8 pixel of each blend the kernels specialise, in two-lane
 // arithmetic (dest read as opaque; the result is opaque).

@@ -6,11 +6,25 @@ namespace dm::raster {
 namespace {
 
 const Kernels kGeneric = {
-    KernelLevel::Generic, 1,     reference::AffinePositions, reference::Reciprocals,   reference::PerspectivePositions,
-    reference::SampleLinear,     reference::SamplePoint,     reference::LerpRows,      reference::LerpGather,
-    reference::LerpPositions,    reference::LerpAffine,      reference::RowRange,      reference::AlphaProduct,
-    reference::DepthLessEqual16, reference::BlendAlpha,      reference::BlendAdd,      reference::BlendAddByAlpha,
-    reference::BlendBrighten,    reference::ShadeTexturedRuns,
+    KernelLevel::Generic,
+    1,
+    reference::AffinePositions,
+    reference::Reciprocals,
+    reference::PerspectivePositions,
+    reference::SampleLinear,
+    reference::SamplePoint,
+    reference::LerpRows,
+    reference::LerpGather,
+    reference::LerpPositions,
+    reference::LerpAffine,
+    reference::RowRange,
+    reference::AlphaProduct,
+    reference::DepthLessEqual16,
+    reference::BlendAlpha,
+    reference::BlendAdd,
+    reference::BlendAddByAlpha,
+    reference::BlendBrighten,
+    reference::ShadeTexturedRuns,
 };
 
 }  // namespace
@@ -23,6 +37,8 @@ const Kernels& KernelsAt(KernelLevel level) {
 
 bool KernelLevelAvailable(KernelLevel level) { return KernelsAt(level).level == level; }
 
-KernelLevel BestKernelLevel() { return KernelLevelAvailable(KernelLevel::Avx2) ? KernelLevel::Avx2 : KernelLevel::Generic; }
+KernelLevel BestKernelLevel() {
+  return KernelLevelAvailable(KernelLevel::Avx2) ? KernelLevel::Avx2 : KernelLevel::Generic;
+}
 
 }  // namespace dm::raster

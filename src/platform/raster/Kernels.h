@@ -46,8 +46,7 @@ struct Kernels {
   // q[i] = 1 / (r0 + dr × i), 0 where that is 0.
   void (*reciprocals)(float r0, float dr, int n, float* q);
   // NormalizePosition(TexelPosition((c0 + dc × i) × q[i], size), size, mode).
-  void (*perspectivePositions)(float c0, float dc, const float* q, int size, Address mode, int n,
-                               std::int32_t* out);
+  void (*perspectivePositions)(float c0, float dc, const float* q, int size, Address mode, int n, std::int32_t* out);
   // Bilinear and point samples at normalised positions; each axis clamps or
   // wraps (power-of-two sides).
   void (*sampleLinear)(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
@@ -97,17 +96,16 @@ namespace reference {
 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out);
 void Reciprocals(float r0, float dr, int n, float* q);
 void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n, std::int32_t* out);
-void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
-                  const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
-void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
-                 const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
+void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV, const std::int32_t* px,
+                  const std::int32_t* py, int count, std::uint32_t* out);
+void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV, const std::int32_t* px,
+                 const std::int32_t* py, int count, std::uint32_t* out);
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
                 std::uint32_t* out);
-void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
-                   std::uint32_t* out);
-void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
-                std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out);
+void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count, std::uint32_t* out);
+void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step, std::int64_t base,
+                bool clamp, std::int32_t span, int count, std::uint32_t* out);
 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi);
 void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, const std::uint32_t* b, int count,
                   std::uint32_t* out);

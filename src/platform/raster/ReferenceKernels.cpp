@@ -43,8 +43,8 @@ void PerspectivePositions(float c0, float dc, const float* q, int size, Address 
     out[i] = NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode);
 }
 
-void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
-                  const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+void SampleLinear(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV, const std::int32_t* px,
+                  const std::int32_t* py, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) {
     std::int32_t x0 = px[i] >> 8, y0 = py[i] >> 8;
     std::size_t xa = AddressedIndex(x0, width - 1, clampU), xb = AddressedIndex(x0 + 1, width - 1, clampU);
@@ -55,8 +55,8 @@ void SampleLinear(const std::uint32_t* texels, int width, int height, bool clamp
   }
 }
 
-void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV,
-                 const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out) {
+void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV, const std::int32_t* px,
+                 const std::int32_t* py, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i)
     out[i] = texels[AddressedIndex(PointIndex(py[i]), height - 1, clampV) * width +
                     AddressedIndex(PointIndex(px[i]), width - 1, clampU)];
@@ -79,8 +79,8 @@ void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_
   }
 }
 
-void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
-                std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out) {
+void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step, std::int64_t base,
+                bool clamp, std::int32_t span, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) {
     std::int64_t q = ((start + step * i) >> 16) - base;
     std::int32_t p = static_cast<std::int32_t>(clamp ? (q < -256 ? -256 : (q > span ? span : q)) : q);
@@ -157,18 +157,10 @@ void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun
       case SpanBlend::Replace:
         for (int i = 0; i < n; ++i) d[i] = texel[i] | 0xFF000000u;
         break;
-      case SpanBlend::Alpha:
-        BlendAlpha(texel, d, nullptr, n);
-        break;
-      case SpanBlend::Add:
-        BlendAdd(texel, d, nullptr, n);
-        break;
-      case SpanBlend::AddByAlpha:
-        BlendAddByAlpha(texel, d, nullptr, n);
-        break;
-      case SpanBlend::Brighten:
-        BlendBrighten(texel, d, nullptr, n);
-        break;
+      case SpanBlend::Alpha: BlendAlpha(texel, d, nullptr, n); break;
+      case SpanBlend::Add: BlendAdd(texel, d, nullptr, n); break;
+      case SpanBlend::AddByAlpha: BlendAddByAlpha(texel, d, nullptr, n); break;
+      case SpanBlend::Brighten: BlendBrighten(texel, d, nullptr, n); break;
     }
   }
 }

@@ -126,7 +126,8 @@ void Renderer::Flush() {
     for (int b = 0; b < bands; ++b) RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
   } else {
     if (triangles > 0)
-      pool_->Run(threads, [&](int part) { SetupTriangles(triangles * part / threads, triangles * (part + 1) / threads); });
+      pool_->Run(threads,
+                 [&](int part) { SetupTriangles(triangles * part / threads, triangles * (part + 1) / threads); });
     // Bands go to whichever thread is free, top to bottom.
     std::atomic<int> next{0};
     pool_->Run(threads, [&](int) {
@@ -264,7 +265,8 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   }
   const std::vector<ScreenVertex>& tris = triangles_;
   std::function<void(int, int)> band = [&](int rowBegin, int rowEnd) {
-    for (std::size_t k = 0; k + 2 < tris.size(); k += 3) RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd);
+    for (std::size_t k = 0; k + 2 < tris.size(); k += 3)
+      RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd);
   };
   ForRows(top, bottom, pixels, band);
 }
@@ -277,8 +279,7 @@ void ClearColor(const ColorTarget& target, Rect r, std::uint32_t argb) {
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint8_t* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
     if (target.format == TargetFormat::X8R8G8B8) {
-      std::fill(reinterpret_cast<std::uint32_t*>(row) + r.left, reinterpret_cast<std::uint32_t*>(row) + r.right,
-                argb);
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + r.left, reinterpret_cast<std::uint32_t*>(row) + r.right, argb);
     } else {
       std::fill(reinterpret_cast<std::uint16_t*>(row) + r.left, reinterpret_cast<std::uint16_t*>(row) + r.right,
                 NarrowToR5G6B5(argb));

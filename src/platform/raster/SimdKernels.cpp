@@ -17,7 +17,6 @@ namespace dm::raster::simd {
 
 #ifdef DM_HAVE_AVX2_KERNELS
 
-
 namespace {
 
 // (a × (256 − f) + b × f) >> 8 on 16-bit channels, the Bilerp step, with the
@@ -51,8 +50,8 @@ DM_AVX2 inline __m256i LoadMask(const std::uint8_t* mask) {
 
 // The alpha byte of each pixel in all four of its bytes.
 DM_AVX2 inline __m256i AlphaSplat(__m256i s) {
-  const __m256i pick = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
-                                        7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i pick = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
+                                        11, 11, 11, 11, 15, 15, 15, 15);
   return _mm256_shuffle_epi8(s, pick);
 }
 
@@ -64,9 +63,7 @@ DM_AVX2 inline __m256i AddressLanes(__m256i v, __m256i last, bool clamp) {
 
 }  // namespace
 
-
-DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n,
-                             std::int32_t* out) {
+DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
   const bool pow2 = (size & (size - 1)) == 0;
   const bool wrap = mode == Address::Wrap && pow2;
   const bool clamp = mode == Address::Clamp || mode == Address::Border;
@@ -87,7 +84,8 @@ DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Ad
   // Floor division by 2^16 of signed values: add 2^62, shift, take 2^46 off.
   const __m256i bias = _mm256_set1_epi64x(std::int64_t{1} << 62), unbias = _mm256_set1_epi64x(std::int64_t{1} << 46);
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i lo = _mm256_set1_epi32(-256), hi = _mm256_set1_epi32(size * 256), mask = _mm256_set1_epi32(size * 256 - 1);
+  const __m256i lo = _mm256_set1_epi32(-256), hi = _mm256_set1_epi32(size * 256),
+                mask = _mm256_set1_epi32(size * 256 - 1);
   __m256i a = _mm256_add_epi64(_mm256_setr_epi64x(start, start + step, start + 2 * step, start + 3 * step), bias);
   __m256i b = _mm256_add_epi64(a, _mm256_set1_epi64x(4 * step));
   const __m256i stride = _mm256_set1_epi64x(8 * step);
@@ -200,7 +198,8 @@ DM_AVX2 void PerspectivePositions(float c0, float dc, const float* q, int size, 
   if (wrap || clamp) {
     const PositionMap map(size, wrap);
     for (; i + 8 <= n; i += 8)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), map.Eight(_mm256_mul_ps(Ramp(c0, dc, i), _mm256_loadu_ps(q + i))));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          map.Eight(_mm256_mul_ps(Ramp(c0, dc, i), _mm256_loadu_ps(q + i))));
   }
   for (; i < n; ++i)
     out[i] = NormalizePosition(TexelPosition((c0 + dc * static_cast<float>(i)) * q[i], size), size, mode);
@@ -282,8 +281,7 @@ DM_AVX2 void SamplePoint(const std::uint32_t* texels, int width, int height, boo
                     AddressedIndex(PointIndex(px[i]), width - 1, clampU)];
 }
 
-DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count,
-                      std::uint32_t* out) {
+DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out) {
   const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(static_cast<short>(f * 128));
   int i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -397,8 +395,8 @@ DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64
   const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
   const __m256i offset = _mm256_set1_epi32(high - static_cast<std::int32_t>(base));
   const __m256i minP = _mm256_set1_epi32(-256), maxP = _mm256_set1_epi32(span), origin = _mm256_set1_epi32(first);
-  __m256i t = _mm256_add_epi32(_mm256_set1_epi32(low), _mm256_mullo_epi32(_mm256_set1_epi32(s),
-                                                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  __m256i t = _mm256_add_epi32(_mm256_set1_epi32(low),
+                               _mm256_mullo_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
   const __m256i stride = _mm256_set1_epi32(8 * s);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -421,8 +419,7 @@ DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64
   }
 }
 
-DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo,
-                      std::int32_t* hi) {
+DM_AVX2 bool RowRange(const std::int32_t* px, const std::int32_t* py, int count, std::int32_t* lo, std::int32_t* hi) {
   if (count <= 0) return false;
   const std::int32_t y = py ? py[0] : 0;
   std::int32_t mn = px[0] >> 8, mx = mn;
@@ -482,8 +479,7 @@ DM_AVX2 int DepthLessEqual16Flat(std::uint16_t q, std::uint16_t* depth, bool wri
 
 }  // namespace
 
-DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count,
-                             std::uint8_t* mask) {
+DM_AVX2 int DepthLessEqual16(float z0, float dz, std::uint16_t* depth, bool write, int count, std::uint8_t* mask) {
   if (dz == 0.0f)
     return DepthLessEqual16Flat(static_cast<std::uint16_t>(QuantizeDepth(z0, DepthFormat::Z16)), depth, write, count,
                                 mask);
@@ -633,24 +629,26 @@ DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs,
 
 void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount) {
   switch (blend) {
-    case SpanBlend::Replace:
-      return TexturedRunsKernel<Kind::Replace>(span, runs, runCount);
-    case SpanBlend::Alpha:
-      return TexturedRunsKernel<Kind::Alpha>(span, runs, runCount);
-    case SpanBlend::Add:
-      return TexturedRunsKernel<Kind::Add>(span, runs, runCount);
-    case SpanBlend::AddByAlpha:
-      return TexturedRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
-    case SpanBlend::Brighten:
-      return TexturedRunsKernel<Kind::Brighten>(span, runs, runCount);
+    case SpanBlend::Replace: return TexturedRunsKernel<Kind::Replace>(span, runs, runCount);
+    case SpanBlend::Alpha: return TexturedRunsKernel<Kind::Alpha>(span, runs, runCount);
+    case SpanBlend::Add: return TexturedRunsKernel<Kind::Add>(span, runs, runCount);
+    case SpanBlend::AddByAlpha: return TexturedRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
+    case SpanBlend::Brighten: return TexturedRunsKernel<Kind::Brighten>(span, runs, runCount);
   }
 }
 
 const Kernels* Avx2Kernels() {
   static const Kernels table = {
-      KernelLevel::Avx2, 8, AffinePositions, Reciprocals,     PerspectivePositions, SampleLinear,     SamplePoint,
-      LerpRows,          LerpGather,      LerpPositions,   LerpAffine,           RowRange,         AlphaProduct,
-      DepthLessEqual16,  BlendAlpha,      BlendAdd,        BlendAddByAlpha,      BlendBrighten,    ShadeTexturedRuns,
+      KernelLevel::Avx2,    8,
+      AffinePositions,      Reciprocals,
+      PerspectivePositions, SampleLinear,
+      SamplePoint,          LerpRows,
+      LerpGather,           LerpPositions,
+      LerpAffine,           RowRange,
+      AlphaProduct,         DepthLessEqual16,
+      BlendAlpha,           BlendAdd,
+      BlendAddByAlpha,      BlendBrighten,
+      ShadeTexturedRuns,
   };
   static const bool supported = [] {
     __builtin_cpu_init();

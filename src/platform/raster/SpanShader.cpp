@@ -15,22 +15,14 @@ constexpr int kChunk = 64;
 
 inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
   switch (f) {
-    case CompareFunc::Never:
-      return false;
-    case CompareFunc::Less:
-      return z < stored;
-    case CompareFunc::Equal:
-      return z == stored;
-    case CompareFunc::LessEqual:
-      return z <= stored;
-    case CompareFunc::Greater:
-      return z > stored;
-    case CompareFunc::NotEqual:
-      return z != stored;
-    case CompareFunc::GreaterEqual:
-      return z >= stored;
-    case CompareFunc::Always:
-      return true;
+    case CompareFunc::Never: return false;
+    case CompareFunc::Less: return z < stored;
+    case CompareFunc::Equal: return z == stored;
+    case CompareFunc::LessEqual: return z <= stored;
+    case CompareFunc::Greater: return z > stored;
+    case CompareFunc::NotEqual: return z != stored;
+    case CompareFunc::GreaterEqual: return z >= stored;
+    case CompareFunc::Always: return true;
   }
   return true;
 }
@@ -81,7 +73,8 @@ void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* sr
       BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, dst, mask, n);
     } else {
       for (int i = 0; i < n; ++i)
-        if (!mask || mask[i]) dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
+        if (!mask || mask[i])
+          dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
     }
     return;
   }
@@ -161,8 +154,13 @@ void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
   const Stage& stage = job.state->stages[0];
   const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
   const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
-  const TexturedSpan span{static_cast<float>(s.rhw.dx), static_cast<float>(pu.dx), static_cast<float>(pv.dx),
-                          stage.texture->texels, stage.texture->width, stage.texture->height, stage.addressU,
+  const TexturedSpan span{static_cast<float>(s.rhw.dx),
+                          static_cast<float>(pu.dx),
+                          static_cast<float>(pv.dx),
+                          stage.texture->texels,
+                          stage.texture->width,
+                          stage.texture->height,
+                          stage.addressU,
                           stage.addressV};
   const SpanBlend blend = job.plan.texturedBlend;
   constexpr int kRuns = 64;
@@ -245,7 +243,8 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
       switch (job.depth.format) {
         case DepthFormat::Z16:
           if (fastDepth) {
-            auto* row = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
+            auto* row =
+                reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
             passed = kernels.depthLessEqual16(z0, dz, row + cx, depthWrite, n, mask);
             break;
           }
@@ -254,9 +253,7 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
         case DepthFormat::Z24S8:
           passed = DepthChunk<DepthFormat::Z24S8>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
           break;
-        default:
-          passed = DepthChunk<DepthFormat::Z32>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
-          break;
+        default: passed = DepthChunk<DepthFormat::Z32>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask); break;
       }
       if (passed == 0) continue;
       maskPtr = passed == n ? nullptr : mask;
@@ -327,7 +324,8 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     } else if (kind == Combiner::Texture) {
       result = tex[0];  // the texture as it is: no copy
     } else {
-      CombineSpan(kernels, kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n, src);
+      CombineSpan(kernels, kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n,
+                  src);
     }
     if (job.plan.maskAlphaBySecond) {
       MaskAlpha(kernels, result, tex[1], n, src);

@@ -41,7 +41,7 @@ struct DrawJob {
   // (used to check the fast paths against it).
   bool fastPaths = true;
   const Kernels* kernels = nullptr;  // the renderer's level (generic while fastPaths is off)
-  SpanPlan plan;  // from PlanSpans, once the fields above are set
+  SpanPlan plan;                     // from PlanSpans, once the fields above are set
 };
 
 SpanPlan PlanSpans(const DrawJob& job);
@@ -81,14 +81,10 @@ void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
 inline std::uint32_t QuantizeDepth(float z, DepthFormat format) {
   float d = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;  // NaN reads as 0
   switch (format) {
-    case DepthFormat::Z16:
-      return static_cast<std::uint32_t>(d * 65535.0f + 0.5f);
-    case DepthFormat::Z24S8:
-      return static_cast<std::uint32_t>(static_cast<double>(d) * 16777215.0 + 0.5);
-    case DepthFormat::Z32:
-      return static_cast<std::uint32_t>(static_cast<double>(d) * 4294967295.0 + 0.5);
-    case DepthFormat::None:
-      break;
+    case DepthFormat::Z16: return static_cast<std::uint32_t>(d * 65535.0f + 0.5f);
+    case DepthFormat::Z24S8: return static_cast<std::uint32_t>(static_cast<double>(d) * 16777215.0 + 0.5);
+    case DepthFormat::Z32: return static_cast<std::uint32_t>(static_cast<double>(d) * 4294967295.0 + 0.5);
+    case DepthFormat::None: break;
   }
   return 0;
 }

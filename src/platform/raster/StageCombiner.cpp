@@ -9,21 +9,11 @@ std::uint32_t Argument(std::uint8_t arg, std::uint32_t diffuse, std::uint32_t cu
                        std::uint32_t factor) {
   std::uint32_t v;
   switch (arg & kArgSelectMask) {
-    case kArgDiffuse:
-      v = diffuse;
-      break;
-    case kArgCurrent:
-      v = current;
-      break;
-    case kArgTexture:
-      v = texel;
-      break;
-    case kArgFactor:
-      v = factor;
-      break;
-    default:
-      v = 0xFFFFFFFFu;
-      break;
+    case kArgDiffuse: v = diffuse; break;
+    case kArgCurrent: v = current; break;
+    case kArgTexture: v = texel; break;
+    case kArgFactor: v = factor; break;
+    default: v = 0xFFFFFFFFu; break;
   }
   if (arg & kArgComplement) v = ~v;
   if (arg & kArgAlphaReplicate) {
@@ -42,24 +32,12 @@ std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2, std::uint32_
     if (!((mask >> shift) & 0xFF)) continue;
     std::uint32_t x = Channel(a1, shift), y = Channel(a2, shift), r;
     switch (op) {
-      case TexOp::SelectArg1:
-        r = x;
-        break;
-      case TexOp::SelectArg2:
-        r = y;
-        break;
-      case TexOp::Modulate:
-        r = Mul255(x, y);
-        break;
-      case TexOp::Modulate2x:
-        r = Mul255(x, y) * 2;
-        break;
-      case TexOp::Modulate4x:
-        r = Mul255(x, y) * 4;
-        break;
-      case TexOp::Add:
-        r = x + y;
-        break;
+      case TexOp::SelectArg1: r = x; break;
+      case TexOp::SelectArg2: r = y; break;
+      case TexOp::Modulate: r = Mul255(x, y); break;
+      case TexOp::Modulate2x: r = Mul255(x, y) * 2; break;
+      case TexOp::Modulate4x: r = Mul255(x, y) * 4; break;
+      case TexOp::Add: r = x + y; break;
       case TexOp::BlendDiffuseAlpha:
       case TexOp::BlendTextureAlpha:
       case TexOp::BlendFactorAlpha:
@@ -74,9 +52,7 @@ std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2, std::uint32_
         break;
       }
       case TexOp::Disable:
-      default:
-        r = y;
-        break;
+      default: r = y; break;
     }
     out |= (r > 255 ? 255 : r) << shift;
   }
@@ -183,15 +159,15 @@ bool CombinerUsesDiffuse(Combiner c) {
 }
 
 bool CombinerReadsTexture(Combiner c, int stage) {
-  const bool both = c == Combiner::Masked || c == Combiner::MaskedByColour || c == Combiner::CrossFade ||
-                    c == Combiner::SecondAlpha;
+  const bool both =
+      c == Combiner::Masked || c == Combiner::MaskedByColour || c == Combiner::CrossFade || c == Combiner::SecondAlpha;
   if (stage == 1) return both;
   return both || c == Combiner::Texture || c == Combiner::Faded || c == Combiner::Tinted ||
          c == Combiner::GlowTexture || c == Combiner::GlowDiffuse || c == Combiner::Vapour;
 }
 
-void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const std::uint32_t* diffuse, const std::uint32_t* tex0,
-                 const std::uint32_t* tex1, int n, std::uint32_t* out) {
+void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const std::uint32_t* diffuse,
+                 const std::uint32_t* tex0, const std::uint32_t* tex1, int n, std::uint32_t* out) {
   switch (kind) {
     case Combiner::Texture:
       for (int i = 0; i < n; ++i) out[i] = tex0[i];
@@ -199,8 +175,7 @@ void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const s
     case Combiner::Diffuse:
       for (int i = 0; i < n; ++i) out[i] = diffuse[i];
       return;
-    case Combiner::Faded:
-      return k.alphaProduct(tex0, tex0, diffuse, n, out);
+    case Combiner::Faded: return k.alphaProduct(tex0, tex0, diffuse, n, out);
     case Combiner::Tinted:
       for (int i = 0; i < n; ++i) {
         std::uint32_t t = tex0[i], d = diffuse[i];
@@ -218,12 +193,9 @@ void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const s
       }
       return;
     }
-    case Combiner::Masked:
-      return k.alphaProduct(tex0, tex0, tex1, n, out);
-    case Combiner::MaskedByColour:
-      return k.alphaProduct(tex1, tex0, tex1, n, out);
-    case Combiner::Vapour:
-      return k.alphaProduct(diffuse, tex0, diffuse, n, out);
+    case Combiner::Masked: return k.alphaProduct(tex0, tex0, tex1, n, out);
+    case Combiner::MaskedByColour: return k.alphaProduct(tex1, tex0, tex1, n, out);
+    case Combiner::Vapour: return k.alphaProduct(diffuse, tex0, diffuse, n, out);
     case Combiner::SecondAlpha:
       for (int i = 0; i < n; ++i) out[i] = (tex0[i] & 0x00FFFFFFu) | (tex1[i] & 0xFF000000u);
       return;
@@ -233,14 +205,12 @@ void CombineSpan(const Kernels& k, Combiner kind, const StageProgram& p, const s
       for (int i = 0; i < n; ++i) {
         const std::uint32_t t0 = tex0[i], t1 = tex1[i];
         const std::uint32_t rb = SaturateLanes(Mul255Lanes(t1 & 0x00FF00FFu, a) + Mul255Lanes(t0 & 0x00FF00FFu, rest));
-        const std::uint32_t g =
-            SaturateLanes(Mul255Lanes((t1 >> 8) & 0xFFu, a) + Mul255Lanes((t0 >> 8) & 0xFFu, rest));
+        const std::uint32_t g = SaturateLanes(Mul255Lanes((t1 >> 8) & 0xFFu, a) + Mul255Lanes((t0 >> 8) & 0xFFu, rest));
         out[i] = (t0 & 0xFF000000u) | rb | (g << 8);
       }
       return;
     }
-    case Combiner::Generic:
-      break;
+    case Combiner::Generic: break;
   }
   std::uint32_t t[kMaxStages];
   for (int i = 0; i < n; ++i) {

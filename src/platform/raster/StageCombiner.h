@@ -50,7 +50,8 @@ Combiner Classify(const StageProgram& program);
 // texture's (the masking stage the scenes leave set for later draws).
 bool SecondStageMasksAlpha(const StageProgram& program);
 // out[i] = colour of c[i], alpha c[i] × mask[i] (Mul255 of the alphas).
-void MaskAlpha(const Kernels& kernels, const std::uint32_t* c, const std::uint32_t* mask, int count, std::uint32_t* out);
+void MaskAlpha(const Kernels& kernels, const std::uint32_t* c, const std::uint32_t* mask, int count,
+               std::uint32_t* out);
 // Which inputs a combiner reads.
 bool CombinerUsesDiffuse(Combiner c);
 bool CombinerReadsTexture(Combiner c, int stage);

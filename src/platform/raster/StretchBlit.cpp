@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/raster/Renderer.h"
 #include "platform/raster/Kernels.h"
+#include "platform/raster/Renderer.h"
 #include "platform/raster/TextureSampler.h"
 
 namespace dm::raster {
@@ -39,8 +39,9 @@ class StretchCopy {
     } else {
       converted_.resize(static_cast<std::size_t>(src.width) * src.height);
       for (int y = sr.top; y < sr.bottom; ++y)
-        RowToArgb(src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
-                  src.format, sw, converted_.data() + static_cast<std::size_t>(y) * src.width + sr.left);
+        RowToArgb(
+            src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
+            src.format, sw, converted_.data() + static_cast<std::size_t>(y) * src.width + sr.left);
       base_ = converted_.data();
       stride_ = static_cast<std::size_t>(src.width);
     }
@@ -106,7 +107,9 @@ class StretchCopy {
   std::vector<std::int32_t> ys_, columns_, weights_;
 };
 
-bool Drawable(Rect sr, Rect dr) { return sr.right > sr.left && sr.bottom > sr.top && dr.right > dr.left && dr.bottom > dr.top; }
+bool Drawable(Rect sr, Rect dr) {
+  return sr.right > sr.left && sr.bottom > sr.top && dr.right > dr.left && dr.bottom > dr.top;
+}
 
 }  // namespace
 
@@ -138,7 +141,8 @@ void FillRect(const SurfaceView& dst, Rect r, std::uint32_t pixel) {
   r.bottom = std::min(r.bottom, dst.height);
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint8_t* row = dst.pixels + static_cast<std::size_t>(y) * dst.pitch;
-    for (int x = r.left; x < r.right; ++x) WritePixel(row + static_cast<std::size_t>(x) * dst.format.bytes, dst.format.bytes, pixel);
+    for (int x = r.left; x < r.right; ++x)
+      WritePixel(row + static_cast<std::size_t>(x) * dst.format.bytes, dst.format.bytes, pixel);
   }
 }
 

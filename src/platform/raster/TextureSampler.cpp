@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace dm::raster {
 namespace {
 
@@ -20,8 +19,7 @@ inline int AddressIndex(std::int32_t i, int size, Address mode) {
       return m < size ? m : period - 1 - m;
     }
     case Address::Clamp:
-    case Address::Border:
-      break;
+    case Address::Border: break;
   }
   return i < 0 ? 0 : (i >= size ? size - 1 : i);
 }
@@ -88,15 +86,14 @@ void MixRow(const Kernels& k, const Texture& t, bool clampU, bool clampV, std::i
 
 }  // namespace
 
-bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step, std::int32_t py,
-                     int count, std::uint32_t* out) {
+bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step,
+                     std::int32_t py, int count, std::uint32_t* out) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
   constexpr std::int64_t kMaxStep = std::int64_t{1} << 25, kMaxPosition = std::int64_t{1} << 30;
-  if (!(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan ||
-      step > kMaxStep || step < -kMaxStep)
+  if (!(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan || step > kMaxStep || step < -kMaxStep)
     return false;
   // Positions are monotone along the span, so its ends bound them. Wrapping
   // positions are taken less a whole number of periods but not reduced: the

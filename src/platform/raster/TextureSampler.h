@@ -56,8 +56,7 @@ inline std::int32_t NormalizePosition(std::int64_t p, int size, Address mode) {
       return static_cast<std::int32_t>(m < 0 ? m + 2 * span : m);
     }
     case Address::Clamp:
-    case Address::Border:
-      break;
+    case Address::Border: break;
   }
   return static_cast<std::int32_t>(p < -256 ? -256 : (p > span ? span : p));
 }
@@ -71,8 +70,7 @@ inline std::size_t AddressedIndex(std::int32_t v, std::int32_t last, bool clamp)
 }
 
 // One texel, the plain way: used by the reference path and by tests.
-std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addressV, Filter filter, float u,
-                          float v);
+std::uint32_t SampleTexel(const Texture& texture, Address addressU, Address addressV, Filter filter, float u, float v);
 
 // `count` texels at normalised positions (px[i], py[i]) into out[i]. The
 // plain version addresses each texel the general way; the other specialises
@@ -92,8 +90,8 @@ void SamplePositions(const Kernels& kernels, const Texture& texture, Address add
 // never go to memory. Returns false, having written nothing, where the span
 // is not of the kind handled (the caller then takes SamplePositions, which
 // gives the same results).
-bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV, std::int64_t start,
-                     std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
+bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV,
+                     std::int64_t start, std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
 
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
 // 0..255, two channels per multiply.

@@ -125,8 +125,7 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     // Flat shading takes the first vertex as given, before the winding swap.
     const ScreenVertex& f = st.flatShade ? va : *v[0];
     s.constantColor = true;
-    s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]),
-                   ClampChannel(f.attr[2]));
+    s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]), ClampChannel(f.attr[2]));
   }
   // Planes only for what the spans read: colours that vary, and the
   // coordinate sets of stages with a texture.
@@ -140,9 +139,9 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   for (int k = 0; k < kAttrCount; ++k) {
     if (!used[k]) continue;
     if (s.perspective) {
-      s.attr[k] = MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
-                            static_cast<double>(v[1]->attr[k]) * v[1]->rhw,
-                            static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
+      s.attr[k] =
+          MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
+                    static_cast<double>(v[1]->attr[k]) * v[1]->rhw, static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
     } else {
       s.attr[k] = MakePlane(px, py, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
     }

@@ -49,7 +49,7 @@ struct EdgeWalk {
 struct TriangleScan {
   SpanSetup span;
   Edge edges[3];
-  EdgeWalk walks[3];  // steps only; started at the first row scanned
+  EdgeWalk walks[3];        // steps only; started at the first row scanned
   int top = 0, bottom = 0;  // rows with covered pixels at most, bottom included
 };
 

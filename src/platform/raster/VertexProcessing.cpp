@@ -122,8 +122,7 @@ ScreenVertex FromScreenSpace(const Vertex& v) {
   return s;
 }
 
-int ClipToRect(const ScreenVertex* in, int count, float left, float top, float right, float bottom,
-               ScreenVertex* out) {
+int ClipToRect(const ScreenVertex* in, int count, float left, float top, float right, float bottom, ScreenVertex* out) {
   ScreenVertex a[kMaxClipVertices], b[kMaxClipVertices];
   int n = ClipScreenEdge(in, count, a, [&](const ScreenVertex& v) { return v.x - left; });
   if (n < 3) return 0;
@@ -147,12 +146,9 @@ double SignedArea2(const ScreenVertex* v, int count) {
 
 bool IsCulled(double signedArea2, CullMode cull) {
   switch (cull) {
-    case CullMode::None:
-      return false;
-    case CullMode::Clockwise:
-      return signedArea2 > 0;
-    case CullMode::CounterClockwise:
-      return signedArea2 < 0;
+    case CullMode::None: return false;
+    case CullMode::Clockwise: return signedArea2 > 0;
+    case CullMode::CounterClockwise: return signedArea2 < 0;
   }
   return false;
 }

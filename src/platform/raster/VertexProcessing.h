@@ -51,8 +51,7 @@ ScreenVertex FromScreenSpace(const Vertex& v);
 // Clips a screen-space polygon against a rectangle. Attributes are
 // interpolated as a rasteriser would (rhw linearly, attributes through rhw),
 // so clipping never changes what a pixel receives.
-int ClipToRect(const ScreenVertex* in, int count, float left, float top, float right, float bottom,
-               ScreenVertex* out);
+int ClipToRect(const ScreenVertex* in, int count, float left, float top, float right, float bottom, ScreenVertex* out);
 
 // Twice the signed area of a screen polygon; positive when its vertices run
 // clockwise on screen (y grows downwards).

@@ -1,12 +1,12 @@
 #include "platform/win32/Files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,18 +121,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     int error = errno;
     ::close(fd);
-    return FailWith(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error),
-                    INVALID_HANDLE_VALUE);
+    return FailWith(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error), INVALID_HANDLE_VALUE);
   }
   // Truncate only once the lock is ours: never cut a file someone else holds.
-  if ((creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING) &&
-      ::ftruncate(fd, 0) != 0) {
+  if ((creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
     int error = errno;
     ::close(fd);
     return FailWith(ErrorFromErrno(error), INVALID_HANDLE_VALUE);
   }
-  const bool reportExisting =
-      existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+  const bool reportExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
   SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return MakeHandle(new FileObject(fd, read));
 }
@@ -177,7 +174,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
   std::uint64_t size = (static_cast<std::uint64_t>(maximumSizeHigh) << 32) | maximumSizeLow;
   if (size == 0) size = fileSize;
-  if (size == 0) return FailWith(ERROR_FILE_INVALID);     // nothing to map
+  if (size == 0) return FailWith(ERROR_FILE_INVALID);         // nothing to map
   if (size > fileSize) return FailWith(ERROR_ACCESS_DENIED);  // read-only cannot grow it
 
   auto section = std::make_shared<Section>();
@@ -203,8 +200,7 @@ HANDLE OpenFileMappingA(DWORD desiredAccess, BOOL, LPCSTR name) {
   return MakeHandle(new MappingObject(section));
 }
 
-LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,
-                     SIZE_T bytesToMap) {
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytesToMap) {
   using namespace dm::win32;
   auto* object = dynamic_cast<MappingObject*>(ObjectFromHandle(mapping));
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
@@ -216,8 +212,8 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
   std::uint64_t length = bytesToMap ? bytesToMap : section.size - offset;
   if (length > section.size - offset) return FailWith(ERROR_ACCESS_DENIED);
 
-  void* view = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, section.fd,
-                      static_cast<off_t>(offset));
+  void* view =
+      ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, section.fd, static_cast<off_t>(offset));
   if (view == MAP_FAILED) return FailWith(ErrorFromErrno(errno));
   std::lock_guard<std::mutex> guard(g_lock);
   g_views[view] = static_cast<std::size_t>(length);

@@ -72,9 +72,7 @@ WindowSurface* SurfaceFor(HWND window) {
   return &s;
 }
 
-std::uint32_t ToXrgb(COLORREF c) {
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+std::uint32_t ToXrgb(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 
 // Stock brushes share the encoding of CreateSolidBrush (the colour is the
 // handle), so BrushColor reads both the same way.
@@ -158,18 +156,15 @@ int GetDeviceCaps(HDC dc, int index) {
   if (!d) return 0;
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return kDotsPerInch;
-    case BITSPIXEL:
-      return 32;
+    case LOGPIXELSY: return kDotsPerInch;
+    case BITSPIXEL: return 32;
     case HORZRES:
     case VERTRES: {
       if (!d->window) return index == HORZRES ? kScreenWidth : kScreenHeight;
       WindowSurface* s = SurfaceFor(d->window);
       return s ? (index == HORZRES ? s->width : s->height) : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -187,20 +182,13 @@ int MulDiv(int number, int numerator, int denominator) {
 
 HGDIOBJ GetStockObject(int object) {
   switch (object) {
-    case WHITE_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(255, 255, 255)));
-    case LTGRAY_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(192, 192, 192)));
-    case GRAY_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(128, 128, 128)));
-    case DKGRAY_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(64, 64, 64)));
-    case BLACK_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(0, 0, 0)));
-    case NULL_BRUSH:
-      return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(~std::uintptr_t{0} - 1));
-    default:
-      return nullptr;
+    case WHITE_BRUSH: return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(255, 255, 255)));
+    case LTGRAY_BRUSH: return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(192, 192, 192)));
+    case GRAY_BRUSH: return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(128, 128, 128)));
+    case DKGRAY_BRUSH: return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(64, 64, 64)));
+    case BLACK_BRUSH: return reinterpret_cast<HGDIOBJ>(SolidBrushHandle(RGB(0, 0, 0)));
+    case NULL_BRUSH: return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(~std::uintptr_t{0} - 1));
+    default: return nullptr;
   }
 }
 

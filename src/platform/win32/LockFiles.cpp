@@ -57,7 +57,8 @@ int OpenLockFolder(std::string* why) {
 
 std::string LockFileName(const std::string& name) {
   std::string out = "duskmoor-";
-  for (unsigned char c : name) out += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
+  for (unsigned char c : name)
+    out += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
   return out + ".lock";
 }
 

@@ -14,7 +14,7 @@
 namespace dm::win32 {
 
 struct SettingsOverride {
-  std::optional<LONG> sceneIndex;  // 1-3
+  std::optional<LONG> sceneIndex;           // 1-3
   std::optional<LONG> clouds, sound, rain;  // 0 or 1
   std::optional<LONG> bats;
   std::optional<LONG> width, height, colorDepth;  // all three or none

@@ -169,7 +169,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   HWND window = reinterpret_cast<HWND>(w);
   S().windows.push_back(std::move(object));
 
-  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTA cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   windowName, className, exStyle};
   if (Call(w, window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(window);
     return nullptr;
@@ -213,9 +214,7 @@ BOOL IsWindow(HWND window) { return Find(window) != nullptr || IsKnownHost(windo
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_ERASEBKGND: {
       // The class brush paints the background when a paint context is given.
       WindowObject* w = Find(window);
@@ -224,8 +223,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
         FillRect(reinterpret_cast<HDC>(wParam), &client, w->background);
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -363,7 +361,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
   w->rect = RECT{x, y, x + width, y + height};
   SendMessageA(window, WM_SIZE, 0, MAKELPARAM(width, height));
   // CS_HREDRAW / CS_VREDRAW: a change of width / height repaints everything.
-  bool redraw = ((w->classStyle & CS_HREDRAW) && width != oldWidth) || ((w->classStyle & CS_VREDRAW) && height != oldHeight);
+  bool redraw =
+      ((w->classStyle & CS_HREDRAW) && width != oldWidth) || ((w->classStyle & CS_VREDRAW) && height != oldHeight);
   if (repaint && redraw && (w->style & WS_VISIBLE)) InvalidateRect(window, nullptr, TRUE);
   return TRUE;
 }

@@ -45,7 +45,9 @@ using LPLONG = LONG*;
 
 // Handles are opaque pointers; each kind is its own type so they cannot be mixed up.
 #define DM_DECLARE_HANDLE(name) \
-  struct name##__ { int unused; }; \
+  struct name##__ {             \
+    int unused;                 \
+  };                            \
   using name = name##__*
 DM_DECLARE_HANDLE(HWND);
 DM_DECLARE_HANDLE(HINSTANCE);

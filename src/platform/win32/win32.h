@@ -9,5 +9,5 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Strings.h"
-#include "platform/win32/types.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/types.h"

@@ -34,8 +34,8 @@ TEST(GainOfVolume, HundredthsOfDecibelToAmplitude) {
   struct Case {
     std::int32_t volume;
     double gain;
-  } cases[] = {{0, 1.0}, {-600, 0.501187}, {-2000, 0.1}, {-1999, 0.100115}, {-10000, 1e-5},
-               {500, 1.0},  // above the range: full
+  } cases[] = {{0, 1.0},          {-600, 0.501187}, {-2000, 0.1},
+               {-1999, 0.100115}, {-10000, 1e-5},   {500, 1.0},  // above the range: full
                {-20000, 1e-5}};
   for (const Case& c : cases) EXPECT_NEAR(GainOfVolume(c.volume), c.gain, c.gain * 1e-5) << c.volume;
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,8 +68,8 @@ TEST_F(OutputTest, RecordingIsAValidWavAtEveryStepAndFollowsTheClockWithoutDrift
   EXPECT_EQ(U32(wav, 4), 36u + 220 * 4);
   EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(U32(wav, 16), 16u);
-  EXPECT_EQ(U16(wav, 20), 1);      // PCM
-  EXPECT_EQ(U16(wav, 22), 2);      // stereo
+  EXPECT_EQ(U16(wav, 20), 1);  // PCM
+  EXPECT_EQ(U16(wav, 22), 2);  // stereo
   EXPECT_EQ(U32(wav, 24), 44100u);
   EXPECT_EQ(U32(wav, 28), 44100u * 4);
   EXPECT_EQ(U16(wav, 32), 4);
@@ -110,8 +109,10 @@ TEST_F(OutputTest, NoDeviceMeansNoOutput) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(OpenDeviceOutput());
   EXPECT_FALSE(OutputOpen());
-  if (saved) setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (saved)
+    setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 // SDL's dummy driver stands in for a sound card: its thread pulls from the

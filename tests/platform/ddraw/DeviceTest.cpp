@@ -117,8 +117,8 @@ class Device : public ::testing::Test {
   // A sprite quad over the whole target in the strip order of the scenes.
   HRESULT Sprite(D3DCOLOR color, DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1) {
     const float s = kSize;
-    Tl v[4] = {{0, s, 0, 1, color, 0, 1}, {0, 0, 0, 1, color, 0, 0}, {s, s, 0, 1, color, 1, 1},
-               {s, 0, 0, 1, color, 1, 0}};
+    Tl v[4] = {
+        {0, s, 0, 1, color, 0, 1}, {0, 0, 0, 1, color, 0, 0}, {s, s, 0, 1, color, 1, 1}, {s, 0, 0, 1, color, 1, 0}};
     return dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, v, 4, D3DDP_WAIT);
   }
 
@@ -134,10 +134,10 @@ TEST_F(Device, DocumentedDefaults) {
     D3DRENDERSTATETYPE state;
     DWORD value;
   } renderDefaults[] = {
-      {D3DRENDERSTATE_ALPHABLENDENABLE, FALSE}, {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+      {D3DRENDERSTATE_ALPHABLENDENABLE, FALSE},  {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
       {D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO}, {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
-      {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},     {D3DRENDERSTATE_CULLMODE, D3DCULL_CCW},
-      {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu},
+      {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},      {D3DRENDERSTATE_CULLMODE, D3DCULL_CCW},
+      {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},  {D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu},
       {D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE},
   };
   for (const auto& d : renderDefaults) {
@@ -215,8 +215,10 @@ TEST_F(Device, SceneDrawsKeepTheirOrderAroundSurfaceAccess) {
   std::memcpy(d.lpSurface, &red, 4);
   texSurface->Unlock(nullptr);
   const float s = kSize;
-  Tl top[4] = {{0, s / 2, 0, 1, 0xFFFFFFFFu, 0, 1}, {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
-               {s, s / 2, 0, 1, 0xFFFFFFFFu, 1, 1}, {s, 0, 0, 1, 0xFFFFFFFFu, 1, 0}};
+  Tl top[4] = {{0, s / 2, 0, 1, 0xFFFFFFFFu, 0, 1},
+               {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
+               {s, s / 2, 0, 1, 0xFFFFFFFFu, 1, 1},
+               {s, 0, 0, 1, 0xFFFFFFFFu, 1, 0}};
   ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, top, 4, 0), DD_OK);
   // The last references go while the draw is still recorded.
   dev->SetTexture(0, nullptr);
@@ -242,7 +244,8 @@ TEST_F(Device, SurfacesOfAnotherDirectDrawObjectAreRefused) {
   EXPECT_NE(RendererOf(other), RendererOf(chain.dd4));
   EXPECT_EQ(RendererOf(otherDd), RendererOf(other));
 
-  IDirectDrawSurface4* foreignTarget = MakeSurface(kSize, kSize, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, nullptr, other);
+  IDirectDrawSurface4* foreignTarget =
+      MakeSurface(kSize, kSize, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, nullptr, other);
   IDirectDrawSurface4* foreignPicture = MakeSurface(2 * kSize, 2 * kSize, DDSCAPS_OFFSCREENPLAIN, nullptr, other);
   IDirectDrawSurface4* foreignTexture = MakeSurface(kSize, kSize, DDSCAPS_TEXTURE, nullptr, other);
   IDirect3DTexture2* tex = nullptr;
@@ -335,7 +338,9 @@ TEST(DeviceTarget, SixteenBitModeRendersIntoR5G6B5) {
   ASSERT_EQ(c16.device->BeginScene(), DD_OK);
   c16.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   c16.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-  Tl v[4] = {{0, 10, 0, 1, 0xFFFF0000u, 0, 0}, {0, 0, 0, 1, 0xFFFF0000u, 0, 0}, {10, 10, 0, 1, 0xFFFF0000u, 0, 0},
+  Tl v[4] = {{0, 10, 0, 1, 0xFFFF0000u, 0, 0},
+             {0, 0, 0, 1, 0xFFFF0000u, 0, 0},
+             {10, 10, 0, 1, 0xFFFF0000u, 0, 0},
              {10, 0, 0, 1, 0xFFFF0000u, 0, 0}};
   ASSERT_EQ(c16.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, 4, 0),
             DD_OK);
@@ -432,10 +437,10 @@ TEST_F(Device, ImprobableArgumentsAreLoggedOnceEachWithTheCallsName) {
   win32::RouteDebugOutput("");
   std::ifstream in(log);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text,
-            "SetRenderState: render state out of range; ignored (" + std::to_string(D3DRENDERSTATE_COUNT) + ")\n"
-            "SetTextureStageState: texture operation not supported; drawn as MODULATE (200)\n"
-            "DrawIndexedPrimitive: index past the vertex array; its triangle is skipped (7)\n");
+  EXPECT_EQ(text, "SetRenderState: render state out of range; ignored (" + std::to_string(D3DRENDERSTATE_COUNT) +
+                      ")\n"
+                      "SetTextureStageState: texture operation not supported; drawn as MODULATE (200)\n"
+                      "DrawIndexedPrimitive: index past the vertex array; its triangle is skipped (7)\n");
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ struct DisplayChain {
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.dwBackBufferCount = 1;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE |
-                          DDSCAPS_VIDEOMEMORY;
+    desc.ddsCaps.dwCaps =
+        DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
     if (FAILED(hr = dd4->CreateSurface(&desc, &primary, nullptr))) return hr;
     DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
     if (FAILED(hr = primary->GetAttachedSurface(&caps, &back))) return hr;

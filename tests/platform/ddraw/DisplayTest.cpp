@@ -24,12 +24,23 @@ TEST(DisplayModes, AnySaneSizeIn16Or32BitsIsAccepted) {
     DWORD w, h, bpp;
     HRESULT expected;
   } cases[] = {
-      {800, 600, 32, DD_OK},           {800, 600, 16, DD_OK},           {1920, 1080, 32, DD_OK},
-      {2560, 1440, 16, DD_OK},         {801, 600, 32, DD_OK},           {1234, 567, 32, DD_OK},
-      {640, 480, 16, DD_OK},           {7680, 4320, 32, DD_OK},         {639, 480, 32, DDERR_INVALIDMODE},
-      {640, 479, 32, DDERR_INVALIDMODE}, {320, 200, 16, DDERR_INVALIDMODE},
-      {7681, 600, 32, DDERR_INVALIDMODE}, {800, 4321, 32, DDERR_INVALIDMODE}, {800, 600, 24, DDERR_INVALIDMODE},
-      {800, 600, 8, DDERR_INVALIDMODE}, {0, 0, 32, DDERR_INVALIDMODE},   {4000000000u, 600, 32, DDERR_INVALIDMODE},
+      {800, 600, 32, DD_OK},
+      {800, 600, 16, DD_OK},
+      {1920, 1080, 32, DD_OK},
+      {2560, 1440, 16, DD_OK},
+      {801, 600, 32, DD_OK},
+      {1234, 567, 32, DD_OK},
+      {640, 480, 16, DD_OK},
+      {7680, 4320, 32, DD_OK},
+      {639, 480, 32, DDERR_INVALIDMODE},
+      {640, 479, 32, DDERR_INVALIDMODE},
+      {320, 200, 16, DDERR_INVALIDMODE},
+      {7681, 600, 32, DDERR_INVALIDMODE},
+      {800, 4321, 32, DDERR_INVALIDMODE},
+      {800, 600, 24, DDERR_INVALIDMODE},
+      {800, 600, 8, DDERR_INVALIDMODE},
+      {0, 0, 32, DDERR_INVALIDMODE},
+      {4000000000u, 600, 32, DDERR_INVALIDMODE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dd->SetDisplayMode(c.w, c.h, c.bpp), c.expected) << c.w << "x" << c.h << "x" << c.bpp;

@@ -42,8 +42,7 @@ class Surfaces : public ::testing::Test {
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
     ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(d.lpSurface) + y * d.lPitch, &px[y * w], w * 4);
+    for (int y = 0; y < h; ++y) std::memcpy(static_cast<std::uint8_t*>(d.lpSurface) + y * d.lPitch, &px[y * w], w * 4);
     ASSERT_EQ(s->Unlock(nullptr), DD_OK);
   }
   std::uint32_t Read32(IDirectDrawSurface4* s, int x, int y) {

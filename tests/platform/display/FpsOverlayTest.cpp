@@ -1,9 +1,9 @@
-#include "platform/display/FpsOverlay.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/display/FpsOverlay.h"
 
 namespace dm::display {
 namespace {

@@ -32,8 +32,8 @@ TEST(HostChoice, FromTheOptionsAndXScreenSaverWindow) {
     dm::display::LaunchOptions o;
     std::string error;
     ASSERT_TRUE(dm::display::ParseLaunchOptions(c.args, &o, &error)) << error;
-    std::string name = (c.args.empty() ? std::string("(none)") : c.args[0]) + " / " +
-                       (c.environment ? c.environment : "unset");
+    std::string name =
+        (c.args.empty() ? std::string("(none)") : c.args[0]) + " / " + (c.environment ? c.environment : "unset");
     dm::display::HostChoice choice = dm::display::ChooseHost(o, c.environment);
     EXPECT_EQ(choice.kind, c.kind) << name;
     EXPECT_EQ(choice.windowId, c.id) << name;

@@ -3,8 +3,8 @@
 // string terminators, multi-block compression.
 #include <gtest/gtest.h>
 
-#include "tests/platform/dxfile/XFixtures.h"
 #include "platform/dxfile/XFile.h"
+#include "tests/platform/dxfile/XFixtures.h"
 
 using namespace dm::dxfile;
 using xfixtures::BinaryWriter;
@@ -182,8 +182,7 @@ TEST(XFileCompressed, BlocksReferToThePreviousBlock) {
   // Many similar meshes: the compressor reaches back across block bounds.
   std::string text = "xof 0303txt 0032\n";
   for (int i = 0; i < 300; ++i)
-    text += "Mesh M" + std::to_string(i) + " { 3; 0;0;0;, 1;0;0;, 0;" + std::to_string(i) +
-            ";0;; 1; 3; 0,1,2;; }\n";
+    text += "Mesh M" + std::to_string(i) + " { 3; 0;0;0;, 1;0;0;, 0;" + std::to_string(i) + ";0;; 1; 3; 0,1,2;; }\n";
   Bytes plain = xfixtures::FromString(text);
   Bytes packed = xfixtures::MsZip(plain, "tzip", 4096);
   ASSERT_GT(plain.size(), 3 * 4096u);

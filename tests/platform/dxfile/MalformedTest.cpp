@@ -5,9 +5,9 @@
 
 #include <cctype>
 
-#include "tests/platform/dxfile/XFixtures.h"
 #include "platform/dxfile/ObjectTree.h"
 #include "platform/dxfile/XFile.h"
+#include "tests/platform/dxfile/XFixtures.h"
 
 using namespace dm::dxfile;
 using xfixtures::BinaryWriter;
@@ -56,7 +56,8 @@ std::vector<BadCase> Cases() {
        "Mesh 'M': face 0 uses vertex 3 of only 3"},
       {"normal index out of range", Text(Tri("MeshNormals { 1; 0;0;1;; 1; 3; 0,0,1;; }")), "uses normal 1 of only 1"},
       {"colour for a missing vertex", Text(Tri("MeshVertexColors { 1; 7; 1;0;0;1;;; }")), "colour for vertex 7"},
-      {"material index out of range", Text(Tri("MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")),
+      {"material index out of range",
+       Text(Tri("MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")),
        "material index 1 of only 1"},
       {"materials missing", Text(Tri("MeshMaterialList { 2; 1; 0;; }")), "declares 2 materials but gives 0"},
       {"reference to nothing", Text(Tri("MeshMaterialList { 1; 1; 0;; { Nowhere } }")),
@@ -82,8 +83,8 @@ std::vector<BadCase> Cases() {
   cases.push_back({"too many objects", Text(many), "more than 262144 objects"});
 
   // Binary.
-  cases.push_back({"binary list longer than the file", BinaryWriter().Name("Mesh").Open().Word(6).Dword(0x40000000).bytes(),
-                   "runs past the end"});
+  cases.push_back({"binary list longer than the file",
+                   BinaryWriter().Name("Mesh").Open().Word(6).Dword(0x40000000).bytes(), "runs past the end"});
   cases.push_back({"binary float list longer than the file",
                    BinaryWriter().Name("Mesh").Open().Word(7).Dword(3).Dword(0).Dword(0).bytes(), "runs past the end"});
   cases.push_back({"binary name longer than the file", BinaryWriter().Word(1).Dword(1000).Raw({'A', 'B'}).bytes(),
@@ -92,9 +93,9 @@ std::vector<BadCase> Cases() {
                    BinaryWriter().Name("X").Open().Word(2).Dword(1).Raw({'a'}).Word(11).bytes(), "terminator"});
   cases.push_back({"binary unknown token", BinaryWriter().Name("Mesh").Open().Word(99).bytes(), "unknown token 99"});
   cases.push_back({"binary half a token", BinaryWriter().Name("Mesh").Open().Raw({10}).bytes(), "truncated token"});
-  cases.push_back(
-      {"binary huge vertex count", BinaryWriter().Name("Mesh").Open().Integer(0xFFFFFFFF).Floats({0, 0, 0}).Close().bytes(),
-       "declares 4294967295 vertices"});
+  cases.push_back({"binary huge vertex count",
+                   BinaryWriter().Name("Mesh").Open().Integer(0xFFFFFFFF).Floats({0, 0, 0}).Close().bytes(),
+                   "declares 4294967295 vertices"});
 
   // Compressed.
   Bytes good = xfixtures::MsZip(Text(Tri()), "tzip");
@@ -192,8 +193,9 @@ TEST(XFileMalformed, ReferencesCannotMultiplyAFile) {
 TEST(XFileMalformed, RepeatedMeshPartsCountOnce) {
   // A second set of coordinates is ignored rather than redone: repeats of
   // per-vertex parts on a large mesh would otherwise cost time without end.
-  Bytes bytes = Text(Tri("MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; } MeshTextureCoords { 1; 9;9;; } "
-                         "MeshTextureCoords { 1; 8;8;; }"));
+  Bytes bytes =
+      Text(Tri("MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; } MeshTextureCoords { 1; 9;9;; } "
+               "MeshTextureCoords { 1; 8;8;; }"));
   Document doc;
   std::string error;
   ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), doc, error)) << error;

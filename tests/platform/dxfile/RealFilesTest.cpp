@@ -72,8 +72,7 @@ TEST(RealXFiles, TextCubeWithVertexColoursNamedObjectsAndThreeMaterials) {
   EXPECT_FLOAT_EQ(mesh.materials[1].specular.x, 0.78f);
   EXPECT_EQ(mesh.materials[1].textureFilename,
             "C:\\\\code\\\\sourceforge\\\\kwxport\\\\trunkMerged\\\\test\\\\data\\\\top.tga");
-  EXPECT_EQ(mesh.triangleMaterials,
-            (std::vector<std::uint32_t>{0, 0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(mesh.triangleMaterials, (std::vector<std::uint32_t>{0, 0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}));
 }
 
 TEST(RealXFiles, LargeBinaryFileWithoutTemplates) {

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <IL/il.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace dm::test {
@@ -61,8 +61,14 @@ inline std::vector<std::uint8_t> HandMadeBmp(int width, int height, const ColorA
   int rowBytes = (width * 3 + 3) & ~3;
   std::uint32_t dataSize = static_cast<std::uint32_t>(rowBytes * height);
   std::vector<std::uint8_t> b;
-  auto u16 = [&](std::uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](std::uint32_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   b.push_back('B');
   b.push_back('M');
   u32(54 + dataSize);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ole/ole.h"
 #include "tests/platform/ole/PictureFixture.h"
 #include "tests/platform/win32/WindowFixture.h"
-#include "platform/ole/ole.h"
 
 namespace {
 

@@ -18,8 +18,12 @@ struct Canvas {
   TargetFormat format;
 
   Canvas(int w, int h, TargetFormat f = TargetFormat::X8R8G8B8, std::uint32_t clear = 0)
-      : width(w), height(h), color(static_cast<std::size_t>(w) * h, clear),
-        color16(static_cast<std::size_t>(w) * h, 0), depth(static_cast<std::size_t>(w) * h, 0xFFFF), format(f) {}
+      : width(w),
+        height(h),
+        color(static_cast<std::size_t>(w) * h, clear),
+        color16(static_cast<std::size_t>(w) * h, 0),
+        depth(static_cast<std::size_t>(w) * h, 0xFFFF),
+        format(f) {}
 
   ColorTarget Target() {
     ColorTarget t;
@@ -56,8 +60,7 @@ struct Canvas {
   void Draw(Renderer& r, const PipelineState& s, const std::vector<Vertex>& tris, bool screenSpace = true) {
     std::vector<std::uint32_t> idx(tris.size());
     for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<std::uint32_t>(i);
-    r.DrawTriangles(s, View(), Target(), Depth(), tris.data(), tris.size(), idx.data(), tris.size() / 3,
-                    screenSpace);
+    r.DrawTriangles(s, View(), Target(), Depth(), tris.data(), tris.size(), idx.data(), tris.size() / 3, screenSpace);
   }
 
   // '#' where the pixel differs from `background`, '.' elsewhere; rows end with '\n'.
@@ -94,8 +97,7 @@ inline Vertex V(float x, float y, float z = 0, std::uint32_t argb = 0xFFFFFFFFu,
 
 // Two triangles of a sprite quad in the device's strip order (left-bottom,
 // left-top, right-bottom, right-top), so both face the viewer.
-inline std::vector<Vertex> Quad(float l, float t, float r, float b, std::uint32_t argb = 0xFFFFFFFFu,
-                                float z = 0) {
+inline std::vector<Vertex> Quad(float l, float t, float r, float b, std::uint32_t argb = 0xFFFFFFFFu, float z = 0) {
   Vertex lb = V(l, b, z, argb, 0, 1), lt = V(l, t, z, argb, 0, 0), rb = V(r, b, z, argb, 1, 1),
          rt = V(r, t, z, argb, 1, 0);
   return {lb, lt, rb, lt, rt, rb};

@@ -17,8 +17,7 @@ using testing::Solid;
 using testing::V;
 
 SurfaceView ViewOf(Canvas& c) {
-  return SurfaceView{reinterpret_cast<std::uint8_t*>(c.color.data()), c.width, c.height, c.width * 4,
-                     X8R8G8B8Format()};
+  return SurfaceView{reinterpret_cast<std::uint8_t*>(c.color.data()), c.width, c.height, c.width * 4, X8R8G8B8Format()};
 }
 
 std::vector<Vertex> RandomTriangles(std::mt19937& rng, int count, float w, float h) {
@@ -55,7 +54,7 @@ Frames Render(Renderer& r, bool defer) {
   r.BeginBatch();
   f.a.Draw(r, Solid(), first);
   copy(f.a, Rect{0, 20, 48, 40}, f.b, Rect{0, 0, 64, 52});  // reads what the batch writes
-  f.a.Draw(r, Solid(), second);                            // writes what a pending copy reads
+  f.a.Draw(r, Solid(), second);                             // writes what a pending copy reads
   const DepthTarget depth = f.b.Depth();
   const Rect cleared{4, 10, 60, 40};
   auto clear = [depth, cleared](int top, int bottom) {

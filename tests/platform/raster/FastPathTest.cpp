@@ -7,15 +7,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/Kernels.h"
-#include "platform/raster/TextureSampler.h"
 #include "platform/raster/SpanShader.h"
+#include "platform/raster/TextureSampler.h"
 #include "tests/platform/raster/Canvas.h"
 
 namespace dm::raster {
@@ -83,34 +83,35 @@ TEST(FastPaths, SamplingMatchesThePlainPath) {
 // stored, against positions made one by one and sampled the plain way.
 TEST(FastPaths, AffineRowsMatchThePlainPath) {
   for (const Kernels* k : Levels()) {
-  std::mt19937_64 rng(808);
-  const int sizes[][2] = {{64, 32}, {16, 16}, {256, 4}, {1, 1}, {5, 3}};
-  int taken = 0;
-  for (const auto& size : sizes) {
-    std::mt19937 texRng(static_cast<unsigned>(size[0] * 31 + size[1]));
-    std::vector<std::uint32_t> texels = RandomTexels(texRng, size[0] * size[1]);
-    Texture t{texels.data(), size[0], size[1]};
-    for (int round = 0; round < 400; ++round) {
-      const Address au = rng() % 2 ? Address::Wrap : Address::Clamp, av = rng() % 2 ? Address::Wrap : Address::Clamp;
-      const int n = 1 + static_cast<int>(rng() % 64);
-      // Coordinates from well before to well after the texture; steps from
-      // strong magnification to minification, either way.
-      std::uniform_real_distribution<double> coord(-2.5, 3.5), texelsPerPixel(-2.2, 2.2);
-      const std::int64_t start = FineTexelPosition(coord(rng), t.width);
-      const std::int64_t step = FineTexelStep(texelsPerPixel(rng) / t.width / (1 + rng() % 8), t.width);
-      const std::int32_t py = NormalizePosition(TexelPosition(static_cast<float>(coord(rng)), t.height), t.height, av);
-      std::int32_t px[64], pys[64];
-      reference::AffinePositions(start, step, t.width, au, n, px);
-      std::fill(pys, pys + n, py);
-      std::uint32_t fast[64], plain[64];
-      SamplePositionsPlain(t, au, av, Filter::Linear, px, pys, n, plain);
-      if (!SampleAffineRow(*k, t, au, av, start, step, py, n, fast)) continue;
-      ++taken;
-      for (int i = 0; i < n; ++i)
-        ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " round " << round << " pixel " << i;
+    std::mt19937_64 rng(808);
+    const int sizes[][2] = {{64, 32}, {16, 16}, {256, 4}, {1, 1}, {5, 3}};
+    int taken = 0;
+    for (const auto& size : sizes) {
+      std::mt19937 texRng(static_cast<unsigned>(size[0] * 31 + size[1]));
+      std::vector<std::uint32_t> texels = RandomTexels(texRng, size[0] * size[1]);
+      Texture t{texels.data(), size[0], size[1]};
+      for (int round = 0; round < 400; ++round) {
+        const Address au = rng() % 2 ? Address::Wrap : Address::Clamp, av = rng() % 2 ? Address::Wrap : Address::Clamp;
+        const int n = 1 + static_cast<int>(rng() % 64);
+        // Coordinates from well before to well after the texture; steps from
+        // strong magnification to minification, either way.
+        std::uniform_real_distribution<double> coord(-2.5, 3.5), texelsPerPixel(-2.2, 2.2);
+        const std::int64_t start = FineTexelPosition(coord(rng), t.width);
+        const std::int64_t step = FineTexelStep(texelsPerPixel(rng) / t.width / (1 + rng() % 8), t.width);
+        const std::int32_t py =
+            NormalizePosition(TexelPosition(static_cast<float>(coord(rng)), t.height), t.height, av);
+        std::int32_t px[64], pys[64];
+        reference::AffinePositions(start, step, t.width, au, n, px);
+        std::fill(pys, pys + n, py);
+        std::uint32_t fast[64], plain[64];
+        SamplePositionsPlain(t, au, av, Filter::Linear, px, pys, n, plain);
+        if (!SampleAffineRow(*k, t, au, av, start, step, py, n, fast)) continue;
+        ++taken;
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(fast[i], plain[i]) << size[0] << "x" << size[1] << " round " << round << " pixel " << i;
+      }
     }
-  }
-  EXPECT_GT(taken, 500);  // the comparison must have happened often
+    EXPECT_GT(taken, 500);  // the comparison must have happened often
   }
 }
 
@@ -119,58 +120,67 @@ TEST(FastPaths, AffineRowsMatchThePlainPath) {
 TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
   if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
   for (const Kernels* k : FastLevels()) {
-  std::mt19937 rng(919);
-  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
-  const float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                       1e30f, -1e30f, 1e-20f, -1e-20f, -0x1p-50f, -0x1p-60f};
-  std::uniform_real_distribution<float> rhw(-0.5f, 2.0f), coord(-4.0f, 5.0f), slope(-0.2f, 0.2f);
-  for (int round = 0; round < 2000; ++round) {
-    const int size = round % 3 == 0 ? 3 + static_cast<int>(rng() % 60) : 1 << (rng() % 11);
-    const Address mode = modes[rng() % 4];
-    const int n = 1 + static_cast<int>(rng() % 64);
-    float r0 = rhw(rng), dr = slope(rng) * 0.1f, c0 = coord(rng), dc = slope(rng);
-    if (round % 10 == 0) r0 = odd[rng() % 6];
-    if (round % 10 == 1) c0 = odd[rng() % 10];
-    if (round % 10 == 2) {
-      // Coordinates about where the positions leave 32 bits or are clamped.
-      const float edge = std::min(65536.0f, 1073741824.0f / (static_cast<float>(size) * 256.0f));
-      c0 = (rng() % 2 ? edge : -edge) * (1.0f + coord(rng) * 1e-6f);
-      r0 = 1.0f;
-      dr = 0.0f;
-      dc = slope(rng) * edge * 1e-5f;
+    std::mt19937 rng(919);
+    const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+    const float odd[] = {0.0f,
+                         -0.0f,
+                         std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         1e30f,
+                         -1e30f,
+                         1e-20f,
+                         -1e-20f,
+                         -0x1p-50f,
+                         -0x1p-60f};
+    std::uniform_real_distribution<float> rhw(-0.5f, 2.0f), coord(-4.0f, 5.0f), slope(-0.2f, 0.2f);
+    for (int round = 0; round < 2000; ++round) {
+      const int size = round % 3 == 0 ? 3 + static_cast<int>(rng() % 60) : 1 << (rng() % 11);
+      const Address mode = modes[rng() % 4];
+      const int n = 1 + static_cast<int>(rng() % 64);
+      float r0 = rhw(rng), dr = slope(rng) * 0.1f, c0 = coord(rng), dc = slope(rng);
+      if (round % 10 == 0) r0 = odd[rng() % 6];
+      if (round % 10 == 1) c0 = odd[rng() % 10];
+      if (round % 10 == 2) {
+        // Coordinates about where the positions leave 32 bits or are clamped.
+        const float edge = std::min(65536.0f, 1073741824.0f / (static_cast<float>(size) * 256.0f));
+        c0 = (rng() % 2 ? edge : -edge) * (1.0f + coord(rng) * 1e-6f);
+        r0 = 1.0f;
+        dr = 0.0f;
+        dc = slope(rng) * edge * 1e-5f;
+      }
+      float q[64], plainQ[64];
+      k->reciprocals(r0, dr, n, q);
+      reference::Reciprocals(r0, dr, n, plainQ);
+      for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
+      std::int32_t fast[64], plain[64];
+      k->perspectivePositions(c0, dc, q, size, mode, n, fast);
+      reference::PerspectivePositions(c0, dc, q, size, mode, n, plain);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
     }
-    float q[64], plainQ[64];
-    k->reciprocals(r0, dr, n, q);
-    reference::Reciprocals(r0, dr, n, plainQ);
-    for (int i = 0; i < n; ++i)
-      ASSERT_TRUE(std::memcmp(&q[i], &plainQ[i], 4) == 0) << "round " << round << " pixel " << i;
-    std::int32_t fast[64], plain[64];
-    k->perspectivePositions(c0, dc, q, size, mode, n, fast);
-    reference::PerspectivePositions(c0, dc, q, size, mode, n, plain);
-    for (int i = 0; i < n; ++i) ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
-  }
   }
 }
 
 TEST(FastPaths, AffinePositionsMatchThePlainPath) {
   if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
   for (const Kernels* k : FastLevels()) {
-  std::mt19937_64 rng(77);
-  const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
-  for (int round = 0; round < 2000; ++round) {
-    int size = (round % 3 == 0) ? 3 + static_cast<int>(rng() % 100) : 1 << (rng() % 12);
-    Address mode = modes[rng() % 4];
-    // Starts and steps from tiny to far beyond the texture, either sign.
-    int shift = static_cast<int>(rng() % 48);
-    std::int64_t start = static_cast<std::int64_t>(rng() >> (16 + shift)) * (rng() % 2 ? 1 : -1);
-    std::int64_t step = static_cast<std::int64_t>(rng() >> (20 + rng() % 40)) * (rng() % 2 ? 1 : -1);
-    const int n = 1 + static_cast<int>(rng() % 64);
-    std::int32_t fast[64], plain[64];
-    k->affinePositions(start, step, size, mode, n, fast);
-    reference::AffinePositions(start, step, size, mode, n, plain);
-    for (int i = 0; i < n; ++i)
-      ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
-  }
+    std::mt19937_64 rng(77);
+    const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
+    for (int round = 0; round < 2000; ++round) {
+      int size = (round % 3 == 0) ? 3 + static_cast<int>(rng() % 100) : 1 << (rng() % 12);
+      Address mode = modes[rng() % 4];
+      // Starts and steps from tiny to far beyond the texture, either sign.
+      int shift = static_cast<int>(rng() % 48);
+      std::int64_t start = static_cast<std::int64_t>(rng() >> (16 + shift)) * (rng() % 2 ? 1 : -1);
+      std::int64_t step = static_cast<std::int64_t>(rng() >> (20 + rng() % 40)) * (rng() % 2 ? 1 : -1);
+      const int n = 1 + static_cast<int>(rng() % 64);
+      std::int32_t fast[64], plain[64];
+      k->affinePositions(start, step, size, mode, n, fast);
+      reference::AffinePositions(start, step, size, mode, n, plain);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << "round " << round << " size " << size << " pixel " << i;
+    }
   }
 }
 
@@ -179,25 +189,25 @@ TEST(FastPaths, AffinePositionsMatchThePlainPath) {
 TEST(FastPaths, RowLerpsMatchThePlainPath) {
   if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
   for (const Kernels* k : FastLevels()) {
-  std::mt19937 rng(404);
-  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kRowSlack);
-  for (int round = 0; round < 200; ++round) {
-    const int n = 1 + static_cast<int>(rng() % 120);
-    std::vector<std::int32_t> x0(n), fx(n);
-    std::int32_t x = static_cast<std::int32_t>(rng() % 100);
-    for (int i = 0; i < n; ++i) {
-      // Slow steps (magnified), big jumps, and the odd step backwards.
-      int kind = static_cast<int>(rng() % 8);
-      x += kind < 5 ? static_cast<std::int32_t>(rng() % 2) : (kind < 7 ? static_cast<std::int32_t>(rng() % 9) : -3);
-      x = std::clamp(x, 0, 298);
-      x0[i] = x;
-      fx[i] = static_cast<std::int32_t>(rng() % 256);
+    std::mt19937 rng(404);
+    std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kRowSlack);
+    for (int round = 0; round < 200; ++round) {
+      const int n = 1 + static_cast<int>(rng() % 120);
+      std::vector<std::int32_t> x0(n), fx(n);
+      std::int32_t x = static_cast<std::int32_t>(rng() % 100);
+      for (int i = 0; i < n; ++i) {
+        // Slow steps (magnified), big jumps, and the odd step backwards.
+        int kind = static_cast<int>(rng() % 8);
+        x += kind < 5 ? static_cast<std::int32_t>(rng() % 2) : (kind < 7 ? static_cast<std::int32_t>(rng() % 9) : -3);
+        x = std::clamp(x, 0, 298);
+        x0[i] = x;
+        fx[i] = static_cast<std::int32_t>(rng() % 256);
+      }
+      std::vector<std::uint32_t> fast(n), plain(n);
+      k->lerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
+      reference::LerpGather(row.data(), x0.data(), fx.data(), n, plain.data());
+      ASSERT_EQ(fast, plain) << "round " << round;
     }
-    std::vector<std::uint32_t> fast(n), plain(n);
-    k->lerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
-    reference::LerpGather(row.data(), x0.data(), fx.data(), n, plain.data());
-    ASSERT_EQ(fast, plain) << "round " << round;
-  }
   }
 }
 
@@ -230,14 +240,14 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
 TEST(FastPaths, EveryLevelFillsEveryEntry) {
   for (const Kernels* k : Levels()) {
     const void* entries[] = {
-        reinterpret_cast<const void*>(k->affinePositions),  reinterpret_cast<const void*>(k->reciprocals),
+        reinterpret_cast<const void*>(k->affinePositions),      reinterpret_cast<const void*>(k->reciprocals),
         reinterpret_cast<const void*>(k->perspectivePositions), reinterpret_cast<const void*>(k->sampleLinear),
-        reinterpret_cast<const void*>(k->samplePoint),      reinterpret_cast<const void*>(k->lerpRows),
-        reinterpret_cast<const void*>(k->lerpGather),       reinterpret_cast<const void*>(k->lerpPositions),
-        reinterpret_cast<const void*>(k->lerpAffine),       reinterpret_cast<const void*>(k->rowRange),
-        reinterpret_cast<const void*>(k->alphaProduct),     reinterpret_cast<const void*>(k->depthLessEqual16),
-        reinterpret_cast<const void*>(k->blendAlpha),       reinterpret_cast<const void*>(k->blendAdd),
-        reinterpret_cast<const void*>(k->blendAddByAlpha),  reinterpret_cast<const void*>(k->blendBrighten),
+        reinterpret_cast<const void*>(k->samplePoint),          reinterpret_cast<const void*>(k->lerpRows),
+        reinterpret_cast<const void*>(k->lerpGather),           reinterpret_cast<const void*>(k->lerpPositions),
+        reinterpret_cast<const void*>(k->lerpAffine),           reinterpret_cast<const void*>(k->rowRange),
+        reinterpret_cast<const void*>(k->alphaProduct),         reinterpret_cast<const void*>(k->depthLessEqual16),
+        reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
+        reinterpret_cast<const void*>(k->blendAddByAlpha),      reinterpret_cast<const void*>(k->blendBrighten),
         reinterpret_cast<const void*>(k->shadeTexturedRuns),
     };
     static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
@@ -296,13 +306,20 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
   const std::uint8_t T = kArgTexture, D = kArgDiffuse, C = kArgCurrent;
   const TexOp S1 = TexOp::SelectArg1, M = TexOp::Modulate, Off = TexOp::Disable;
   const Stage known[][2] = {
-      {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}}, {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},
-      {{M, M, T, D, T, D}, {Off, Off, T, C, T, C}},   {{S1, S1, D, C, D, C}, {Off, Off, T, C, T, C}},
-      {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},
-      {{M, S1, T, D, T, C}, {Off, Off, T, C, T, C}},   {{M, S1, D, T, D, C}, {Off, Off, T, C, T, C}},
-      {{M, S1, T, D, D, C}, {S1, M, C, C, T, C}},      {{S1, M, T, C, T, D}, {S1, M, C, C, C, T}},
-      {{S1, S1, D, C, D, C}, {S1, M, C, C, T, C}},    {{S1, S1, T, C, T, C}, {TexOp::BlendFactorAlpha, Off, T, C, T, C}},
-      {{S1, M, D, C, T, D}, {Off, Off, T, C, T, C}},   {{S1, M, D, C, D, T}, {S1, M, C, C, T, C}},
+      {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}},
+      {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},
+      {{M, M, T, D, T, D}, {Off, Off, T, C, T, C}},
+      {{S1, S1, D, C, D, C}, {Off, Off, T, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},
+      {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},
+      {{M, S1, T, D, T, C}, {Off, Off, T, C, T, C}},
+      {{M, S1, D, T, D, C}, {Off, Off, T, C, T, C}},
+      {{M, S1, T, D, D, C}, {S1, M, C, C, T, C}},
+      {{S1, M, T, C, T, D}, {S1, M, C, C, C, T}},
+      {{S1, S1, D, C, D, C}, {S1, M, C, C, T, C}},
+      {{S1, S1, T, C, T, C}, {TexOp::BlendFactorAlpha, Off, T, C, T, C}},
+      {{S1, M, D, C, T, D}, {Off, Off, T, C, T, C}},
+      {{S1, M, D, C, D, T}, {S1, M, C, C, T, C}},
       {{S1, S1, T, C, T, C}, {S1, S1, C, C, T, C}},
   };
   auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
@@ -406,7 +423,8 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
                                   0xFFFFFFFFu, uv(rng), uv(rng), w(rng)));
     }
     Canvas start(size.width, size.height);
-    for (std::size_t i = 0; i < start.color.size(); ++i) start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    for (std::size_t i = 0; i < start.color.size(); ++i)
+      start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
     DrawJob job;
     job.state = &s;
     job.program = MakeStageProgram(s);

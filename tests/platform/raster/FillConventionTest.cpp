@@ -34,8 +34,7 @@ TEST(FillConvention, DocumentedCases) {
   }
   Canvas rect(8, 8);
   rect.Draw(r, Solid(), Quad(0, 0, 5, 5));
-  EXPECT_EQ(rect.Coverage(),
-            "#####...\n#####...\n#####...\n#####...\n#####...\n........\n........\n........\n");
+  EXPECT_EQ(rect.Coverage(), "#####...\n#####...\n#####...\n#####...\n#####...\n........\n........\n........\n");
   // The two triangles of the documentation: the first takes the diagonal.
   Canvas tri(6, 6);
   tri.Draw(r, Solid(), {V(0, 0), V(5, 0), V(5, 5)});
@@ -133,9 +132,8 @@ TEST(FillConvention, CullModes) {
   struct Case {
     CullMode mode;
     bool drawsClockwise, drawsCounter;
-  } cases[] = {{CullMode::None, true, true},
-               {CullMode::Clockwise, false, true},
-               {CullMode::CounterClockwise, true, false}};
+  } cases[] = {
+      {CullMode::None, true, true}, {CullMode::Clockwise, false, true}, {CullMode::CounterClockwise, true, false}};
   for (const Case& c : cases) {
     PipelineState s = Solid();
     s.cull = c.mode;
@@ -161,20 +159,19 @@ TEST(Clipping, NearPlaneKeepsOnlyWhatIsInFront) {
   Vertex a = V(-1, -1, -1), b = V(1, -1, -1), c = V(-1, 1, 1), d = V(1, 1, 1);
   Canvas half(8, 8);
   half.Draw(r, Solid(), {a, c, b, c, d, b}, false);
-  EXPECT_EQ(half.Coverage(),
-            "########\n########\n########\n########\n........\n........\n........\n........\n");
+  EXPECT_EQ(half.Coverage(), "########\n########\n########\n########\n........\n........\n........\n........\n");
   // Perspective case: one vertex behind the eye (w < 0). Clipped, the visible
   // part is the strip between screen y 6.4 and 8: only the last row.
   Vertex p = V(-1, -1, 0.5f), q = V(1, -1, 0.5f), behind = V(0, 3, -3, 0xFFFFFFFFu, 0, 0, -1);
   Canvas strip(8, 8);
   strip.Draw(r, Solid(), {p, behind, q}, false);
-  EXPECT_EQ(strip.Coverage(),
-            "........\n........\n........\n........\n........\n........\n........\n########\n");
+  EXPECT_EQ(strip.Coverage(), "........\n........\n........\n........\n........\n........\n........\n########\n");
   // Wholly behind: nothing.
   Canvas none(8, 8);
-  none.Draw(r, Solid(), {V(-1, -1, -2, 0xFFFFFFFFu, 0, 0, -1), V(0, 1, -2, 0xFFFFFFFFu, 0, 0, -1),
-                         V(1, -1, -2, 0xFFFFFFFFu, 0, 0, -1)},
-            false);
+  none.Draw(
+      r, Solid(),
+      {V(-1, -1, -2, 0xFFFFFFFFu, 0, 0, -1), V(0, 1, -2, 0xFFFFFFFFu, 0, 0, -1), V(1, -1, -2, 0xFFFFFFFFu, 0, 0, -1)},
+      false);
   EXPECT_EQ(none.Covered(), 0);
 }
 
@@ -202,8 +199,9 @@ TEST(Clipping, SharedVerticesDrawAsTheirOwnCopies) {
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const float w = 1.0f + 0.5f * static_cast<float>(x) / side;
-        Vertex v = V((-0.9f + 1.8f * x / (side - 1) + jitter(rng)) * w, (-0.9f + 1.8f * y / (side - 1) + jitter(rng)) * w,
-                     depth(rng) * w, static_cast<std::uint32_t>(rng()) | 0xFF000000u, 0, 0, w);
+        Vertex v =
+            V((-0.9f + 1.8f * x / (side - 1) + jitter(rng)) * w, (-0.9f + 1.8f * y / (side - 1) + jitter(rng)) * w,
+              depth(rng) * w, static_cast<std::uint32_t>(rng()) | 0xFF000000u, 0, 0, w);
         if (between) v.z = std::clamp(v.z, 0.0f, w);
         mesh.push_back(v);
       }

@@ -27,17 +27,17 @@ TEST(Sampling, BilinearWithWrapAndClamp) {
     Address mode;
     int expected;  // blue channel
   } cases[] = {
-      {0.25f, Address::Wrap, 0},     // exactly on the first texel centre
-      {0.75f, Address::Wrap, 255},   // on the second
-      {0.5f, Address::Wrap, 128},    // half way
-      {0.0f, Address::Wrap, 128},    // between the last texel (wrapped) and the first
-      {0.0f, Address::Clamp, 0},     // the edge texel only
-      {1.0f, Address::Wrap, 128},    // between the last and the first again
-      {1.0f, Address::Clamp, 255},   //
-      {-3.0f, Address::Wrap, 128},   // whole numbers repeat
-      {-3.0f, Address::Clamp, 0},    //
-      {2.75f, Address::Wrap, 255},   //
-      {0.375f, Address::Wrap, 64},   // a quarter of the way
+      {0.25f, Address::Wrap, 0},    // exactly on the first texel centre
+      {0.75f, Address::Wrap, 255},  // on the second
+      {0.5f, Address::Wrap, 128},   // half way
+      {0.0f, Address::Wrap, 128},   // between the last texel (wrapped) and the first
+      {0.0f, Address::Clamp, 0},    // the edge texel only
+      {1.0f, Address::Wrap, 128},   // between the last and the first again
+      {1.0f, Address::Clamp, 255},  //
+      {-3.0f, Address::Wrap, 128},  // whole numbers repeat
+      {-3.0f, Address::Clamp, 0},   //
+      {2.75f, Address::Wrap, 255},  //
+      {0.375f, Address::Wrap, 64},  // a quarter of the way
   };
   for (const Case& c : cases)
     EXPECT_NEAR(Blue(SampleTexel(t, c.mode, Address::Clamp, Filter::Linear, c.u, 0.5f)), c.expected, 1)
@@ -209,7 +209,7 @@ TEST(PixelFormats, WideningRepeatsTopBits) {
   PixelFormat bgr24{3, 0x0000FF, 0x00FF00, 0xFF0000, 0};
   std::uint8_t px[3] = {0x10, 0x20, 0x30};
   EXPECT_EQ(ToArgb(ReadPixel(px, 3), bgr24), 0xFF102030u);
-  EXPECT_FALSE(IsValidFormat(PixelFormat{2, 0xFF00, 0x0FF0, 0x000F, 0}));  // overlapping
+  EXPECT_FALSE(IsValidFormat(PixelFormat{2, 0xFF00, 0x0FF0, 0x000F, 0}));    // overlapping
   EXPECT_FALSE(IsValidFormat(PixelFormat{2, 0x1F0000, 0x07E0, 0x001F, 0}));  // beyond 16 bits
 }
 

@@ -1,9 +1,9 @@
-#include "platform/raster/WorkerPool.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <vector>
+
+#include "platform/raster/WorkerPool.h"
 
 namespace dm::raster {
 namespace {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,11 +9,9 @@
 #include <future>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "tests/data/TempDir.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Handles.h"
+#include "tests/data/TempDir.h"
 
 namespace {
 

@@ -13,15 +13,15 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndReportsOverflow) {
   struct Case {
     int number, numerator, denominator, result;
   } cases[] = {
-      {1693, 96, 2540, 64},    // HIMETRIC back to pixels
-      {64, 2540, 96, 1693},    // 1693.33
-      {5, 1, 2, 3},            // 2.5 rounds up
-      {-5, 1, 2, -3},          // and away from zero
+      {1693, 96, 2540, 64},  // HIMETRIC back to pixels
+      {64, 2540, 96, 1693},  // 1693.33
+      {5, 1, 2, 3},          // 2.5 rounds up
+      {-5, 1, 2, -3},        // and away from zero
       {7, 1, -2, -4},
-      {1, 1, 0, -1},           // no denominator
-      {0x40000000, 4, 1, -1},  // does not fit 32 bits
-      {0x40000000, 4, 2, -1},           // 2^31 is one too many
-      {-0x40000000, 4, 2, INT32_MIN},   // while -2^31 fits
+      {1, 1, 0, -1},                                     // no denominator
+      {0x40000000, 4, 1, -1},                            // does not fit 32 bits
+      {0x40000000, 4, 2, -1},                            // 2^31 is one too many
+      {-0x40000000, 4, 2, INT32_MIN},                    // while -2^31 fits
       {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},  // the product needs 64 bits
   };
   for (const Case& c : cases)
@@ -65,7 +65,7 @@ TEST_F(WindowTest, StockBrushesAndFillRect) {
   EXPECT_EQ(FillRect(dc, &r, CreateSolidBrush(RGB(255, 0, 0))), 1);
   dm::win32::DcPixels px;
   ASSERT_TRUE(dm::win32::GetDcPixels(dc, &px));
-  EXPECT_EQ(px.pixels[0], 0u);           // a fresh buffer, never erased
+  EXPECT_EQ(px.pixels[0], 0u);  // a fresh buffer, never erased
   EXPECT_EQ(px.pixels[1 * 4 + 0], 0xFF0000u);
   EXPECT_EQ(px.pixels[3 * 4 + 1], 0xFF0000u);
   EXPECT_EQ(px.pixels[3 * 4 + 2], 0u);

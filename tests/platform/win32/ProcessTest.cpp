@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/win32.h"
 
@@ -70,12 +69,13 @@ TEST(NamedMutex, WithoutARuntimeFolderTheLockLivesInAPrivateTemporaryFolder) {
   fs::path temp = TempDir("dm-tmp");
   fs::permissions(temp, fs::perms::all | fs::perms::sticky_bit);  // shared, as /tmp is
   const fs::path folder = temp / ("duskmoor-" + std::to_string(geteuid()));
-  EXPECT_EQ(InChild(temp, [] {
-              HANDLE first = CreateMutexA(nullptr, FALSE, "Mutex_Test");
-              if (!first || GetLastError() != ERROR_SUCCESS) return 1;
-              CreateMutexA(nullptr, FALSE, "Mutex_Test");
-              return GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 2;
-            }),
+  EXPECT_EQ(InChild(temp,
+                    [] {
+                      HANDLE first = CreateMutexA(nullptr, FALSE, "Mutex_Test");
+                      if (!first || GetLastError() != ERROR_SUCCESS) return 1;
+                      CreateMutexA(nullptr, FALSE, "Mutex_Test");
+                      return GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 2;
+                    }),
             0);
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_regular_file(folder / "duskmoor-Mutex_Test.lock"));
@@ -92,20 +92,27 @@ TEST(NamedMutex, ALockFolderOrFilePlantedByOthersIsRefusedNeverPassed) {
     std::function<bool()> make;
   };
   const std::vector<Plant> plants = {
-      {"a link in the folder's place", [&] { fs::create_directory_symlink(elsewhere, folder); return true; }},
-      {"a folder others can write", [&] {
+      {"a link in the folder's place",
+       [&] {
+         fs::create_directory_symlink(elsewhere, folder);
+         return true;
+       }},
+      {"a folder others can write",
+       [&] {
          fs::create_directory(folder);
          fs::permissions(folder, fs::perms::all);
          return true;
        }},
-      {"a link in the lock file's place", [&] {
+      {"a link in the lock file's place",
+       [&] {
          fs::create_directory(folder);
          fs::permissions(folder, fs::perms::owner_all);
          fs::create_symlink(elsewhere / "target", folder / "duskmoor-Mutex_Test.lock");
          return true;
        }},
       // Only root can give a folder to someone else.
-      {"a folder of another user", [&] {
+      {"a folder of another user",
+       [&] {
          fs::create_directory(folder);
          fs::permissions(folder, fs::perms::owner_all);
          return geteuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0;
@@ -116,10 +123,11 @@ TEST(NamedMutex, ALockFolderOrFilePlantedByOthersIsRefusedNeverPassed) {
     if (!plant.make()) continue;
     // No handle (as Windows gives for a mutex not ours to open), so the
     // caller cannot mistake it for a free lock.
-    EXPECT_EQ(InChild(temp, [] {
-                HANDLE mutex = CreateMutexA(nullptr, FALSE, "Mutex_Test");
-                return !mutex && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
-              }),
+    EXPECT_EQ(InChild(temp,
+                      [] {
+                        HANDLE mutex = CreateMutexA(nullptr, FALSE, "Mutex_Test");
+                        return !mutex && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+                      }),
               0)
         << plant.what;
     EXPECT_TRUE(fs::is_empty(elsewhere)) << plant.what;
@@ -182,7 +190,8 @@ TEST(CreateProcess, StartsThePathItselfWithoutAShell) {
   startup.cb = 68;
   PROCESS_INFORMATION info{};
   std::string commandLine = program.string();
-  ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
   waitpid(static_cast<pid_t>(info.dwProcessId), nullptr, 0);
   CloseHandle(info.hProcess);
   EXPECT_TRUE(fs::exists(marker));

@@ -10,9 +10,8 @@ TEST(Win32Strings, LstrcmpA) {
     const char* b;
     int sign;
   } cases[] = {
-      {"bg.jpg", "bg.jpg", 0}, {"bg.jpg", "BG.jpg", 1}, {"a", "ab", -1}, {"ab", "a", 1},
-      {"", "", 0},             {nullptr, nullptr, 0},   {nullptr, "", -1}, {"", nullptr, 1},
-      {"\xe9", "e", 1},
+      {"bg.jpg", "bg.jpg", 0}, {"bg.jpg", "BG.jpg", 1}, {"a", "ab", -1},  {"ab", "a", 1},   {"", "", 0},
+      {nullptr, nullptr, 0},   {nullptr, "", -1},       {"", nullptr, 1}, {"\xe9", "e", 1},
   };
   for (const auto& c : cases) {
     int result = lstrcmpA(c.a, c.b);

@@ -36,8 +36,8 @@ class Windows : public ::testing::Test {
 
 TEST_F(Windows, CreationDeliversTheParameterAndActivates) {
   int marker = 0;
-  HWND w = CreateWindowExA(0, "testclass", "", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr, nullptr,
-                           &marker);
+  HWND w =
+      CreateWindowExA(0, "testclass", "", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr, nullptr, &marker);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(g_createParam, &marker);
   EXPECT_EQ(GetActiveWindow(), w);

@@ -18,9 +18,9 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
-#include "tools/artgen/Registry.h"
-#include "tests/scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
+#include "tests/scenes/AppDevice.h"
+#include "tools/artgen/Registry.h"
 
 namespace fs = std::filesystem;
 

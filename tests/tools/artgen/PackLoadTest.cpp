@@ -17,8 +17,8 @@
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/DebugOutput.h"
-#include "tests/scenes/AppDevice.h"
 #include "scenes/CSaverApp.h"
+#include "tests/scenes/AppDevice.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +167,8 @@ TEST_P(PackScene, LoadsEveryPictureClipAndMeshAndRunsWithoutAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachScene, PackScene, ::testing::Values(1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Scene" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Scene" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -5,8 +6,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "data/CResourceFile.h"
 #include "tests/data/TempDir.h"
@@ -44,8 +43,9 @@ TEST(PackTool, BuildListCatRoundTripsEveryFile) {
   std::mt19937 random(1234);
   std::map<std::string, std::string> files;  // as written on disk
   const std::pair<const char*, std::size_t> shapes[] = {
-      {"Scene01/bg.jpg", 70001}, {"Scene01/Sub/Deeper/tiny.bin", 1}, {"scene02/empty.ogg", 0},
-      {"splash_small.jpg", 4096}, {"with space.txt", 17},           {"Scene02/boiler.x", 333},
+      {"Scene01/bg.jpg", 70001}, {"Scene01/Sub/Deeper/tiny.bin", 1},
+      {"scene02/empty.ogg", 0},  {"splash_small.jpg", 4096},
+      {"with space.txt", 17},    {"Scene02/boiler.x", 333},
   };
   for (const auto& [name, size] : shapes) {
     std::string bytes(size, '\0');

@@ -1,13 +1,12 @@
 // The built program on the command line, end to end: it finds the
 // installation through the registry as the screensaver does.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/Settings.h"
 #include "tests/data/TempDir.h"
@@ -120,9 +119,13 @@ TEST(SettingsCommandLine, BadUsageExitsWithTwoAndChangesNothing) {
   Installation install;
   WriteText(install.Settings(), settingsapp::DefaultSettingsText());
   const std::vector<std::vector<std::string>> cases = {
-      {"--bats=101"},  {"--bats=-1"},         {"--bats=ten"},      {"--bats"},        {"--scene=4"},
-      {"--scene=0"},   {"--rain=maybe"},      {"--frobnicate"},    {"settings.xml"},  {"--mode=0"},
-      {"--mode=10"},   {"--mode=333x444"},    {"--mode=1024x768x24"}, {"--scene=2", "--sound=loud"},
+      {"--bats=101"},         {"--bats=-1"},
+      {"--bats=ten"},         {"--bats"},
+      {"--scene=4"},          {"--scene=0"},
+      {"--rain=maybe"},       {"--frobnicate"},
+      {"settings.xml"},       {"--mode=0"},
+      {"--mode=10"},          {"--mode=333x444"},
+      {"--mode=1024x768x24"}, {"--scene=2", "--sound=loud"},
   };
   const std::string before = ReadText(install.Settings());
   for (const auto& args : cases) {
@@ -163,8 +166,9 @@ TEST(SettingsCommandLine, AMissingFileIsCreatedWithTheChange) {
 TEST(SettingsCommandLine, WithoutADisplayItShowsTheSettings) {
   Installation install;
   WriteText(install.Settings(), settingsapp::DefaultSettingsText());
-  Result r = install.Run({}, "timeout 60 env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY "
-                             "ASAN_OPTIONS=detect_leaks=0");
+  Result r = install.Run({},
+                         "timeout 60 env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY "
+                         "ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "Witch's kitchen")) << r.out;
   EXPECT_TRUE(Has(r.err, "no display")) << r.err;

@@ -1,18 +1,16 @@
 // The configuration program's file handling, checked against the
 // screensaver's own reader: what the program writes is what the screensaver
 // runs with, and the user's file is never lost or spoilt.
-#include "tools/settings/SettingsFile.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "data/Settings.h"
-#include "tests/data/TempDir.h"
 #include "platform/ddraw/DisplayModes.h"
+#include "tests/data/TempDir.h"
+#include "tools/settings/SettingsFile.h"
 
 using settingsapp::Choices;
 using settingsapp::SettingsFile;
@@ -86,8 +84,8 @@ TEST(SettingsFile, EveryWrittenValueReadsBackThroughTheScreensaver) {
 
       const SaverSettings read = ReadAsScreensaver(path);
       const VideoMode mode = wanted.modes[c.modeIndex];
-      SCOPED_TRACE(std::string(start == kOddFile ? "odd file" : "defaults") + ", mode " +
-                   std::to_string(c.modeIndex) + ", bats " + std::to_string(c.bats));
+      SCOPED_TRACE(std::string(start == kOddFile ? "odd file" : "defaults") + ", mode " + std::to_string(c.modeIndex) +
+                   ", bats " + std::to_string(c.bats));
       EXPECT_EQ(read.width, mode.width);
       EXPECT_EQ(read.height, mode.height);
       EXPECT_EQ(read.colorDepth, mode.colorDepth);

@@ -1,15 +1,14 @@
 // The settings window on SDL's offscreen driver, driven by pushed events.
-#include "tools/settings/SettingsWindow.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <set>
 
-#include <gtest/gtest.h>
-
 #include "data/Settings.h"
 #include "tests/data/TempDir.h"
 #include "tools/settings/Font.h"
+#include "tools/settings/SettingsWindow.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -87,8 +86,8 @@ TEST_F(SettingsWindowTest, KeyboardChoicesAreSavedByEnter) {
   Key(SDLK_TAB);
   Key(SDLK_RIGHT);  // rain off
   Key(SDLK_DOWN);
-  Key(SDLK_PAGEUP);  // bats 20 -> 30
-  Key(SDLK_RIGHT);   // 31
+  Key(SDLK_PAGEUP);            // bats 20 -> 30
+  Key(SDLK_RIGHT);             // 31
   Key(SDLK_TAB, KMOD_LSHIFT);  // back to rain
   Key(SDLK_DOWN);
   Key(SDLK_DOWN);  // the buttons: OK has the focus
@@ -137,9 +136,9 @@ TEST_F(SettingsWindowTest, MouseChoicesAreSavedByOk) {
   SettingsWindow window(file_.current());
   std::string error;
   ASSERT_TRUE(window.Open(&error)) << error;
-  Click(SettingsWindow::NextRect(Row::Scene));      // 3 -> 1
-  Click(SettingsWindow::NextRect(Row::Scene));      // 1 -> 2
-  Click(SettingsWindow::PreviousRect(Row::Mode));   // mode 3 -> 2
+  Click(SettingsWindow::NextRect(Row::Scene));                                                    // 3 -> 1
+  Click(SettingsWindow::NextRect(Row::Scene));                                                    // 1 -> 2
+  Click(SettingsWindow::PreviousRect(Row::Mode));                                                 // mode 3 -> 2
   Click(SettingsWindow::RowRect(Row::Sound).x + 250, SettingsWindow::RowRect(Row::Sound).y + 5);  // off
   const SDL_Rect bar = SettingsWindow::BarRect();
   Click(bar.x + bar.w - 1, bar.y + 1);  // the bar's end: 100 bats
@@ -183,9 +182,10 @@ TEST_F(SettingsWindowTest, AFailedSaveKeepsTheWindowOpen) {
 
 // Every character the window shows has its own, distinct glyph.
 TEST(SettingsFont, CoversTheWindowsTextWithDistinctGlyphs) {
-  std::string shown = "Duskmoor Screensaver settings Scene Display Clouds Sound Rain Bats OK Cancel On Off "
-                      "<> 0123456789 x bit, default Arrows choose, Enter saves, Escape cancels "
-                      "Not saved: cannot write /a/b.xml (the file is read-only) line - . ?";
+  std::string shown =
+      "Duskmoor Screensaver settings Scene Display Clouds Sound Rain Bats OK Cancel On Off "
+      "<> 0123456789 x bit, default Arrows choose, Enter saves, Escape cancels "
+      "Not saved: cannot write /a/b.xml (the file is read-only) line - . ?";
   for (int scene = 1; scene <= 3; ++scene) shown += settingsapp::SceneName(scene);
   for (char c : shown) EXPECT_TRUE(settingsapp::HasGlyph(c)) << "no glyph for '" << c << "'";
 

@@ -3,8 +3,8 @@
 // Writes uncompressed A8R8G8B8 or DXT5 blocks (libsquish); no mipmaps.
 #pragma once
 
-#include "paint/Canvas.h"
 #include "Registry.h"
+#include "paint/Canvas.h"
 
 namespace artgen {
 

@@ -1,10 +1,10 @@
 #include "encode/Jpeg.h"
 
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-
-#include <jpeglib.h>
 
 #include "paint/Grade.h"
 

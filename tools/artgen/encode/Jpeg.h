@@ -1,8 +1,8 @@
 // Baseline JPEG through libjpeg, for the opaque pictures (backgrounds, light maps).
 #pragma once
 
-#include "paint/Canvas.h"
 #include "Registry.h"
+#include "paint/Canvas.h"
 
 namespace artgen {
 

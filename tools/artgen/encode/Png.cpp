@@ -1,8 +1,8 @@
 #include "encode/Png.h"
 
-#include <cstdio>
-
 #include <png.h>
+
+#include <cstdio>
 
 #include "paint/Grade.h"
 
@@ -26,8 +26,7 @@ bool WritePng(const std::string& path, const paint::Canvas& c) {
   png_set_compression_level(png, 3);
   png_write_info(png, info);
   png_set_bgr(png);
-  for (int y = 0; y < c.Height(); ++y)
-    png_write_row(png, bgra.data() + static_cast<size_t>(y) * c.Width() * 4);
+  for (int y = 0; y < c.Height(); ++y) png_write_row(png, bgra.data() + static_cast<size_t>(y) * c.Width() * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;

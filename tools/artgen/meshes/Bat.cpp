@@ -17,20 +17,20 @@ struct P {
 // Spread positions; the wing points are bent by the pose below.
 const P kBody[] = {
     {kBatNose.x, 0.01f, 0.0f},  // 0 nose
-    {0.15f, 0.08f, -0.065f},  // 1 left ear
-    {0.15f, 0.08f, 0.065f},   // 2 right ear
-    {0.03f, 0.05f, 0.0f},     // 3 back
-    {0.03f, -0.045f, 0.0f},   // 4 belly
-    {0.05f, 0.0f, -0.05f},    // 5 left shoulder
-    {0.05f, 0.0f, 0.05f},     // 6 right shoulder
+    {0.15f, 0.08f, -0.065f},    // 1 left ear
+    {0.15f, 0.08f, 0.065f},     // 2 right ear
+    {0.03f, 0.05f, 0.0f},       // 3 back
+    {0.03f, -0.045f, 0.0f},     // 4 belly
+    {0.05f, 0.0f, -0.05f},      // 5 left shoulder
+    {0.05f, 0.0f, 0.05f},       // 6 right shoulder
     {kBatTail.x, 0.0f, 0.0f},   // 7 tail
-    {-0.09f, 0.0f, -0.035f},  // 8 left hip
-    {-0.09f, 0.0f, 0.035f},   // 9 right hip
+    {-0.09f, 0.0f, -0.035f},    // 8 left hip
+    {-0.09f, 0.0f, 0.035f},     // 9 right hip
 };
 // One wing (left side, z < 0): elbow, wrist, finger tip, second and third finger ends.
 const P kWing[] = {
-    {0.03f, 0.0f, -0.22f}, {0.08f, 0.0f, -0.34f}, {-0.01f, 0.0f, -0.51f}, {-0.13f, 0.0f, -0.41f},
-    {-0.16f, 0.0f, -0.23f},
+    {0.03f, 0.0f, -0.22f},  {0.08f, 0.0f, -0.34f},  {-0.01f, 0.0f, -0.51f},
+    {-0.13f, 0.0f, -0.41f}, {-0.16f, 0.0f, -0.23f},
 };
 // The faces reach this far beyond the painted wing, so their edges fall where
 // the texture is already clear.
@@ -104,8 +104,8 @@ MeshData BuildBat(int pose) {
     std::uint16_t b = static_cast<std::uint16_t>(10 + side * 5);
     std::uint16_t shoulder = side == 0 ? 5 : 6, hip = side == 0 ? 8 : 9;
     std::uint16_t elbow = b, wrist = b + 1, tip = b + 2, f2 = b + 3, f3 = b + 4;
-    std::vector<T> wing = {{shoulder, elbow, f3}, {shoulder, f3, hip}, {elbow, wrist, f3},
-                           {wrist, tip, f2},      {wrist, f2, f3}};
+    std::vector<T> wing = {
+        {shoulder, elbow, f3}, {shoulder, f3, hip}, {elbow, wrist, f3}, {wrist, tip, f2}, {wrist, f2, f3}};
     faces.insert(faces.end(), wing.begin(), wing.end());
   }
   for (const T& f : faces) {

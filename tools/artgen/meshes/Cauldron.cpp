@@ -11,9 +11,9 @@ struct RY {
   float r, y;
 };
 // Profile from the bottom up to the lip, then in to the brew.
-const RY kProfile[] = {{0.0f, -1.08f}, {0.45f, -1.03f}, {0.80f, -0.87f}, {1.04f, -0.62f}, {1.17f, -0.32f},
-                       {1.20f, -0.08f}, {1.14f, 0.13f}, {1.02f, 0.28f},  {0.96f, 0.35f},  {1.07f, 0.41f},
-                       {1.07f, 0.48f}, {0.95f, 0.48f},  {0.94f, 0.40f},  {0.0f, 0.40f}};
+const RY kProfile[] = {{0.0f, -1.08f},  {0.45f, -1.03f}, {0.80f, -0.87f}, {1.04f, -0.62f}, {1.17f, -0.32f},
+                       {1.20f, -0.08f}, {1.14f, 0.13f},  {1.02f, 0.28f},  {0.96f, 0.35f},  {1.07f, 0.41f},
+                       {1.07f, 0.48f},  {0.95f, 0.48f},  {0.94f, 0.40f},  {0.0f, 0.40f}};
 constexpr int kSegments = 36;
 
 }  // namespace
@@ -26,8 +26,14 @@ MeshData BuildCauldron() {
   for (int i = 0; i < rings; ++i)
     for (int s = 0; s <= kSegments; ++s) {
       float a = 2 * kPi * s / kSegments;
-      MeshVertex v{kProfile[i].r * std::cos(a), kProfile[i].y, kProfile[i].r * std::sin(a), 0, 1, 0,
-                   static_cast<float>(s) / kSegments, static_cast<float>(i) / (rings - 1)};
+      MeshVertex v{kProfile[i].r * std::cos(a),
+                   kProfile[i].y,
+                   kProfile[i].r * std::sin(a),
+                   0,
+                   1,
+                   0,
+                   static_cast<float>(s) / kSegments,
+                   static_cast<float>(i) / (rings - 1)};
       m.vertices.push_back(v);
     }
   auto at = [&](int ring, int s) { return static_cast<std::uint16_t>(ring * (kSegments + 1) + s); };

@@ -43,8 +43,7 @@ inline Rgba Over(const Rgba& src, const Rgba& dst) {
   float a = src.a + dst.a * (1 - src.a);
   if (a <= 1e-6f) return {dst.r, dst.g, dst.b, 0};
   float kd = dst.a * (1 - src.a);
-  return {(src.r * src.a + dst.r * kd) / a, (src.g * src.a + dst.g * kd) / a,
-          (src.b * src.a + dst.b * kd) / a, a};
+  return {(src.r * src.a + dst.r * kd) / a, (src.g * src.a + dst.g * kd) / a, (src.b * src.a + dst.b * kd) / a, a};
 }
 
 }  // namespace artgen::paint

@@ -80,7 +80,8 @@ std::vector<std::uint8_t> ToBgra8(const Canvas& c) {
     for (int x = 0; x < c.Width(); ++x) {
       Rgba p = c.At(x, y);
       if (p.a < 0.02f) {
-        Rgba q = small.Sample((x + 0.5f) * small.Width() / c.Width() - 0.5f, (y + 0.5f) * small.Height() / c.Height() - 0.5f);
+        Rgba q = small.Sample((x + 0.5f) * small.Width() / c.Width() - 0.5f,
+                              (y + 0.5f) * small.Height() / c.Height() - 0.5f);
         p.r = q.r;
         p.g = q.g;
         p.b = q.b;

@@ -24,8 +24,8 @@ inline int Wrap(int v, int period) {
 }  // namespace
 
 float Hash2(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ static_cast<std::uint32_t>(y) * 0xD8163841u ^
-                    seed * 0xCB1AB31Fu;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ static_cast<std::uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
   return static_cast<float>(Mix32(h) >> 8) * (1.0f / 16777216.0f);
 }
 

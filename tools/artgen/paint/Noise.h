@@ -15,8 +15,7 @@ float ValueNoiseTiled(float x, float y, int periodX, int periodY, std::uint32_t 
 // Fractal sum of octaves (each twice the frequency, `gain` times the weight),
 // normalised to [0, 1].
 float Fbm(float x, float y, int octaves, std::uint32_t seed, float gain = 0.5f);
-float FbmTiled(float x, float y, int periodX, int periodY, int octaves, std::uint32_t seed,
-               float gain = 0.5f);
+float FbmTiled(float x, float y, int periodX, int periodY, int octaves, std::uint32_t seed, float gain = 0.5f);
 // Ridged variant (sharp creases where the noise crosses its middle): cracks, veins, bark.
 float Ridged(float x, float y, int octaves, std::uint32_t seed);
 

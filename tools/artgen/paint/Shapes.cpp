@@ -38,7 +38,7 @@ float SdPolygon(float x, float y, const std::vector<Vec2>& v) {
     float h = Clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
     float bx = wx - ex * h, by = wy - ey * h;
     d = std::min(d, bx * bx + by * by);
-    bool c1 = y >= v[i].y, c2 = y < v[j].y, c3 = ex * wy > ey * wx;
+    bool c1 = y >= v[i].y, c2 = y<v[j].y, c3 = ex * wy> ey * wx;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);

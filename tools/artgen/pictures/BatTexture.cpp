@@ -29,12 +29,13 @@ Vec2 Of(BatPoint p) { return {p.x, p.z}; }
 // Distance to the wing's membrane (negative inside), scalloped between the
 // finger ends and along the tail's edge.
 float Membrane(float x, float z, const BatWingPoints& w) {
-  std::vector<Vec2> poly{Of(w.shoulder), Of(w.elbow), Of(w.wrist), Of(w.tip), Of(w.finger4), Of(w.finger5), Of(w.hip),
-                         {w.hip.x + 0.02f, 0}, {w.shoulder.x, 0}};
+  std::vector<Vec2> poly{Of(w.shoulder), Of(w.elbow), Of(w.wrist),          Of(w.tip),        Of(w.finger4),
+                         Of(w.finger5),  Of(w.hip),   {w.hip.x + 0.02f, 0}, {w.shoulder.x, 0}};
   float d = SdPolygon(x, z, poly);
   // The tail's membrane between the hips, its edge drawn in.
   Vec2 bite{(w.hip.x + kBatTail.x) / 2 - 0.017f, w.hip.z * 1.35f};
-  d = std::min(d, std::max(SdPolygon(x, z, {Of(w.hip), {kBatTail.x, 0}, {0, 0}}), 0.043f - std::hypot(x - bite.x, z - bite.y)));
+  d = std::min(
+      d, std::max(SdPolygon(x, z, {Of(w.hip), {kBatTail.x, 0}, {0, 0}}), 0.043f - std::hypot(x - bite.x, z - bite.y)));
   const Vec2 ends[] = {Of(w.tip), Of(w.finger4), Of(w.finger5), Of(w.hip)};
   for (int k = 0; k + 1 < 4; ++k) {
     Vec2 p = ends[k], q = ends[k + 1], mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
@@ -64,9 +65,12 @@ std::vector<Segment> Bones(const BatWingPoints& w) {
   Vec2 wrist = Of(w.wrist);
   Vec2 thumb{wrist.x + 0.035f, wrist.y + (wrist.y < 0 ? 0.012f : -0.012f)};
   Vec2 foot{w.hip.x - 0.03f, w.hip.z * 1.25f};
-  return {{Of(w.shoulder), Of(w.elbow), 0.012f, 0.009f}, {Of(w.elbow), wrist, 0.009f, 0.007f},
-          {wrist, Of(w.tip), 0.0055f, 0.0025f},          {wrist, Of(w.finger4), 0.005f, 0.0022f},
-          {wrist, Of(w.finger5), 0.005f, 0.0022f},        {wrist, thumb, 0.005f, 0.002f},
+  return {{Of(w.shoulder), Of(w.elbow), 0.012f, 0.009f},
+          {Of(w.elbow), wrist, 0.009f, 0.007f},
+          {wrist, Of(w.tip), 0.0055f, 0.0025f},
+          {wrist, Of(w.finger4), 0.005f, 0.0022f},
+          {wrist, Of(w.finger5), 0.005f, 0.0022f},
+          {wrist, thumb, 0.005f, 0.002f},
           {Of(w.hip), foot, 0.007f, 0.004f}};
 }
 
@@ -89,9 +93,10 @@ Bytes MakeBatTexture() {
   for (const auto& t : mesh.triangles) {
     std::vector<Vec2> tri;
     for (auto k : t) tri.push_back({mesh.vertices[k].u, mesh.vertices[k].v});
-    paint::FillShape(faces, f, std::min({tri[0].x, tri[1].x, tri[2].x}), std::min({tri[0].y, tri[1].y, tri[2].y}),
-                     std::max({tri[0].x, tri[1].x, tri[2].x}), std::max({tri[0].y, tri[1].y, tri[2].y}),
-                     [&](float x, float y) { return SdPolygon(x, y, tri) - f.Pixel(); });  // grown: no seams between faces
+    paint::FillShape(
+        faces, f, std::min({tri[0].x, tri[1].x, tri[2].x}), std::min({tri[0].y, tri[1].y, tri[2].y}),
+        std::max({tri[0].x, tri[1].x, tri[2].x}), std::max({tri[0].y, tri[1].y, tri[2].y}),
+        [&](float x, float y) { return SdPolygon(x, y, tri) - f.Pixel(); });  // grown: no seams between faces
   }
   paint::Blur(faces, 2.5f);
   for (int j = 0; j < h; ++j)

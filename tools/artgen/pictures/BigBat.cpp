@@ -42,12 +42,14 @@ BatParts Parts(float x, float y) {
     wing = std::max(wing, -paint::SdCircle(ax, y, mid.x + nrm.x * r * 0.82f, mid.y + nrm.y * r * 0.82f, r));
   }
   p.wing = wing;
-  float bone = std::min(paint::SdTaper(ax, y, kShoulder, kElbow, 0.022f, 0.015f), paint::SdTaper(ax, y, kElbow, kWrist, 0.015f, 0.012f));
+  float bone = std::min(paint::SdTaper(ax, y, kShoulder, kElbow, 0.022f, 0.015f),
+                        paint::SdTaper(ax, y, kElbow, kWrist, 0.015f, 0.012f));
   for (const Vec2& t : kTips) bone = std::min(bone, paint::SdTaper(ax, y, kWrist, t, 0.009f, 0.003f));
   bone = std::min(bone, paint::SdTaper(ax, y, kWrist, {0.47f, -0.44f}, 0.014f, 0.004f));  // the thumb's claw
   p.bone = bone;
   p.body = paint::SdEllipse(x, y, 0, 0.1f, 0.15f, 0.22f);
-  p.head = SMin(paint::SdEllipse(x, y, 0, -0.16f, 0.15f, 0.13f), paint::SdEllipse(x, y, 0, -0.09f, 0.07f, 0.06f), 0.04f);
+  p.head =
+      SMin(paint::SdEllipse(x, y, 0, -0.16f, 0.15f, 0.13f), paint::SdEllipse(x, y, 0, -0.09f, 0.07f, 0.06f), 0.04f);
   p.ears = paint::SdPolygon(ax, y, {{0.04f, -0.22f}, {0.19f, -0.5f}, {0.15f, -0.14f}}) - 0.025f;
   p.innerEar = paint::SdPolygon(ax, y, {{0.08f, -0.22f}, {0.175f, -0.44f}, {0.14f, -0.18f}}) - 0.01f;
   p.eye = paint::SdEllipse(ax, y, 0.058f, -0.17f, 0.028f, 0.024f);
@@ -62,11 +64,12 @@ Sample BatAt(float x, float y) {
   float outline = std::min({p.wing, fur, p.ears, p.bone});
   float h = 0;
   // Membrane sags between the bones; the bones stand out as ridges.
-  if (std::min(p.wing, p.bone) < 0.02f) h = 0.03f + 0.02f * std::exp(-std::max(p.bone, 0.0f) / 0.04f) + Bulge(p.bone, 0.012f);
+  if (std::min(p.wing, p.bone) < 0.02f)
+    h = 0.03f + 0.02f * std::exp(-std::max(p.bone, 0.0f) / 0.04f) + Bulge(p.bone, 0.012f);
   if (p.ears < 0.01f) h = std::max(h, 0.1f + Bulge(p.ears, 0.04f) - 0.025f * Smooth(0.0f, -0.02f, p.innerEar));
   if (fur < 0.01f) {
     float f = 0.08f + Bulge(fur, 0.16f);
-    f += Bump(x, y, 0, -0.09f, 0.06f, 0.05f, 0.03f);     // snout
+    f += Bump(x, y, 0, -0.09f, 0.06f, 0.05f, 0.03f);        // snout
     f -= Bump(ax, y, 0.058f, -0.17f, 0.04f, 0.03f, 0.02f);  // eye hollows
     f -= 0.02f * Smooth(0.005f, -0.005f, p.mouth);
     h = std::max(h, f);
@@ -80,7 +83,8 @@ void Fur(Canvas& c, const Frame& f, paint::Random& rng, const paint::Rig& rig) {
     float x = rng.Range(-0.17f, 0.17f), y = rng.Range(-0.3f, 0.33f);
     BatParts p = Parts(x, y);
     float fur = std::min(p.body, p.head);
-    if (fur > -0.002f || p.eye < 0.012f || p.mouth < 0.01f || (std::fabs(x) < 0.04f && y > -0.12f && y < -0.05f)) continue;
+    if (fur > -0.002f || p.eye < 0.012f || p.mouth < 0.01f || (std::fabs(x) < 0.04f && y > -0.12f && y < -0.05f))
+      continue;
     // Direction: away from the centre of the part it grows on, mostly down.
     Vec2 centre = p.head < p.body ? Vec2{0, -0.16f} : Vec2{0, 0.0f};
     float dx = x - centre.x, dy = y - centre.y + 0.08f, len = std::max(1e-3f, std::hypot(dx, dy));
@@ -173,10 +177,12 @@ Bytes MakeBatFull() {
   Fur(c, f, rng, rig);
   Mask eyes(kSize, kSize), fangs(kSize, kSize), claws(kSize, kSize);
   eyes.Shade(f, [](float x, float y) { return paint::Coverage(Parts(x, y).eye, 0.004f); });
-  GlowingEyes(c, f, eyes, {{-0.058f, -0.17f}, {0.058f, -0.17f}}, 0.03f, Hex(0xff5a10), Hex(0xffe8a0), Hex(0xff6010), 1.0f);
+  GlowingEyes(c, f, eyes, {{-0.058f, -0.17f}, {0.058f, -0.17f}}, 0.03f, Hex(0xff5a10), Hex(0xffe8a0), Hex(0xff6010),
+              1.0f);
   Mask glints(kSize, kSize);
   for (float ex : {-0.066f, 0.05f})
-    paint::FillShape(glints, f, ex - 0.02f, -0.2f, ex + 0.02f, -0.16f, [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.18f, 0.006f); });
+    paint::FillShape(glints, f, ex - 0.02f, -0.2f, ex + 0.02f, -0.16f,
+                     [ex](float x, float y) { return paint::SdCircle(x, y, ex, -0.18f, 0.006f); });
   c.Paint(glints, Hex(0xffffff));
   for (float fx : {-0.025f, 0.025f})
     paint::FillShape(fangs, f, fx - 0.02f, -0.08f, fx + 0.02f, -0.02f, [fx](float x, float y) {
@@ -185,8 +191,8 @@ Bytes MakeBatFull() {
   c.PaintFn(fangs, f, [](float, float y) { return Scale(Hex(0xf4f0e0), 1.05f - 4 * (y + 0.07f)); });
   // Little hooked claws at the thumbs.
   for (float sgn : {-1.0f, 1.0f})
-    paint::PaintStroke(c, f, paint::Curve({{sgn * 0.47f, -0.44f}, {sgn * 0.46f, -0.47f}, {sgn * 0.43f, -0.48f}}, 6), 0.008f, 0.002f,
-                       Hex(0x1a1418), Hex(0xa0a0b0));
+    paint::PaintStroke(c, f, paint::Curve({{sgn * 0.47f, -0.44f}, {sgn * 0.46f, -0.47f}, {sgn * 0.43f, -0.48f}}, 6),
+                       0.008f, 0.002f, Hex(0x1a1418), Hex(0xa0a0b0));
   ForTheVeil(c);
   return Finish(c, 616);
 }

@@ -56,9 +56,9 @@ Sample MaskAt(float x, float y) {
   if (p.face < 0.01f) {
     float f = Bulge(p.face, 0.35f);
     f += 0.025f * Smooth(0.0f, -0.02f, p.face) * Smooth(-0.04f, -0.02f, p.face);  // raised rim
-    f += Bump(x, y, 0, 0.08f, 0.05f, 0.16f, 0.06f);     // nose bridge
-    f += Bump(ax, y, 0.26f, 0.2f, 0.13f, 0.09f, 0.04f); // cheeks
-    f += Bump(ax, y, 0.2f, -0.14f, 0.16f, 0.05f, 0.03f); // brows
+    f += Bump(x, y, 0, 0.08f, 0.05f, 0.16f, 0.06f);                               // nose bridge
+    f += Bump(ax, y, 0.26f, 0.2f, 0.13f, 0.09f, 0.04f);                           // cheeks
+    f += Bump(ax, y, 0.2f, -0.14f, 0.16f, 0.05f, 0.03f);                          // brows
     // Gilt rims stand round the holes; the holes themselves are deep.
     f += 0.02f * Smooth(0.035f, 0.02f, p.eyes) * Smooth(-0.005f, 0.01f, p.eyes);
     f += 0.02f * Smooth(0.03f, 0.015f, p.mouth) * Smooth(-0.005f, 0.01f, p.mouth);
@@ -82,8 +82,10 @@ void Filigree(Mask& gilt, const Frame& f, paint::Random& rng) {
       paint::StampStroke(gilt, f, paint::Curve(spiral, 3), 0.009f, 0.004f);
     }
     // A scrolled line from the eye down the cheek.
-    paint::StampStroke(gilt, f, paint::Curve({{side * 0.36f, 0.0f}, {side * 0.4f, 0.14f}, {side * 0.33f, 0.3f}, {side * 0.38f, 0.4f}}, 8),
-                       0.009f, 0.003f);
+    paint::StampStroke(
+        gilt, f,
+        paint::Curve({{side * 0.36f, 0.0f}, {side * 0.4f, 0.14f}, {side * 0.33f, 0.3f}, {side * 0.38f, 0.4f}}, 8),
+        0.009f, 0.003f);
   }
 }
 
@@ -103,8 +105,10 @@ void Feathers(Canvas& c, const Frame& f, paint::Random& rng, const paint::Rig& r
       float width = 0.11f * std::sin(3.14159f * std::pow(t, 0.7f)) * rng.Range(0.8f, 1.1f);
       for (int s = -1; s <= 1; s += 2) {
         float ba = ang + s * 1.1f;
-        Vec2 e{q.x + std::cos(ba) * width + std::cos(ang) * width * 0.5f, q.y + std::sin(ba) * width + std::sin(ang) * width * 0.5f};
-        Rgba root = Scale(tint, 0.6f + 0.6f * moon), end = Add(Scale(tint, 0.9f + 0.5f * moon), rig.keyColour, 0.12f * moon);
+        Vec2 e{q.x + std::cos(ba) * width + std::cos(ang) * width * 0.5f,
+               q.y + std::sin(ba) * width + std::sin(ang) * width * 0.5f};
+        Rgba root = Scale(tint, 0.6f + 0.6f * moon),
+             end = Add(Scale(tint, 0.9f + 0.5f * moon), rig.keyColour, 0.12f * moon);
         paint::PaintStroke(c, f, {q, e}, 0.004f, 0.0015f, WithAlpha(root, 0.9f), WithAlpha(end, 0.7f));
       }
     }
@@ -137,10 +141,12 @@ Bytes MakeMask() {
       // Inside the holes: darkness.
       return Scale(Hex(0x0a0610), 0.5f + 0.5f * Smooth(-0.03f, 0.0f, std::min(p.eyes, p.mouth)));
     }
-    float rims = std::max({Smooth(0.035f, 0.025f, p.eyes) * Smooth(-0.003f, 0.004f, p.eyes),
-                           Smooth(0.03f, 0.02f, p.mouth) * Smooth(-0.003f, 0.004f, p.mouth),
-                           Smooth(-0.035f, -0.025f, p.face), Smooth(0.006f, 0.0f, std::fabs(p.split)) * Smooth(0.0f, -0.03f, p.face)});
-    float gold = std::max({rims, gilt.At(i, j), (p.points < 0 || p.bells < 0) && p.face > 0 ? 1.0f : 0.0f, p.split > 0 ? 1.0f : 0.0f});
+    float rims =
+        std::max({Smooth(0.035f, 0.025f, p.eyes) * Smooth(-0.003f, 0.004f, p.eyes),
+                  Smooth(0.03f, 0.02f, p.mouth) * Smooth(-0.003f, 0.004f, p.mouth), Smooth(-0.035f, -0.025f, p.face),
+                  Smooth(0.006f, 0.0f, std::fabs(p.split)) * Smooth(0.0f, -0.03f, p.face)});
+    float gold = std::max(
+        {rims, gilt.At(i, j), (p.points < 0 || p.bells < 0) && p.face > 0 ? 1.0f : 0.0f, p.split > 0 ? 1.0f : 0.0f});
     // A violet teardrop under the gold side's eye, a gold star on the violet cheek.
     float tear = paint::SdCircle(x, y, 0.25f, 0.15f, 0.028f);
     tear = std::min(tear, paint::SdTaper(x, y, {0.25f, 0.15f}, {0.25f, 0.07f}, 0.026f, 0.002f));
@@ -167,12 +173,14 @@ Bytes MakeMask() {
   // Eyes peeking from the dark holes, and the glow they give.
   Mask eyes(kSize, kSize);
   for (float ex : {-0.2f, 0.2f})
-    paint::FillShape(eyes, f, ex - 0.06f, -0.06f, ex + 0.06f, 0.04f,
-                     [ex](float x, float y) { return paint::SdEllipse(x, y, ex, -0.01f - 0.25f * (std::fabs(ex) - 0.2f), 0.035f, 0.022f); });
+    paint::FillShape(eyes, f, ex - 0.06f, -0.06f, ex + 0.06f, 0.04f, [ex](float x, float y) {
+      return paint::SdEllipse(x, y, ex, -0.01f - 0.25f * (std::fabs(ex) - 0.2f), 0.035f, 0.022f);
+    });
   GlowingEyes(c, f, eyes, {{-0.2f, -0.01f}, {0.2f, -0.01f}}, 0.035f, Hex(0xffa020), Hex(0xfff4c0), Hex(0xff8010), 1.1f);
   Mask pupils(kSize, kSize);
   for (float ex : {-0.2f, 0.2f})
-    paint::FillShape(pupils, f, ex - 0.03f, -0.05f, ex + 0.03f, 0.03f, [ex](float x, float y) { return paint::SdCircle(x, y, ex + 0.008f, -0.008f, 0.011f); });
+    paint::FillShape(pupils, f, ex - 0.03f, -0.05f, ex + 0.03f, 0.03f,
+                     [ex](float x, float y) { return paint::SdCircle(x, y, ex + 0.008f, -0.008f, 0.011f); });
   c.Paint(pupils, Hex(0x301000));
   ForTheVeil(c);
   FadeEdges(c);

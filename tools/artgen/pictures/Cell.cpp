@@ -15,7 +15,7 @@ using paint::Bulge;
 using paint::SMin;
 
 constexpr float kLeft = 281, kTop = 246, kRight = 345, kBottom = 342;
-constexpr float kC = 320;            // the cage's middle (306 once mirrored, under the chain)
+constexpr float kC = 320;  // the cage's middle (306 once mirrored, under the chain)
 constexpr float kBand = 282, kFloor = 333, kRx = 21, kRy = 26;
 constexpr int kPaintW = 256, kPaintH = 384;
 
@@ -52,7 +52,7 @@ float SdIron(float x, float y, bool front) {
   }
   if (front) {
     d = std::min(d, std::fabs(paint::SdCircle(x, y, kC, 252.5f, 3.8f)) - 1.2f);  // the ring
-    d = std::min(d, paint::SdCircle(x, y, kC, kBand - kRy, 2.2f));                // the crown's knob
+    d = std::min(d, paint::SdCircle(x, y, kC, kBand - kRy, 2.2f));               // the crown's knob
     for (float by : {kBand, kFloor}) d = std::min(d, SdHoop(x, y, by, true, 0.9f));
     d = std::min(d, paint::SdBox(x, y, kC, kFloor + 2.6f, kRx + 2, 1.6f, 0.8f));  // the floor's rim
   } else {
@@ -68,8 +68,10 @@ struct Bones {
 Bones BonesAt(float x, float y) {
   Bones b;
   Vec2 skull{kC - 3, 306};
-  b.skull = SMin(paint::SdEllipse(x, y, skull.x, skull.y, 5.2f, 5.6f), paint::SdBox(x, y, skull.x + 0.8f, skull.y + 5.5f, 3, 2.2f, 1), 1.2f);
-  b.sockets = std::min({paint::SdEllipse(x, y, skull.x - 2.1f, skull.y + 0.6f, 1.4f, 1.7f), paint::SdEllipse(x, y, skull.x + 2.3f, skull.y + 0.8f, 1.4f, 1.7f),
+  b.skull = SMin(paint::SdEllipse(x, y, skull.x, skull.y, 5.2f, 5.6f),
+                 paint::SdBox(x, y, skull.x + 0.8f, skull.y + 5.5f, 3, 2.2f, 1), 1.2f);
+  b.sockets = std::min({paint::SdEllipse(x, y, skull.x - 2.1f, skull.y + 0.6f, 1.4f, 1.7f),
+                        paint::SdEllipse(x, y, skull.x + 2.3f, skull.y + 0.8f, 1.4f, 1.7f),
                         paint::SdEllipse(x, y, skull.x + 0.2f, skull.y + 3.4f, 0.6f, 1.0f)});
   float spine = paint::SdTaper(x, y, {kC - 1, 312}, {kC + 1, 329}, 0.9f, 1.1f);
   float ribs = 1e9f;
@@ -80,11 +82,13 @@ Bones BonesAt(float x, float y) {
   ribs = std::max(ribs, -(y - 314));
   float pelvis = paint::SdEllipse(x, y, kC + 1, 330, 4.2f, 2.4f);
   Vec2 shoulder{kC - 4.5f, 314}, elbow{kC - 12, 318}, hand{kC - 15, 308};
-  float arm = std::min(paint::SdTaper(x, y, shoulder, elbow, 0.9f, 0.8f), paint::SdTaper(x, y, elbow, hand, 0.8f, 0.7f));
+  float arm =
+      std::min(paint::SdTaper(x, y, shoulder, elbow, 0.9f, 0.8f), paint::SdTaper(x, y, elbow, hand, 0.8f, 0.7f));
   arm = std::min(arm, paint::SdTaper(x, y, {kC + 4.5f, 314}, {kC + 6, 324}, 0.9f, 0.8f));  // the other lies in the lap
   Vec2 knee{kC + 9, 321}, knee2{kC + 5, 320};
-  float legs = std::min({paint::SdTaper(x, y, {kC + 2, 330}, knee, 1.2f, 1.0f), paint::SdTaper(x, y, knee, {kC + 13, 332}, 1.0f, 0.8f),
-                         paint::SdTaper(x, y, {kC, 330}, knee2, 1.2f, 1.0f), paint::SdTaper(x, y, knee2, {kC + 8, 332.5f}, 1.0f, 0.8f)});
+  float legs = std::min(
+      {paint::SdTaper(x, y, {kC + 2, 330}, knee, 1.2f, 1.0f), paint::SdTaper(x, y, knee, {kC + 13, 332}, 1.0f, 0.8f),
+       paint::SdTaper(x, y, {kC, 330}, knee2, 1.2f, 1.0f), paint::SdTaper(x, y, knee2, {kC + 8, 332.5f}, 1.0f, 0.8f)});
   legs = std::min({legs, paint::SdCircle(x, y, knee.x, knee.y, 1.5f), paint::SdCircle(x, y, knee2.x, knee2.y, 1.4f)});
   b.all = std::min({b.skull, spine, ribs, pelvis, arm, legs});
   return b;
@@ -103,10 +107,13 @@ paint::Rig CellRig() {
 
 template <class Sdf>
 void PaintIron(Canvas& c, const Frame& f, const paint::Rig& rig, Sdf sdf, float radius, float dim) {
-  paint::Relief r = paint::Sculpt(kPaintW, kPaintH, f, [&](float x, float y) {
-    float d = sdf(x, y);
-    return paint::ReliefSample{d, Bulge(d, radius)};
-  }, 3, 0.6f);
+  paint::Relief r = paint::Sculpt(
+      kPaintW, kPaintH, f,
+      [&](float x, float y) {
+        float d = sdf(x, y);
+        return paint::ReliefSample{d, Bulge(d, radius)};
+      },
+      3, 0.6f);
   c.PaintFn(r.cover, f, [&](float x, float y) {
     int i = exitart::Index(f.PixelX(x), kPaintW), j = exitart::Index(f.PixelY(y), kPaintH);
     paint::Vec3 n = r.Normal(i, j);
@@ -123,15 +130,21 @@ Bytes MakeCell() {
   const paint::Rig rig = CellRig();
   Canvas c(kPaintW, kPaintH);
   // The floor plate inside, in shadow.
-  Mask plate = MaskOf(kPaintW, kPaintH, f, [&](float x, float y) { return paint::Coverage(paint::SdEllipse(x, y, kC, kFloor, kRx + 1, 3.2f), f.Pixel()); });
+  Mask plate = MaskOf(kPaintW, kPaintH, f, [&](float x, float y) {
+    return paint::Coverage(paint::SdEllipse(x, y, kC, kFloor, kRx + 1, 3.2f), f.Pixel());
+  });
   c.PaintFn(plate, f, [](float x, float y) { return Textured(Hex(0x16121a), x, y, 3, 554, 0.3f); });
-  PaintIron(c, f, rig, [](float x, float y) { return SdIron(x, y, false); }, 0.75f, 0.55f);
+  PaintIron(
+      c, f, rig, [](float x, float y) { return SdIron(x, y, false); }, 0.75f, 0.55f);
 
-  paint::Relief bones = paint::Sculpt(kPaintW, kPaintH, f, [](float x, float y) {
-    Bones b = BonesAt(x, y);
-    float h = Bulge(b.all, 1.2f) + Bulge(b.skull, 4.5f) - 1.5f * Smooth(0.3f, -0.5f, b.sockets);
-    return paint::ReliefSample{b.all, h};
-  }, 4, 1.0f);
+  paint::Relief bones = paint::Sculpt(
+      kPaintW, kPaintH, f,
+      [](float x, float y) {
+        Bones b = BonesAt(x, y);
+        float h = Bulge(b.all, 1.2f) + Bulge(b.skull, 4.5f) - 1.5f * Smooth(0.3f, -0.5f, b.sockets);
+        return paint::ReliefSample{b.all, h};
+      },
+      4, 1.0f);
   c.PaintFn(bones.cover, f, [&](float x, float y) {
     int i = exitart::Index(f.PixelX(x), kPaintW), j = exitart::Index(f.PixelY(y), kPaintH);
     Bones b = BonesAt(x, y);
@@ -143,12 +156,14 @@ Bytes MakeCell() {
   });
   // A last glint deep in each eye socket.
   Mask glints = MaskOf(kPaintW, kPaintH, f, [](float x, float y) {
-    return std::max(std::exp(-std::pow(std::hypot(x - (kC - 5.1f), y - 306.8f) / 0.6f, 2.0f)), std::exp(-std::pow(std::hypot(x - (kC - 0.7f), y - 307) / 0.6f, 2.0f)));
+    return std::max(std::exp(-std::pow(std::hypot(x - (kC - 5.1f), y - 306.8f) / 0.6f, 2.0f)),
+                    std::exp(-std::pow(std::hypot(x - (kC - 0.7f), y - 307) / 0.6f, 2.0f)));
   });
   c.AddLight(paint::Glow(glints, 3), Hex(0xd0ff60), 0.6f);
   c.AddLight(glints, Hex(0xf0ffb0), 0.5f);
 
-  PaintIron(c, f, rig, [](float x, float y) { return SdIron(x, y, true); }, 1.05f, 1.0f);
+  PaintIron(
+      c, f, rig, [](float x, float y) { return SdIron(x, y, true); }, 1.05f, 1.0f);
   Canvas out = paint::Resize(c, 128, 256);
   paint::Grain(out, 0.01f, 557);
   return EncodeDds(out);

@@ -31,8 +31,8 @@ Rgba Textured(const Rgba& base, float x, float y, float scale, std::uint32_t see
   return {base.r * k, base.g * k, base.b * k * (1 + 0.1f * (n - 0.5f)), base.a};
 }
 
-void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed,
-                float lx, float ly, float rimGain, float rimWidth) {
+void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed, float lx,
+                float ly, float rimGain, float rimWidth) {
   float len = std::hypot(lx, ly);
   Mask rim = RimLight(shape, lx / len, ly / len, rimWidth / f.Pixel());
   c.PaintFn(shape, f, [&](float x, float y) {

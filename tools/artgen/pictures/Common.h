@@ -19,18 +19,18 @@
 
 namespace artgen {
 
-using paint::Canvas;
-using paint::Frame;
-using paint::Mask;
-using paint::Rgba;
-using paint::Vec2;
 using paint::Add;
+using paint::Canvas;
 using paint::Clamp01;
+using paint::Frame;
 using paint::Hex;
+using paint::Mask;
 using paint::Mix;
 using paint::Mul;
+using paint::Rgba;
 using paint::Scale;
 using paint::Smooth;
+using paint::Vec2;
 using paint::WithAlpha;
 
 namespace palette {
@@ -94,7 +94,9 @@ void PaintLocal(Canvas& c, const Frame& f, float left, float top, float right, f
 void FinishStage(Canvas& c, const Frame& f, float strength, float inner, std::uint32_t seed);
 
 // A w x h picture over the rectangle where the program sets a standing layer.
-inline Frame StandingFrame(int w, int h, const standing::Rect& r) { return Frame::Of(w, h, r.left, r.top, r.right, r.bottom); }
+inline Frame StandingFrame(int w, int h, const standing::Rect& r) {
+  return Frame::Of(w, h, r.left, r.top, r.right, r.bottom);
+}
 
 // Pixels per layout unit on a 1920-pixel-wide display: sprites are painted at
 // least this sharp.
@@ -103,8 +105,8 @@ constexpr float kFullHdScale = 1920.0f / 1024.0f;
 // A solid shape lit by the moon: base colour broken by noise at texScale
 // (layout units), darker towards the bottom of the shape's box, with a rim of
 // rimGain on the side towards (lx, ly).
-void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed,
-                float lx, float ly, float rimGain, float rimWidth = 2.0f);
+void PaintSolid(Canvas& c, const Frame& f, const Mask& shape, Rgba base, float texScale, std::uint32_t seed, float lx,
+                float ly, float rimGain, float rimWidth = 2.0f);
 
 // A storm sky from zenith down to horizonY (layout y): the moon with its glow
 // veiled by heavy, soft-edged cloud banks lit from the moon's side, stars

@@ -20,7 +20,9 @@ constexpr float kMoonX = 585, kMoonY = 102, kMoonR = 30;
 // Moonlight comes from the upper right of the chapel, the upper left of the crypt.
 constexpr float kLightX = 0.45f, kLightY = -0.9f;
 
-float Horizon(float x) { return 352 - 22 * Fbm(x / 150, 0.5f, 4, 301) - 10 * Smooth(0.5f, 0.8f, Fbm(x / 18, 1.5f, 2, 302)); }
+float Horizon(float x) {
+  return 352 - 22 * Fbm(x / 150, 0.5f, 4, 301) - 10 * Smooth(0.5f, 0.8f, Fbm(x / 18, 1.5f, 2, 302));
+}
 
 float SdChapel(float x, float y) {
   float facade = paint::SdPolygon(x, y, {{110, 470}, {110, 252}, {235, 132}, {360, 252}, {360, 470}});
@@ -80,24 +82,40 @@ float SdPumpkin(float x, float y) {
   return std::min(lobes, stem);
 }
 float SdPumpkinFace(float x, float y) {
-  float eyeL = paint::SdPolygon(x, y, {{kPumpkinX - 28, kPumpkinY - 4}, {kPumpkinX - 18, kPumpkinY - 22}, {kPumpkinX - 8, kPumpkinY - 4}});
-  float eyeR = paint::SdPolygon(x, y, {{kPumpkinX + 8, kPumpkinY - 4}, {kPumpkinX + 18, kPumpkinY - 22}, {kPumpkinX + 28, kPumpkinY - 4}});
-  float nose = paint::SdPolygon(x, y, {{kPumpkinX - 5, kPumpkinY + 6}, {kPumpkinX, kPumpkinY - 2}, {kPumpkinX + 5, kPumpkinY + 6}});
-  float mouth = paint::SdPolygon(x, y, {{kPumpkinX - 32, kPumpkinY + 12}, {kPumpkinX - 20, kPumpkinY + 16}, {kPumpkinX - 14, kPumpkinY + 12},
-                                        {kPumpkinX - 8, kPumpkinY + 18}, {kPumpkinX + 2, kPumpkinY + 14}, {kPumpkinX + 10, kPumpkinY + 18},
-                                        {kPumpkinX + 16, kPumpkinY + 12}, {kPumpkinX + 22, kPumpkinY + 16}, {kPumpkinX + 32, kPumpkinY + 12},
-                                        {kPumpkinX + 22, kPumpkinY + 30}, {kPumpkinX, kPumpkinY + 34}, {kPumpkinX - 22, kPumpkinY + 30}});
+  float eyeL = paint::SdPolygon(
+      x, y, {{kPumpkinX - 28, kPumpkinY - 4}, {kPumpkinX - 18, kPumpkinY - 22}, {kPumpkinX - 8, kPumpkinY - 4}});
+  float eyeR = paint::SdPolygon(
+      x, y, {{kPumpkinX + 8, kPumpkinY - 4}, {kPumpkinX + 18, kPumpkinY - 22}, {kPumpkinX + 28, kPumpkinY - 4}});
+  float nose = paint::SdPolygon(
+      x, y, {{kPumpkinX - 5, kPumpkinY + 6}, {kPumpkinX, kPumpkinY - 2}, {kPumpkinX + 5, kPumpkinY + 6}});
+  float mouth = paint::SdPolygon(x, y,
+                                 {{kPumpkinX - 32, kPumpkinY + 12},
+                                  {kPumpkinX - 20, kPumpkinY + 16},
+                                  {kPumpkinX - 14, kPumpkinY + 12},
+                                  {kPumpkinX - 8, kPumpkinY + 18},
+                                  {kPumpkinX + 2, kPumpkinY + 14},
+                                  {kPumpkinX + 10, kPumpkinY + 18},
+                                  {kPumpkinX + 16, kPumpkinY + 12},
+                                  {kPumpkinX + 22, kPumpkinY + 16},
+                                  {kPumpkinX + 32, kPumpkinY + 12},
+                                  {kPumpkinX + 22, kPumpkinY + 30},
+                                  {kPumpkinX, kPumpkinY + 34},
+                                  {kPumpkinX - 22, kPumpkinY + 30}});
   return std::min({eyeL, eyeR, nose, mouth});
 }
 
 // The pumpkin as a lantern over a square round it (layout units).
 constexpr float kPumpkinLeft = 858, kPumpkinTop = 520, kPumpkinSize = 118;
-float PumpkinBodyUnit(float u, float v) { return SdPumpkin(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize; }
+float PumpkinBodyUnit(float u, float v) {
+  return SdPumpkin(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize;
+}
 float PumpkinStemUnit(float u, float v) {
   float x = kPumpkinLeft + u * kPumpkinSize, y = kPumpkinTop + v * kPumpkinSize;
   return paint::SdTaper(x, y, {kPumpkinX, kPumpkinY - 32}, {kPumpkinX + 8, kPumpkinY - 48}, 5, 3) / kPumpkinSize;
 }
-float PumpkinFaceUnit(float u, float v) { return SdPumpkinFace(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize; }
+float PumpkinFaceUnit(float u, float v) {
+  return SdPumpkinFace(kPumpkinLeft + u * kPumpkinSize, kPumpkinTop + v * kPumpkinSize) / kPumpkinSize;
+}
 
 // Lit (the pulsing picture) or dark (its twin on the tomb), under the moon.
 void PaintPumpkin(Canvas& c, const Frame& f, float lit, float faceGlow) {
@@ -129,12 +147,14 @@ void PaintGround(Canvas& c, const Frame& f) {
   for (int i = 0; i < c.Width(); ++i) top[i] = Horizon(f.X(i));
   auto colOf = [&](float x) { return f.Column(x, c.Width()); };
   // Far woods on the horizon.
-  Mask woods = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(top[colOf(x)] - y, f.Pixel()); });
+  Mask woods =
+      MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(top[colOf(x)] - y, f.Pixel()); });
   c.PaintFn(woods, f, [&](float x, float y) {
     Rgba col = Mix(Hex(0x2b3562), Hex(0x1a2040), Smooth(top[colOf(x)], top[colOf(x)] + 40, y));
     return Textured(col, x, y, 20, 303, 0.15f);
   });
-  Mask ground = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(372 + 6 * Fbm(x / 50, 0, 2, 304) - y, 8); });
+  Mask ground = MaskOf(c.Width(), c.Height(), f,
+                       [&](float x, float y) { return paint::Coverage(372 + 6 * Fbm(x / 50, 0, 2, 304) - y, 8); });
   ground::MeadowLook meadow;
   meadow.seed = 305;
   c.PaintFn(ground, f, [&](float x, float y) { return ground::Meadow(x, y, f.Pixel(), meadow); });
@@ -153,10 +173,12 @@ float SdTowerSide(float x, float y) { return paint::SdPolygon(x, y, {{450, 112},
 
 void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
   Mask shadow = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) {
-    return paint::Coverage(paint::SdPolygon(x, y, {{112, 462}, {470, 462}, {430, 512}, {70, 512}}), 14) * Smooth(522, 470, y);
+    return paint::Coverage(paint::SdPolygon(x, y, {{112, 462}, {470, 462}, {430, 512}, {70, 512}}), 14) *
+           Smooth(522, 470, y);
   });
   c.Paint(shadow, Hex(0x05070f), 0.5f);
-  Mask side = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdTowerSide(x, y), f.Pixel()); });
+  Mask side =
+      MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdTowerSide(x, y), f.Pixel()); });
   c.PaintFn(side, f, [](float x, float y) {
     // Courses running towards the vanishing point, moonlight fading down the wall.
     float course = Smooth(0.8f, 1.0f, std::fabs(std::sin((y + (x - 450) * 0.08f * (291 - y) / 180) / 7.0f * 3.14159f)));
@@ -164,13 +186,15 @@ void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
     stone = Scale(stone, (1 - 0.3f * course) * (1 - 0.35f * Smooth(150, 470, y)));
     return Add(stone, palette::kRim, 0.25f * Smooth(466, 472, x));
   });
-  Mask chapel = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdChapel(x, y), f.Pixel()); });
+  Mask chapel =
+      MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(SdChapel(x, y), f.Pixel()); });
   PaintSolid(c, f, chapel, Hex(0x283050), 16, 311, kLightX, kLightY, 0.45f, 2.5f);
   // The front in the shade of the moon behind: darker down to the ground.
   c.PaintFn(chapel, f, [](float, float y) { return Rgba{0.02f, 0.025f, 0.05f, 0.45f * Smooth(180, 470, y)}; });
   // Stone courses.
   c.PaintFn(chapel, f, [&](float x, float y) {
-    float course = Smooth(0.8f, 1.0f, std::fabs(std::sin(y / 7.0f * 3.14159f))) * (0.6f + 0.4f * Fbm(x / 8, y / 8, 2, 312));
+    float course =
+        Smooth(0.8f, 1.0f, std::fabs(std::sin(y / 7.0f * 3.14159f))) * (0.6f + 0.4f * Fbm(x / 8, y / 8, 2, 312));
     return Rgba{0.08f, 0.09f, 0.15f, course * 0.35f};
   });
   if (!windowsDark) return;
@@ -181,7 +205,6 @@ void PaintChapel(Canvas& c, const Frame& f, bool windowsDark) {
   Mask small = ShapeMask(c.Width(), c.Height(), f, 380, 178, 416, 232, SdSmallWindow);
   c.Paint(small, Hex(0x12162a));
 }
-
 
 void PaintBackground(Canvas& c, const Frame& f) {
   const int w = c.Width(), h = c.Height();
@@ -212,9 +235,11 @@ void PaintBackground(Canvas& c, const Frame& f) {
   tree.strokes.push_back(trunk);
   Branch(tree, trunk, 4, 90, 3, rng);
   // Its roots gripping the ground, over a shadow that seats it there.
-  const Vec2 roots[][2] = {{{58, 466}, {22, 480}}, {{64, 466}, {104, 478}}, {{60, 470}, {46, 484}}, {{62, 468}, {80, 483}}};
+  const Vec2 roots[][2] = {
+      {{58, 466}, {22, 480}}, {{64, 466}, {104, 478}}, {{60, 470}, {46, 484}}, {{62, 468}, {80, 483}}};
   for (const auto& r : roots) tree.strokes.push_back({Wander(r[0], r[1], 4, 2, rng), 7, 1.2f});
-  Mask treeShadow = MaskOf(w, h, f, [](float x, float y) { return paint::Coverage(paint::SdEllipse(x, y, 52, 478, 58, 7), 8); });
+  Mask treeShadow =
+      MaskOf(w, h, f, [](float x, float y) { return paint::Coverage(paint::SdEllipse(x, y, 52, 478, 58, 7), 8); });
   c.Paint(treeShadow, Hex(0x05060c), 0.7f);
   Mask treeMask = tree.Draw(w, h, f);
   PaintSolid(c, f, treeMask, kBark, 20, 323, kLightX, kLightY, 0.25f, 1.2f);
@@ -254,22 +279,28 @@ Bytes MakeCrypt() {
     float course = Smooth(0.85f, 1.0f, std::fabs(std::sin((y - 334) / 22.0f * 3.14159f)));
     return Scale(Textured(Hex(0x232843), x, y, 10, 347, 0.25f), 1 - 0.35f * course);
   });
-  PaintStone(c, f, 694, 200, 1024, 712, SdCrypt, [](float x, float y) {
-    if (y <= 334 || y >= 600 || SdDoor(x, y) < 2) return 1e9f;
-    float row = std::floor((y - 334) / 22);
-    float off = std::fmod(row, 2.0f) * 24;
-    float bx = std::fmod(x - 700 + off, 48.0f), by = std::fmod(y - 334, 22.0f);
-    return std::min({bx, 48 - bx, by, 22 - by}) - 0.8f;
-  }, look);
+  PaintStone(
+      c, f, 694, 200, 1024, 712, SdCrypt,
+      [](float x, float y) {
+        if (y <= 334 || y >= 600 || SdDoor(x, y) < 2) return 1e9f;
+        float row = std::floor((y - 334) / 22);
+        float off = std::fmod(row, 2.0f) * 24;
+        float bx = std::fmod(x - 700 + off, 48.0f), by = std::fmod(y - 334, 22.0f);
+        return std::min({bx, 48 - bx, by, 22 - by}) - 0.8f;
+      },
+      look);
   StoneLook pillar = look;
   pillar.base = Hex(0x4a5274);
   pillar.bevel = 9;
   pillar.moss = 0.35f;
   pillar.seed = 342;
-  PaintStone(c, f, 740, 312, 1000, 604, SdColumns, [](float x, float) {
-    float flute = std::fabs(std::sin((x - 743) / 5.0f * 3.14159f));
-    return 2.5f * (1 - flute) - 0.7f;
-  }, pillar);
+  PaintStone(
+      c, f, 740, 312, 1000, 604, SdColumns,
+      [](float x, float) {
+        float flute = std::fabs(std::sin((x - 743) / 5.0f * 3.14159f));
+        return 2.5f * (1 - flute) - 0.7f;
+      },
+      pillar);
   c.Shade(f, [&](float, float y, Rgba& p) {
     if (p.a <= 0) return;
     // Shadow under the entablature and on the steps' risers.
@@ -290,13 +321,15 @@ Bytes MakeCrypt() {
       return std::max(bar, SdDoor(x, y) + 1.5f);
     });
   }
-  paint::FillShape(gate, f, 820, 470, 920, 480, [](float x, float y) { return std::max(paint::SdBox(x, y, 870, 475, 46, 1.6f), SdDoor(x, y)); });
+  paint::FillShape(gate, f, 820, 470, 920, 480,
+                   [](float x, float y) { return std::max(paint::SdBox(x, y, 870, 475, 46, 1.6f), SdDoor(x, y)); });
   c.Paint(gate, Hex(0x1e2030));
   Mask gateRim = RimLight(gate, -0.7f, -0.7f, 2);
   c.AddLight(gateRim, Hex(0x6a78a8), 0.5f);
   // The frieze's inscription plate and the keystone.
   Mask plate(w, h);
-  paint::FillShape(plate, f, 820, 306, 920, 326, [](float x, float y) { return paint::SdBox(x, y, 870, 316, 44, 7, 1.5f); });
+  paint::FillShape(plate, f, 820, 306, 920, 326,
+                   [](float x, float y) { return paint::SdBox(x, y, 870, 316, 44, 7, 1.5f); });
   c.Paint(plate, Hex(0x2a2f48), 0.8f);
   // A lantern hanging by the door, warm.
   Mask lamp(w, h);
@@ -305,7 +338,8 @@ Bytes MakeCrypt() {
   });
   c.Paint(lamp, Hex(0x15131c));
   Mask flame(w, h);
-  paint::FillShape(flame, f, 940, 462, 954, 482, [](float x, float y) { return paint::SdEllipse(x, y, 947, 473, 3.5f, 6); });
+  paint::FillShape(flame, f, 940, 462, 954, 482,
+                   [](float x, float y) { return paint::SdEllipse(x, y, 947, 473, 3.5f, 6); });
   c.Paint(flame, Hex(0xffd27a));
   // Its light on the stone around (only where there is stone).
   c.Shade(f, [&](float x, float y, Rgba& p) {
@@ -332,14 +366,16 @@ Bytes MakeSmallWindow() {
   Mask glass = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdSmallWindow(x, y), f.Pixel()); });
   Mask halo = glass;
   paint::Blur(halo, 14);
-  c.PaintFn(halo, f, [](float, float) { return Hex(0xff9a3a); }, 0.7f);
+  c.PaintFn(
+      halo, f, [](float, float) { return Hex(0xff9a3a); }, 0.7f);
   c.PaintFn(glass, f, [](float x, float y) {
     float flicker = Fbm(x / 6, y / 6, 3, 351);
     return Mix(Hex(0xffb84a), Hex(0xfff0b0), Smooth(228, 190, y) * 0.6f + 0.3f * flicker);
   });
   Mask bars(w, h);
   paint::FillShape(bars, f, 384, 180, 412, 230, [](float x, float y) {
-    return std::max(std::min(paint::SdBox(x, y, 398, 206, 1.3f, 24), paint::SdBox(x, y, 398, 208, 14, 1.3f)), SdSmallWindow(x, y));
+    return std::max(std::min(paint::SdBox(x, y, 398, 206, 1.3f, 24), paint::SdBox(x, y, 398, 208, 14, 1.3f)),
+                    SdSmallWindow(x, y));
   });
   c.Paint(bars, Hex(0x3a2414));
   return EncodeDds(c);
@@ -353,10 +389,12 @@ Bytes MakeBigWindow() {
   Mask glass = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdBigWindow(x, y), f.Pixel()); });
   Mask halo = glass;
   paint::Blur(halo, 22);
-  c.PaintFn(halo, f, [](float, float) { return Hex(0xfff4e0); }, 0.55f);
+  c.PaintFn(
+      halo, f, [](float, float) { return Hex(0xfff4e0); }, 0.55f);
   c.PaintFn(glass, f, [](float x, float y) {
     // Leaded panes of slightly different whites.
-    float pane = paint::Hash2(static_cast<int>(std::floor((x + y * 0.8f) / 16)), static_cast<int>(std::floor((x - y * 0.8f) / 16)), 361);
+    float pane = paint::Hash2(static_cast<int>(std::floor((x + y * 0.8f) / 16)),
+                              static_cast<int>(std::floor((x - y * 0.8f) / 16)), 361);
     float cloud = Fbm(x / 25, y / 25, 3, 362);
     return Mix(Hex(0xf4ecdc), Hex(0xffffff), 0.5f * pane + 0.5f * cloud);
   });
@@ -370,7 +408,8 @@ Bytes MakeBigWindow() {
   });
   c.Paint(lead, Hex(0x8c8070), 0.5f);
   Mask tracery(w, h);
-  paint::FillShape(tracery, f, 150, 225, 320, 400, [](float x, float y) { return std::max(SdTracery(x, y), SdBigWindow(x, y) - 3); });
+  paint::FillShape(tracery, f, 150, 225, 320, 400,
+                   [](float x, float y) { return std::max(SdTracery(x, y), SdBigWindow(x, y) - 3); });
   c.Paint(tracery, Hex(0x3c3a44));
   return EncodeDds(c);
 }
@@ -383,7 +422,8 @@ Bytes MakePumpkin() {
   Mask body = MaskOf(w, h, f, [&](float x, float y) { return paint::Coverage(SdPumpkin(x, y), f.Pixel()); });
   Mask halo = body;
   paint::Blur(halo, 40);
-  c.PaintFn(halo, f, [](float, float) { return Hex(0xff8a20); }, 0.85f);
+  c.PaintFn(
+      halo, f, [](float, float) { return Hex(0xff8a20); }, 0.85f);
   PaintPumpkin(c, f, 1.0f, 1.0f);
   return EncodeDds(c);
 }
@@ -405,7 +445,9 @@ Bytes MakeGraveRight() {
   look.bevel = 3;
   look.ground = 755;
   look.seed = 371;
-  PaintStone(c, f, 768, 595, 1024, 768, SdTomb, [](float x, float y) { return std::fabs(paint::SdBox(x, y, 918, 680, 80, 38, 3)) - 1.4f; }, look);
+  PaintStone(
+      c, f, 768, 595, 1024, 768, SdTomb,
+      [](float x, float y) { return std::fabs(paint::SdBox(x, y, 918, 680, 80, 38, 3)) - 1.4f; }, look);
   c.Shade(f, [&](float, float y, Rgba& p) {
     if (p.a <= 0) return;
     p = Scale(p, 1 - 0.35f * Smooth(619, 630, y) * Smooth(650, 630, y));  // shadow under the slab
@@ -415,7 +457,8 @@ Bytes MakeGraveRight() {
   paint::Random rng(372);
   Mask blades(w, h);
   for (int k = 0; k < 90; ++k) {
-    float x = rng.Range(770, 1024), y = rng.Range(748, 770), len = rng.Range(8, 22), a = -1.57f + rng.Range(-0.5f, 0.5f);
+    float x = rng.Range(770, 1024), y = rng.Range(748, 770), len = rng.Range(8, 22),
+          a = -1.57f + rng.Range(-0.5f, 0.5f);
     paint::StrokePath(blades, f, {{x, y}, {x + std::cos(a) * len, y + std::sin(a) * len}}, 1.3f, 0.2f);
   }
   c.Paint(blades, Hex(0x0d1422));
@@ -424,8 +467,11 @@ Bytes MakeGraveRight() {
 
 float SdHeadstone(float x, float y, float cx, float base, float hw, float hh, float lean, int kind) {
   float lx = x - cx + (y - base) * lean, ly = y - base;
-  if (kind == 0) return std::min(paint::SdBox(lx, ly, 0, -hh, hw * 0.28f, hh), paint::SdBox(lx, ly, 0, -hh * 1.45f, hw * 0.95f, hw * 0.26f));
-  if (kind == 1) return std::min(paint::SdBox(lx, ly, 0, -hh * 0.7f, hw, hh * 0.7f, 2), paint::SdCircle(lx, ly, 0, -hh * 1.4f, hw));
+  if (kind == 0)
+    return std::min(paint::SdBox(lx, ly, 0, -hh, hw * 0.28f, hh),
+                    paint::SdBox(lx, ly, 0, -hh * 1.45f, hw * 0.95f, hw * 0.26f));
+  if (kind == 1)
+    return std::min(paint::SdBox(lx, ly, 0, -hh * 0.7f, hw, hh * 0.7f, 2), paint::SdCircle(lx, ly, 0, -hh * 1.4f, hw));
   return paint::SdBox(lx, ly, 0, -hh * 0.8f, hw, hh * 0.8f, hw * 0.6f);
 }
 
@@ -436,7 +482,8 @@ struct Stone {
 
 // Headstones in relief; carve(index, x, y) cuts lettering into stone index.
 template <class Carve>
-Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stones, std::uint32_t seed, Rgba base, Carve carve) {
+Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stones, std::uint32_t seed, Rgba base,
+                   Carve carve) {
   Canvas c(w, h);
   for (size_t k = 0; k < stones.size(); ++k) {
     const Stone& s = stones[k];
@@ -445,9 +492,10 @@ Canvas PaintStones(int w, int h, const Frame& f, const std::vector<Stone>& stone
     look.bevel = std::clamp(s.hw * 0.07f, 1.5f, 4.0f);
     look.ground = s.base;
     look.seed = seed + static_cast<std::uint32_t>(k) * 10;
-    PaintStone(c, f, s.cx - s.hw * 2.5f, s.base - s.hh * 2.8f, s.cx + s.hw * 2.5f, s.base + 2,
-               [&](float x, float y) { return SdHeadstone(x, y, s.cx, s.base, s.hw, s.hh, s.lean, s.kind); },
-               [&](float x, float y) { return carve(k, x, y); }, look);
+    PaintStone(
+        c, f, s.cx - s.hw * 2.5f, s.base - s.hh * 2.8f, s.cx + s.hw * 2.5f, s.base + 2,
+        [&](float x, float y) { return SdHeadstone(x, y, s.cx, s.base, s.hw, s.hh, s.lean, s.kind); },
+        [&](float x, float y) { return carve(k, x, y); }, look);
   }
   return c;
 }
@@ -456,8 +504,9 @@ float NoCarving(size_t, float, float) { return 1e9f; }
 Bytes MakeGraveRow() {
   const int w = 1024, h = 512;
   Frame f = StandingFrame(w, h, standing::kGraveRow);
-  std::vector<Stone> stones = {{90, 590, 20, 34, -0.05f, 1},  {150, 576, 14, 30, 0.08f, 0}, {212, 600, 24, 30, 0.02f, 2},
-                               {296, 584, 18, 38, -0.07f, 1}, {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
+  std::vector<Stone> stones = {{90, 590, 20, 34, -0.05f, 1}, {150, 576, 14, 30, 0.08f, 0},
+                               {212, 600, 24, 30, 0.02f, 2}, {296, 584, 18, 38, -0.07f, 1},
+                               {360, 602, 14, 34, 0.1f, 0},  {430, 590, 26, 32, -0.03f, 2},
                                {505, 598, 19, 36, 0.06f, 1}};
   Canvas c = PaintStones(w, h, f, stones, 381, Hex(0x39405e), NoCarving);
   // Each stone on its own patch of ground: a soft contact shadow thrown
@@ -483,7 +532,8 @@ Bytes MakeGraveRow() {
     for (int t = 0; t < 4; ++t) {
       float x = s.cx + (t - 1.5f) * s.hw * 0.7f;
       ground::Spot at = ground::At(x, s.base + 1.5f);
-      ground::StampTuft(blades, f, at.x, at.z, 0.1f + 0.05f * (t % 2), 0.8f, 384 + static_cast<std::uint32_t>(k * 4 + t));
+      ground::StampTuft(blades, f, at.x, at.z, 0.1f + 0.05f * (t % 2), 0.8f,
+                        384 + static_cast<std::uint32_t>(k * 4 + t));
     }
   }
   ground::ColourTufts(under, f, blades, meadow);
@@ -493,7 +543,8 @@ Bytes MakeGraveRow() {
 Bytes MakeGraveLeft() {
   const int w = 1024, h = 512;
   Frame f = StandingFrame(w, h, standing::kCornerGraves);
-  std::vector<Stone> stones = {{118, 748, 68, 112, 0.07f, 1}, {300, 745, 44, 120, -0.04f, 0}, {440, 760, 36, 40, 0.12f, 2}};
+  std::vector<Stone> stones = {
+      {118, 748, 68, 112, 0.07f, 1}, {300, 745, 44, 120, -0.04f, 0}, {440, 760, 36, 40, 0.12f, 2}};
   // Names cut into the big stone.
   Canvas c = PaintStones(w, h, f, stones, 391, Hex(0x2f3550), [](size_t k, float x, float y) {
     if (k != 0) return 1e9f;

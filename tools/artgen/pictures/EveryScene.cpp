@@ -22,7 +22,8 @@ std::vector<std::vector<Vec2>> Letter(char ch) {
     case 'M': return {{{0, 80}, {0, 0}, {30, 48}, {60, 0}, {60, 80}}};
     case 'O': {
       std::vector<Vec2> ring;
-      for (int k = 0; k <= 32; ++k) ring.push_back({25 + 25 * std::sin(k * 0.19635f), 40 - 40 * std::cos(k * 0.19635f)});
+      for (int k = 0; k <= 32; ++k)
+        ring.push_back({25 + 25 * std::sin(k * 0.19635f), 40 - 40 * std::cos(k * 0.19635f)});
       return {ring};
     }
     case 'R': return {{{0, 80}, {0, 0}, {34, 0}, {48, 12}, {48, 28}, {34, 40}, {0, 40}}, {{22, 40}, {50, 80}}};
@@ -38,7 +39,8 @@ Mask Title(int w, int h, const Frame& f, float left, float top, float scale, flo
     for (const auto& stroke : Letter(ch)) {
       // Lettered by hand: every point a little off, strokes swelling and thinning.
       std::vector<Vec2> pts;
-      for (const Vec2& p : stroke) pts.push_back({x + p.x * scale + rng.Range(-1.6f, 1.6f), top + p.y * scale + rng.Range(-1.6f, 1.6f)});
+      for (const Vec2& p : stroke)
+        pts.push_back({x + p.x * scale + rng.Range(-1.6f, 1.6f), top + p.y * scale + rng.Range(-1.6f, 1.6f)});
       paint::StrokePath(m, f, pts, thickness * rng.Range(0.85f, 1.2f), thickness * rng.Range(0.6f, 0.95f));
     }
     x += ((ch == 'M') ? 78 : 66) * scale;
@@ -75,7 +77,8 @@ Bytes MakeSplashSmall() { return EncodeJpeg(paint::Resize(PaintSplash(640, 480),
 constexpr float kBoltSquare = 200, kBoltMargin = 26, kGlowFade = 22;
 
 Vec2 InsideBolt(Vec2 p) {
-  return {std::clamp(p.x, kBoltMargin, kBoltSquare - kBoltMargin), std::clamp(p.y, kBoltMargin * 0.7f, kBoltSquare - kBoltMargin)};
+  return {std::clamp(p.x, kBoltMargin, kBoltSquare - kBoltMargin),
+          std::clamp(p.y, kBoltMargin * 0.7f, kBoltSquare - kBoltMargin)};
 }
 
 // A jagged channel from a to b: midpoint displacement keeps both ends in place.
@@ -97,12 +100,14 @@ std::vector<Vec2> Channel(Vec2 a, Vec2 b, float jag, int levels, paint::Random& 
 
 // Forks leave the channel downwards and sideways, thinning to nothing at their
 // ends; the longer ones fork again.
-void Forks(Mask& m, const Frame& f, const std::vector<Vec2>& channel, float width, int depth, int count, paint::Random& rng) {
+void Forks(Mask& m, const Frame& f, const std::vector<Vec2>& channel, float width, int depth, int count,
+           paint::Random& rng) {
   for (int n = 0; n < count; ++n) {
     size_t from = static_cast<size_t>(rng.Range(0.12f, 0.7f) * (channel.size() - 1));
     Vec2 a = channel[from];
     float side = (n & 1) ? 1.0f : -1.0f;
-    float angle = 1.5708f + side * rng.Range(0.35f, 0.95f), length = rng.Range(0.45f, 0.8f) * (kBoltSquare - kBoltMargin - a.y);
+    float angle = 1.5708f + side * rng.Range(0.35f, 0.95f),
+          length = rng.Range(0.45f, 0.8f) * (kBoltSquare - kBoltMargin - a.y);
     Vec2 b = InsideBolt({a.x + std::cos(angle) * length, a.y + std::sin(angle) * length});
     std::vector<Vec2> fork = Channel(a, b, 0.22f, 4, rng);
     paint::StrokePath(m, f, fork, width, width * 0.12f);
@@ -129,7 +134,8 @@ Bytes MakeFlash() {
       size_t k = static_cast<size_t>(j) * w + i;
       float x = f.X(i), y = f.Y(j);
       float border = std::min({x, y, kBoltSquare - x, kBoltSquare - y});
-      float a = std::min(1.0f, core.Data()[k] + glow.Data()[k] * 1.5f + halo.Data()[k] * 0.9f + cloudLight.Data()[k] * 0.7f);
+      float a =
+          std::min(1.0f, core.Data()[k] + glow.Data()[k] * 1.5f + halo.Data()[k] * 0.9f + cloudLight.Data()[k] * 0.7f);
       a *= Smooth(f.Pixel(), kGlowFade, border);  // the outermost pixels exactly clear
       Rgba col = Mix(Mix(Hex(0x6a80e8), Hex(0xb8c8ff), glow.Data()[k]), Hex(0xffffff), core.Data()[k]);
       c.Data()[k] = {col.r, col.g, col.b, a};

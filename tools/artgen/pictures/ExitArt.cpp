@@ -10,7 +10,8 @@ Canvas Aura(Rgba inner, Rgba outer, std::uint32_t seed, float density) {
   Frame f = SquareFrame();
   c.Shade(f, [&](float x, float y, Rgba& p) {
     // Warped noise: curling wisps rather than blobs.
-    float wx = paint::Fbm(x * 2.2f, y * 2.2f, 3, seed) - 0.5f, wy = paint::Fbm(x * 2.2f + 7, y * 2.2f, 3, seed + 1) - 0.5f;
+    float wx = paint::Fbm(x * 2.2f, y * 2.2f, 3, seed) - 0.5f,
+          wy = paint::Fbm(x * 2.2f + 7, y * 2.2f, 3, seed + 1) - 0.5f;
     float smoke = paint::Fbm(x * 3 + wx * 2.5f, y * 3 + wy * 2.5f, 5, seed + 2);
     float r = std::hypot(x, y);
     float t = Smooth(0.05f, 1.0f, r + 0.35f * (smoke - 0.5f));
@@ -59,8 +60,8 @@ Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amoun
   return c;
 }
 
-void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
-                 Rgba rim, float bloom) {
+void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo,
+                 Rgba hot, Rgba rim, float bloom) {
   float k = c.Width() / static_cast<float>(kSize);
   c.AddLight(paint::Glow(eyes, 8 * k), halo, bloom);
   c.AddLight(paint::Glow(eyes, 32 * k), halo, bloom * 0.6f);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "pictures/Common.h"
 #include "paint/Relief.h"
 #include "paint/Strokes.h"
+#include "pictures/Common.h"
 
 namespace artgen::exitart {
 
@@ -54,8 +54,8 @@ Rgba Painted(const Rgba& base, float x, float y, std::uint32_t seed, float amoun
 // Glowing eyes with an iris: a hot centre over a deeper rim, the halo around.
 // centres are the irises' centres and radius their size (frame units); the
 // halo's blur scales with the picture's resolution.
-void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo, Rgba hot,
-                 Rgba rim, float bloom);
+void GlowingEyes(Canvas& c, const Frame& f, const Mask& eyes, const std::vector<Vec2>& centres, float radius, Rgba halo,
+                 Rgba hot, Rgba rim, float bloom);
 
 // Each creature fills its square and fades to nothing at the edges (it grows
 // from the centre of the screen).

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pictures/Common.h"
 #include "paint/Relief.h"
 #include "paint/Strokes.h"
+#include "pictures/Common.h"
 
 namespace artgen {
 namespace {
@@ -25,7 +25,15 @@ struct Pose {
 
 std::vector<Vec2> Spine(const Pose& p) {
   float s = p.sway;
-  return paint::Curve({{41, 46}, {45, 70}, {52 + s * 0.3f, 100}, {62 + s * 0.8f, 130}, {72 + s * 1.2f, 155}, {80 + s * 0.6f, 176}, {88 - s * 0.6f, 190}, {80 - s, 196}}, 8);
+  return paint::Curve({{41, 46},
+                       {45, 70},
+                       {52 + s * 0.3f, 100},
+                       {62 + s * 0.8f, 130},
+                       {72 + s * 1.2f, 155},
+                       {80 + s * 0.6f, 176},
+                       {88 - s * 0.6f, 190},
+                       {80 - s, 196}},
+                      8);
 }
 
 std::vector<Vec2> Arm(const Pose& p, bool front) {
@@ -42,7 +50,8 @@ std::vector<Vec2> Arm(const Pose& p, bool front) {
 float AlongPath(const std::vector<Vec2>& pts, float x, float y, float* along) {
   float best = 1e9f, total = 0, at = 0;
   std::vector<float> run(pts.size(), 0);
-  for (size_t k = 1; k < pts.size(); ++k) run[k] = run[k - 1] + std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y);
+  for (size_t k = 1; k < pts.size(); ++k)
+    run[k] = run[k - 1] + std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y);
   total = std::max(run.back(), 1e-3f);
   for (size_t k = 1; k < pts.size(); ++k) {
     Vec2 a = pts[k - 1], b = pts[k];
@@ -102,18 +111,21 @@ Canvas PaintGlider(const Pose& pose, float phase) {
     Vec2 hand = a.back();
     for (int k = 0; k < 4; ++k) {
       float dx = rng.Range(6, 14), dy = rng.Range(10, 26);
-      paint::StampStroke(wisps, f, paint::Curve({hand, {hand.x + dx * 0.3f + rng.Range(-2, 2), hand.y + dy * 0.5f}, {hand.x + dx, hand.y + dy}}, 6),
-                         rng.Range(0.6f, 1.0f), 0.15f, rng.Range(0.5f, 0.9f));
+      paint::StampStroke(
+          wisps, f,
+          paint::Curve({hand, {hand.x + dx * 0.3f + rng.Range(-2, 2), hand.y + dy * 0.5f}, {hand.x + dx, hand.y + dy}},
+                       6),
+          rng.Range(0.6f, 1.0f), 0.15f, rng.Range(0.5f, 0.9f));
     }
   }
 
   // Dark hollows for the eyes and the wailing mouth; their rims glow.
   Mask holes(kW, kH);
   for (Vec2 e : {Vec2{31, 36}, Vec2{45, 35}})
-    paint::FillShape(holes, f, e.x - 6, e.y - 8, e.x + 6, e.y + 8, [e](float x, float y) {
-      return paint::SdEllipse(x, y + 0.3f * (x - e.x), e.x, e.y, 3.4f, 4.8f);
-    });
-  paint::FillShape(holes, f, 30, 44, 44, 60, [](float x, float y) { return paint::SdEllipse(x, y, 37, 51, 3.4f, 5.5f); });
+    paint::FillShape(holes, f, e.x - 6, e.y - 8, e.x + 6, e.y + 8,
+                     [e](float x, float y) { return paint::SdEllipse(x, y + 0.3f * (x - e.x), e.x, e.y, 3.4f, 4.8f); });
+  paint::FillShape(holes, f, 30, 44, 44, 60,
+                   [](float x, float y) { return paint::SdEllipse(x, y, 37, 51, 3.4f, 5.5f); });
   paint::Blur(holes, 1.2f);
 
   Mask light(kW, kH);

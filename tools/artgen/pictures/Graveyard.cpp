@@ -96,7 +96,8 @@ Bytes MakeGrave() {
   Canvas c(w, h);
   // Its shadow on the grass, where the mound and the grass round it meet the field.
   Mask seat(w, h);
-  paint::FillShape(seat, f, 275, 620, 475, 640, [](float x, float y) { return paint::SdEllipse(x, y, 372, 632, 84, 4.5f); });
+  paint::FillShape(seat, f, 275, 620, 475, 640,
+                   [](float x, float y) { return paint::SdEllipse(x, y, 372, 632, 84, 4.5f); });
   paint::Blur(seat, 3.0f);
   c.Paint(seat, Hex(0x04060c), 0.8f);
   // The mound of earth and grass at its foot: a low hump, highest where the

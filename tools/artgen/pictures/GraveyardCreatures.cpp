@@ -69,8 +69,10 @@ LurkerParts LurkerAt(float x, float y) {
   float robe = paint::SdPolygon(x, y, {{84, 170}, {172, 170}, {206, 290}, {232, 520}, {24, 520}, {50, 290}});
   p.robe = SMin(std::max(robe, y - hem), paint::SdEllipse(x, y, 128, 184, 54, 26), 10);
   // Bell sleeves: one hanging, one raised.
-  float left = std::min(paint::SdTaper(x, y, {88, 186}, {56, 240}, 16, 13), paint::SdTaper(x, y, {56, 240}, {38, 318}, 13, 20));
-  float right = std::min(paint::SdTaper(x, y, {168, 186}, {212, 222}, 16, 13), paint::SdTaper(x, y, {212, 222}, {232, 160}, 13, 19));
+  float left =
+      std::min(paint::SdTaper(x, y, {88, 186}, {56, 240}, 16, 13), paint::SdTaper(x, y, {56, 240}, {38, 318}, 13, 20));
+  float right = std::min(paint::SdTaper(x, y, {168, 186}, {212, 222}, 16, 13),
+                         paint::SdTaper(x, y, {212, 222}, {232, 160}, 13, 19));
   p.sleeves = std::min(left, right);
   p.hands = std::min(Fingers(x, y, {36, 330}, 1.75f, 0.22f, 46), Fingers(x, y, {233, 150}, -1.62f, 0.3f, 42));
   p.body = std::min({p.hood, p.robe, p.sleeves});
@@ -147,15 +149,19 @@ Bytes MakeLurker() {
       return paint::SdEllipse(x, y + (x - e.x) * (k ? -0.2f : 0.2f), e.x, e.y, 7.5f, 5.2f);
     });
   }
-  exitart::GlowingEyes(c, f, eyes, {kLurkerEyes[0], kLurkerEyes[1]}, 7.5f, Hex(0xd6ff5a), Hex(0xfbffc0), Hex(0xa0c020), 1.1f);
+  exitart::GlowingEyes(c, f, eyes, {kLurkerEyes[0], kLurkerEyes[1]}, 7.5f, Hex(0xd6ff5a), Hex(0xfbffc0), Hex(0xa0c020),
+                       1.1f);
   Mask pupils(w, h);
   for (const Vec2& e : kLurkerEyes)
-    paint::FillShape(pupils, f, e.x - 3, e.y - 7, e.x + 3, e.y + 7, [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 1, e.y, 1.5f, 4.6f); });
+    paint::FillShape(pupils, f, e.x - 3, e.y - 7, e.x + 3, e.y + 7,
+                     [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 1, e.y, 1.5f, 4.6f); });
   c.Paint(pupils, Hex(0x20200a));
   // A crooked, jagged grin, faintly glowing.
   Mask grin(w, h);
-  paint::StampStroke(grin, f, {{111, 146}, {115, 152}, {119, 148}, {123, 155}, {128, 150}, {133, 156}, {138, 149}, {142, 153}, {147, 144}},
-                     1.3f, 0.9f);
+  paint::StampStroke(
+      grin, f,
+      {{111, 146}, {115, 152}, {119, 148}, {123, 155}, {128, 150}, {133, 156}, {138, 149}, {142, 153}, {147, 144}},
+      1.3f, 0.9f);
   c.AddLight(paint::Glow(grin, 4), Hex(0x9fbf40), 0.5f);
   c.AddLight(grin, Hex(0xb0d050), 0.6f);
   return EncodeDds(c);

@@ -17,12 +17,14 @@ using paint::Smooth;
 Tree BuildTree() {
   paint::Random rng(1013);
   Tree t;
-  Stroke trunk{{{884, 772}, {872, 690}, {852, 610}, {860, 530}, {842, 450}, {850, 370}, {832, 300}, {806, 236}},
-               44, 15};
+  Stroke trunk{
+      {{884, 772}, {872, 690}, {852, 610}, {860, 530}, {842, 450}, {850, 370}, {832, 300}, {806, 236}}, 44, 15};
   t.strokes.push_back(trunk);
   // The long low arm that reaches over the grave.
-  Stroke arm{{{850, 505}, {792, 474}, {722, 458}, {650, 446}, {572, 450}, {492, 436}, {410, 424}, {340, 432}, {292, 420}},
-             17, 2.2f};
+  Stroke arm{
+      {{850, 505}, {792, 474}, {722, 458}, {650, 446}, {572, 450}, {492, 436}, {410, 424}, {340, 432}, {292, 420}},
+      17,
+      2.2f};
   t.strokes.push_back(arm);
   Stroke upperLeft{Wander({842, 430}, {560, 236}, 7, 10, rng), 13, 2.5f};
   Stroke right{{{852, 470}, {920, 446}, {990, 420}, {1050, 372}}, 13, 4};
@@ -36,8 +38,11 @@ Tree BuildTree() {
     Branch(t, limb, i == 1 ? 5 : 4, i == 1 ? 90 : 110, 3, rng);
   }
   // Roots spreading over the ground.
-  const Vec2 roots[][2] = {{{872, 735}, {700, 768}}, {{890, 738}, {1030, 766}}, {{866, 748}, {800, 776}},
-                           {{880, 742}, {930, 778}}, {{858, 720}, {760, 752}}};
+  const Vec2 roots[][2] = {{{872, 735}, {700, 768}},
+                           {{890, 738}, {1030, 766}},
+                           {{866, 748}, {800, 776}},
+                           {{880, 742}, {930, 778}},
+                           {{858, 720}, {760, 752}}};
   for (const auto& r : roots) t.strokes.push_back({Wander(r[0], r[1], 6, 6, rng), 15, 2});
   return t;
 }
@@ -110,7 +115,8 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   }
   auto col = [&](float x) { return f.Column(x, c.Width()); };
   // Far hills with a chapel, pale with distance.
-  Mask far = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(farTop[col(x)] - y, f.Pixel()); });
+  Mask far = MaskOf(c.Width(), c.Height(), f,
+                    [&](float x, float y) { return paint::Coverage(farTop[col(x)] - y, f.Pixel()); });
   paint::FillShape(far, f, kChapelX - 20, 240, kChapelX + 40, 320, SdFarChapel);
   c.PaintFn(far, f, [&](float x, float y) {
     float top = farTop[col(x)];
@@ -123,7 +129,8 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   c.AddLight(paint::Glow(chapelWindow, 6 / f.Pixel()), kWarm, 0.5f);
 
   // Near hills with woods, darker.
-  Mask near = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) { return paint::Coverage(nearTop[col(x)] - y, f.Pixel()); });
+  Mask near = MaskOf(c.Width(), c.Height(), f,
+                     [&](float x, float y) { return paint::Coverage(nearTop[col(x)] - y, f.Pixel()); });
   Mask nearRim = RimLight(near, -0.8f / f.Pixel() * 3, -0.6f / f.Pixel() * 3, 3 / f.Pixel());
   c.PaintFn(near, f, [&](float x, float y) {
     int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
@@ -133,9 +140,8 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   });
 
   // The graveyard ground, with a path and a mist over the far part.
-  Mask ground = MaskOf(c.Width(), c.Height(), f, [&](float x, float y) {
-    return paint::Coverage(388 + 8 * Fbm(x / 60, 0.3f, 3, 70) - y, 8);
-  });
+  Mask ground = MaskOf(c.Width(), c.Height(), f,
+                       [&](float x, float y) { return paint::Coverage(388 + 8 * Fbm(x / 60, 0.3f, 3, 70) - y, 8); });
   ground::MeadowLook meadow;
   meadow.seed = 71;
   c.PaintFn(ground, f, [&](float x, float y) {
@@ -150,7 +156,8 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   // one to a strip of the field, so a wider picture just finds more of them,
   // each seated on a little shadow.
   Mask stones(c.Width(), c.Height()), seats(c.Width(), c.Height());
-  const int first = static_cast<int>(std::floor(f.X(0) / 22)) - 1, last = static_cast<int>(std::ceil(f.X(c.Width() - 1) / 22)) + 1;
+  const int first = static_cast<int>(std::floor(f.X(0) / 22)) - 1,
+            last = static_cast<int>(std::ceil(f.X(c.Width() - 1) / 22)) + 1;
   for (int n = first; n <= last; ++n) {
     auto hash = [&](std::uint32_t k) { return paint::Hash2(n, 0, 81 + k); };
     if (hash(0) > 0.88f) continue;
@@ -162,8 +169,9 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
     int kind = std::min(3, static_cast<int>(hash(6) * 4));
     float lean = (hash(7) - 0.5f) * 0.24f;
     if (std::fabs(x - cxPath) < 12 + (y - 392) * 0.25f) continue;
-    paint::FillShape(seats, f, x - hw * 2.5f, y - 3, x + hw * 2.5f, y + 4,
-                     [&](float px, float py) { return paint::SdEllipse(px, py, x - hw * 0.2f, y + 0.5f, hw * 1.6f, 1 + hw * 0.25f); });
+    paint::FillShape(seats, f, x - hw * 2.5f, y - 3, x + hw * 2.5f, y + 4, [&](float px, float py) {
+      return paint::SdEllipse(px, py, x - hw * 0.2f, y + 0.5f, hw * 1.6f, 1 + hw * 0.25f);
+    });
     paint::FillShape(stones, f, x - hw * 3, y - hh * 2.6f, x + hw * 3, y + 2, [&](float px, float py) {
       float lx = px - x + (py - y) * lean, ly = py - y;
       if (kind == 0) {  // a cross
@@ -199,7 +207,6 @@ void PaintPlace(Canvas& c, const Frame& f, bool withTree) {
   ground::PaintTufts(c, f, -3, 12, 0.85f, meadow, [&](float x, float y) { return 1 - 0.85f * OnPath(x, y); });
 
   if (withTree) c.Over(PaintTree(c.Width(), c.Height(), f));
-
 }
 
 }  // namespace artgen::graveyard

@@ -22,8 +22,8 @@ Spot At(float x, float y);
 struct MeadowLook {
   Rgba grass = Hex(0x16273a);
   Rgba earth = Hex(0x1b1b2c);
-  Rgba lit = Hex(0x24395a);   // moonlit patches
-  Rgba far = Hex(0x2a3560);   // what distance fades it to
+  Rgba lit = Hex(0x24395a);  // moonlit patches
+  Rgba far = Hex(0x2a3560);  // what distance fades it to
   std::uint32_t seed = 1;
 };
 // The meadow's colour at a layout point; pixel = one pixel in layout units
@@ -47,8 +47,7 @@ void ColourTufts(Canvas& c, const Frame& f, const Mask& blades, const MeadowLook
 // grow (1) or not (0: paths, under something). Moonlit tips, darker and bluer
 // with distance like the meadow.
 template <class Open>
-void PaintTufts(Canvas& c, const Frame& f, float zNear, float zFar, float density, const MeadowLook& look,
-                Open open) {
+void PaintTufts(Canvas& c, const Frame& f, float zNear, float zFar, float density, const MeadowLook& look, Open open) {
   Mask blades(c.Width(), c.Height());
   const float left = f.X(0), right = f.X(c.Width() - 1);
   // Rows of ground a little deeper each step, cells a fixed width on the ground.

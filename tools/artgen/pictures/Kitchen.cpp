@@ -22,8 +22,12 @@ using paint::Fbm;
 using paint::FbmTiled;
 
 // Window openings (clouds show through them).
-float SdWindowA(float x, float y) { return std::min(paint::SdBox(x, y, 120, 220, 70, 80), paint::SdCircle(x, y, 120, 140, 70)); }
-float SdWindowB(float x, float y) { return std::min(paint::SdBox(x, y, 670, 205, 60, 65), paint::SdCircle(x, y, 670, 140, 60)); }
+float SdWindowA(float x, float y) {
+  return std::min(paint::SdBox(x, y, 120, 220, 70, 80), paint::SdCircle(x, y, 120, 140, 70));
+}
+float SdWindowB(float x, float y) {
+  return std::min(paint::SdBox(x, y, 670, 205, 60, 65), paint::SdCircle(x, y, 670, 140, 60));
+}
 float SdMullions(float x, float y) {
   float a = std::min(paint::SdBox(x, y, 120, 190, 3.5f, 120), paint::SdBox(x, y, 120, 205, 70, 3.5f));
   float b = std::min(paint::SdBox(x, y, 670, 175, 3.5f, 95), paint::SdBox(x, y, 670, 195, 60, 3.5f));
@@ -37,13 +41,23 @@ float WindowOpen(float x, float y, float soft) {
 // Jack-o'-lantern in a unit square (u right, v down): body, carved face.
 float SdLanternBody(float u, float v) {
   return std::min({paint::SdEllipse(u, v, 0.5f, 0.58f, 0.36f, 0.34f), paint::SdEllipse(u, v, 0.3f, 0.6f, 0.24f, 0.3f),
-                   paint::SdEllipse(u, v, 0.7f, 0.6f, 0.24f, 0.3f), paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f)});
+                   paint::SdEllipse(u, v, 0.7f, 0.6f, 0.24f, 0.3f),
+                   paint::SdTaper(u, v, {0.5f, 0.28f}, {0.56f, 0.14f}, 0.05f, 0.03f)});
 }
 float SdLanternFace(float u, float v) {
   float eyeL = paint::SdPolygon(u, v, {{0.26f, 0.56f}, {0.34f, 0.42f}, {0.44f, 0.56f}});
   float eyeR = paint::SdPolygon(u, v, {{0.56f, 0.56f}, {0.66f, 0.42f}, {0.74f, 0.56f}});
-  float mouth = paint::SdPolygon(u, v, {{0.24f, 0.66f}, {0.36f, 0.7f}, {0.42f, 0.66f}, {0.5f, 0.72f}, {0.58f, 0.66f},
-                                        {0.64f, 0.7f}, {0.76f, 0.66f}, {0.66f, 0.82f}, {0.5f, 0.85f}, {0.34f, 0.82f}});
+  float mouth = paint::SdPolygon(u, v,
+                                 {{0.24f, 0.66f},
+                                  {0.36f, 0.7f},
+                                  {0.42f, 0.66f},
+                                  {0.5f, 0.72f},
+                                  {0.58f, 0.66f},
+                                  {0.64f, 0.7f},
+                                  {0.76f, 0.66f},
+                                  {0.66f, 0.82f},
+                                  {0.5f, 0.85f},
+                                  {0.34f, 0.82f}});
   return std::min({eyeL, eyeR, mouth});
 }
 // The three lanterns' light quads (left, top, right, bottom).
@@ -105,8 +119,11 @@ float SdBarrel(float x, float y) {
 float SdTableTop(float x, float y) { return paint::SdPolygon(x, y, {{22, 604}, {228, 604}, {240, 613}, {8, 613}}); }
 float SdTableFront(float x, float y) { return paint::SdBox(x, y, 124, 619, 116, 6); }
 float SdTableLegs(float x, float y, bool back) {
-  if (back) return std::min(paint::SdTaper(x, y, {30, 612}, {31, 706}, 5, 4), paint::SdTaper(x, y, {220, 612}, {219, 706}, 5, 4));
-  return std::min(paint::SdTaper(x, y, {18, 622}, {20, 728}, 7, 5.5f), paint::SdTaper(x, y, {230, 622}, {228, 728}, 7, 5.5f));
+  if (back)
+    return std::min(paint::SdTaper(x, y, {30, 612}, {31, 706}, 5, 4),
+                    paint::SdTaper(x, y, {220, 612}, {219, 706}, 5, 4));
+  return std::min(paint::SdTaper(x, y, {18, 622}, {20, 728}, 7, 5.5f),
+                  paint::SdTaper(x, y, {230, 622}, {228, 728}, 7, 5.5f));
 }
 
 void PaintFurniture(Canvas& c, const Frame& f) {
@@ -143,7 +160,8 @@ void PaintFurniture(Canvas& c, const Frame& f) {
     for (float hy : {522.0f, 546.0f, 586.0f, 608.0f}) {
       float d = std::fabs(y - (hy + 5 * round));
       float hoop = Smooth(3.2f, 2.2f, d);
-      Rgba iron = Add(Scale(Hex(0x1a1820), light), Hex(0xff9a50), 0.45f * Smooth(0.4f, 0.95f, u) * Smooth(2.5f, 0.5f, d));
+      Rgba iron =
+          Add(Scale(Hex(0x1a1820), light), Hex(0xff9a50), 0.45f * Smooth(0.4f, 0.95f, u) * Smooth(2.5f, 0.5f, d));
       col = Mix(col, iron, hoop);
     }
     if (lid < 0) {  // the lid, facing up: lit by the fire, rim darker
@@ -158,7 +176,8 @@ void PaintFurniture(Canvas& c, const Frame& f) {
   Mask legs = mask(8, 616, 240, 732, [](float x, float y) { return SdTableLegs(x, y, false); });
   c.PaintFn(legs, f, [&](float x, float y) {
     float side = Clamp01((x - (x < 124 ? 19.0f : 229.0f)) / 6 * 0.5f + 0.5f);
-    return Add(Scale(Textured(Hex(0x34241c), x, y * 0.3f, 8, 516, 0.3f), 0.5f + 0.5f * side), Hex(0xff8a3a), 0.25f * fire(x, y) * side);
+    return Add(Scale(Textured(Hex(0x34241c), x, y * 0.3f, 8, 516, 0.3f), 0.5f + 0.5f * side), Hex(0xff8a3a),
+               0.25f * fire(x, y) * side);
   });
   Mask top = mask(6, 602, 242, 615, SdTableTop);
   c.PaintFn(top, f, [&](float x, float y) {
@@ -197,7 +216,8 @@ void PaintHood(Canvas& c, const Frame& f) {
   };
   auto fire = [](float x, float y) { return std::exp(-std::hypot((x - 412) / 110, (y - 420) / 70)); };
   // Its shadow on the wall to the right, away from the fire.
-  Mask shadow = mask(470, 36, 548, 372, [](float x, float y) { return std::min(SdHoodSides(x - 8, y), SdMantel(x - 6, y - 4)); });
+  Mask shadow =
+      mask(470, 36, 548, 372, [](float x, float y) { return std::min(SdHoodSides(x - 8, y), SdMantel(x - 6, y - 4)); });
   paint::Blur(shadow, 5 / f.Pixel());
   c.Paint(shadow, Hex(0x07060c), 0.55f);
   auto plaster = [](float x, float y) {
@@ -220,7 +240,9 @@ void PaintHood(Canvas& c, const Frame& f) {
     return Add(p, Hex(0xff7a2a), 0.5f * fire(x, y) * (0.3f + 0.7f * slope));
   });
   Mask sides = mask(468, 30, 540, 356, SdHoodSides);
-  c.PaintFn(sides, f, [&](float x, float y) { return Scale(Mix(plaster(x, y), Hex(0x0b090e), 0.5f * Smooth(150, 345, y)), 0.45f); });
+  c.PaintFn(sides, f, [&](float x, float y) {
+    return Scale(Mix(plaster(x, y), Hex(0x0b090e), 0.5f * Smooth(150, 345, y)), 0.45f);
+  });
   // The mantel: a beam across the canopy's mouth, lit from the fire below.
   Mask mantel = mask(292, 350, 544, 368, SdMantel);
   c.PaintFn(mantel, f, [&](float x, float y) {
@@ -281,12 +303,14 @@ void PaintRoom(Canvas& c, const Frame& f) {
   Mask wood(c.Width(), c.Height());
   // The ceiling beam runs the room's whole width, however much of it is painted.
   const float roomLeft = std::min(0.0f, f.X(0)) - 10, roomRight = std::max(1024.0f, f.X(c.Width() - 1)) + 10;
-  paint::FillShape(wood, f, roomLeft, 0, roomRight, 40,
-                   [&](float x, float y) { return paint::SdBox(x, y, (roomLeft + roomRight) / 2, 14, (roomRight - roomLeft) / 2, 22); });
+  paint::FillShape(wood, f, roomLeft, 0, roomRight, 40, [&](float x, float y) {
+    return paint::SdBox(x, y, (roomLeft + roomRight) / 2, 14, (roomRight - roomLeft) / 2, 22);
+  });
   paint::FillShape(wood, f, 360, 200, 460, 230, [](float x, float y) { return paint::SdBox(x, y, 410, 218, 50, 6); });
   paint::FillShape(wood, f, 740, 340, 1024, 360, [](float x, float y) { return paint::SdBox(x, y, 900, 350, 170, 6); });
   paint::FillShape(wood, f, 800, 540, 1024, 600, [](float x, float y) {
-    return std::min(paint::SdBox(x, y, 920, 552, 120, 8), std::min(paint::SdBox(x, y, 830, 660, 6, 110), paint::SdBox(x, y, 1010, 660, 6, 110)));
+    return std::min(paint::SdBox(x, y, 920, 552, 120, 8),
+                    std::min(paint::SdBox(x, y, 830, 660, 6, 110), paint::SdBox(x, y, 1010, 660, 6, 110)));
   });
   // Brackets under the upper shelf, and the boards' shadows on the wall under them.
   paint::FillShape(wood, f, 750, 354, 1010, 384, [](float x, float y) {
@@ -294,16 +318,22 @@ void PaintRoom(Canvas& c, const Frame& f) {
     return std::min(bracket(768), bracket(1000));
   });
   Mask boardShadow(c.Width(), c.Height());
-  paint::FillShape(boardShadow, f, 730, 350, 1030, 372, [](float x, float y) { return paint::SdBox(x, y, 906, 360, 170, 5); });
-  paint::FillShape(boardShadow, f, 800, 552, 1030, 574, [](float x, float y) { return paint::SdBox(x, y, 926, 563, 120, 6); });
+  paint::FillShape(boardShadow, f, 730, 350, 1030, 372,
+                   [](float x, float y) { return paint::SdBox(x, y, 906, 360, 170, 5); });
+  paint::FillShape(boardShadow, f, 800, 552, 1030, 574,
+                   [](float x, float y) { return paint::SdBox(x, y, 926, 563, 120, 6); });
   paint::Blur(boardShadow, 4 / f.Pixel());
   c.Paint(boardShadow, Hex(0x06050a), 0.6f);
   c.PaintFn(wood, f, [](float x, float y) { return Textured(Hex(0x2b1e1a), x * 0.3f, y * 3, 10, 507, 0.35f); });
   // The boards' tops, seen from above, catch the light.
   Mask boardTops(c.Width(), c.Height());
-  paint::FillShape(boardTops, f, 730, 340, 1030, 350, [](float x, float y) { return paint::SdBox(x, y, 900, 345.5f, 170, 1.6f); });
-  paint::FillShape(boardTops, f, 800, 540, 1030, 550, [](float x, float y) { return paint::SdBox(x, y, 920, 545.5f, 120, 1.8f); });
-  c.PaintFn(boardTops, f, [](float x, float y) { return Add(Textured(Hex(0x4a3526), x * 0.3f, y, 10, 520, 0.3f), Hex(0xff9a50), 0.12f); });
+  paint::FillShape(boardTops, f, 730, 340, 1030, 350,
+                   [](float x, float y) { return paint::SdBox(x, y, 900, 345.5f, 170, 1.6f); });
+  paint::FillShape(boardTops, f, 800, 540, 1030, 550,
+                   [](float x, float y) { return paint::SdBox(x, y, 920, 545.5f, 120, 1.8f); });
+  c.PaintFn(boardTops, f, [](float x, float y) {
+    return Add(Textured(Hex(0x4a3526), x * 0.3f, y, 10, 520, 0.3f), Hex(0xff9a50), 0.12f);
+  });
   PaintHood(c, f);
   // A soot hole in the chimney breast (something lives in it).
   Mask niche(c.Width(), c.Height());
@@ -312,7 +342,8 @@ void PaintRoom(Canvas& c, const Frame& f) {
   });
   Mask nicheRim = niche;
   paint::Blur(nicheRim, 3 / f.Pixel());
-  c.PaintFn(nicheRim, f, [](float, float) { return Hex(0x3a3048); }, 0.8f);
+  c.PaintFn(
+      nicheRim, f, [](float, float) { return Hex(0x3a3048); }, 0.8f);
   c.PaintFn(niche, f, [](float x, float y) { return Textured(Hex(0x07060a), x, y, 6, 514, 0.3f); });
   // Hearth arch behind the cauldron: a sooty opening glowing from the fire,
   // lined with firebricks; seen from the right, its left jamb shows running
@@ -325,8 +356,11 @@ void PaintRoom(Canvas& c, const Frame& f) {
   c.PaintFn(hearth, f, [&](float x, float y) {
     float glow = std::exp(-std::hypot((x - 412) / 70, (y - 560) / 50));
     float jamb = Smooth(-1, 1, sdHearth(x - 16, y)) * Smooth(420, 380, x);  // within the jamb's depth of the left edge
-    float row = std::floor((y - 380) / 11), bx = std::fmod(x + std::fmod(row, 2.0f) * 12 + 240, 24.0f), by = std::fmod(y - 380 + 110, 11.0f);
-    float mortar = jamb > 0.5f ? Smooth(1.2f, 0.0f, by) : std::max(Smooth(1.2f, 0.0f, std::min(bx, 24 - bx)), Smooth(1.2f, 0.0f, std::min(by, 11 - by)));
+    float row = std::floor((y - 380) / 11), bx = std::fmod(x + std::fmod(row, 2.0f) * 12 + 240, 24.0f),
+          by = std::fmod(y - 380 + 110, 11.0f);
+    float mortar = jamb > 0.5f
+                       ? Smooth(1.2f, 0.0f, by)
+                       : std::max(Smooth(1.2f, 0.0f, std::min(bx, 24 - bx)), Smooth(1.2f, 0.0f, std::min(by, 11 - by)));
     Rgba brick = Textured(Hex(0x2a1814), x, y, 6, 509, 0.35f);
     brick = Scale(brick, (1 - 0.6f * mortar) * (1 - 0.7f * Smooth(560, 400, y)));  // soot gathers up the flue
     brick = Add(brick, Hex(0xff6a1a), 0.85f * glow * (1 + 0.6f * jamb));
@@ -348,19 +382,23 @@ void PaintRoom(Canvas& c, const Frame& f) {
       if (x - hw < shelf.left + 2) continue;
       // Room for the lanterns standing on the boards.
       bool lantern = false;
-      for (const auto& q : kLanterns) lantern = lantern || (x + hw > q[0] - 2 && x - hw < q[2] + 2 && std::fabs(q[3] - shelf.top) < 12);
+      for (const auto& q : kLanterns)
+        lantern = lantern || (x + hw > q[0] - 2 && x - hw < q[2] + 2 && std::fabs(q[3] - shelf.top) < 12);
       if (lantern) continue;
       float base = shelf.top + 1;
       auto jar = [=](float px, float py) {
-        if (kind == 0) return std::min(paint::SdBox(px, py, x, base - hh, hw, hh, 3), paint::SdBox(px, py, x, base - hh * 2 - 3, hw * 0.4f, 4));
-        if (kind == 1) return std::min(paint::SdCircle(px, py, x, base - hw - 1, hw + 1), paint::SdBox(px, py, x, base - hw * 2 - 6, 2.5f, 6));
+        if (kind == 0)
+          return std::min(paint::SdBox(px, py, x, base - hh, hw, hh, 3),
+                          paint::SdBox(px, py, x, base - hh * 2 - 3, hw * 0.4f, 4));
+        if (kind == 1)
+          return std::min(paint::SdCircle(px, py, x, base - hw - 1, hw + 1),
+                          paint::SdBox(px, py, x, base - hw * 2 - 6, 2.5f, 6));
         return paint::SdBox(px, py, x, base - hh * 0.6f, hw * 1.1f, hh * 0.6f, 2);
       };
       paint::FillShape(jars, f, x - hw - 4, base - hh * 2 - 8, x + hw + 4, base, jar);
       // The hearth is low on the left: shadows fall up and to the right.
-      paint::FillShape(jarShadow, f, x - hw, base - hh * 2 - 14, x + hw + 14, base, [=](float px, float py) {
-        return jar(px - 7 + (base - py) * -0.1f, py + 3);
-      });
+      paint::FillShape(jarShadow, f, x - hw, base - hh * 2 - 14, x + hw + 14, base,
+                       [=](float px, float py) { return jar(px - 7 + (base - py) * -0.1f, py + 3); });
       paint::FillShape(jarShadow, f, x - hw - 2, base - 3, x + hw + 6, base + 1,
                        [=](float px, float py) { return paint::SdEllipse(px, py, x + 2, base - 0.5f, hw + 3, 1.6f); });
     }
@@ -376,7 +414,9 @@ void PaintRoom(Canvas& c, const Frame& f) {
   // Chain of the hanging cage.
   Mask chain(c.Width(), c.Height());
   for (float y = 36; y < 250; y += 9)
-    paint::FillShape(chain, f, 300, y - 6, 312, y + 6, [=](float px, float py) { return std::fabs(paint::SdEllipse(px, py, 306, y, 2.8f, 5.2f)) - 1.1f; });
+    paint::FillShape(chain, f, 300, y - 6, 312, y + 6, [=](float px, float py) {
+      return std::fabs(paint::SdEllipse(px, py, 306, y, 2.8f, 5.2f)) - 1.1f;
+    });
   c.Paint(chain, Hex(0x171420));
   PaintFurniture(c, f);
   // The eyes' hiding places stay dark: the gap under the barrel, the low corner, the shelf recess.
@@ -394,7 +434,8 @@ void PaintRoom(Canvas& c, const Frame& f) {
       float cx = (q[0] + q[2]) / 2, cy = (q[1] + q[3]) / 2, size = q[2] - q[0];
       float wall = std::exp(-std::hypot(x - cx, y - cy) / (0.9f * size));
       float foot = q[1] + 0.92f * (q[3] - q[1]);  // where its body meets the board
-      float pool = std::exp(-std::hypot((x - cx) / (1.3f * size), (y - foot) / (0.16f * size))) * Smooth(foot - 6, foot, y);
+      float pool =
+          std::exp(-std::hypot((x - cx) / (1.3f * size), (y - foot) / (0.16f * size))) * Smooth(foot - 6, foot, y);
       k += 0.3f * wall + 0.55f * pool;
     }
     p = Add(p, Hex(0xff9a40), k * 0.6f);
@@ -416,14 +457,19 @@ struct RobeParts {
 
 RobeParts RobeAt(float x, float y) {
   RobeParts p;
-  p.cloak = paint::SdPolygon(x, y, {{538, 442}, {600, 436}, {640, 520}, {690, 780}, {520, 780}, {530, 560}, {512, 500}});
+  p.cloak =
+      paint::SdPolygon(x, y, {{538, 442}, {600, 436}, {640, 520}, {690, 780}, {520, 780}, {530, 560}, {512, 500}});
   p.cloak = std::min(p.cloak, paint::SdEllipse(x, y, 569, 446, 32, 10));  // round shoulders under the collar
-  p.sleeve = paint::SMin(paint::SdTaper(x, y, {552, 468}, {514, 494}, 13, 11), paint::SdTaper(x, y, {514, 494}, {486, 488}, 11, 12.5f), 3);
+  p.sleeve = paint::SMin(paint::SdTaper(x, y, {552, 468}, {514, 494}, 13, 11),
+                         paint::SdTaper(x, y, {514, 494}, {486, 488}, 11, 12.5f), 3);
   p.sleeve = std::max(p.sleeve, 484 - x);  // the bell's open end
   float palm = paint::SdEllipse(x, y, 479, 486, 5, 4.5f);
-  float fingers = std::min({paint::SdTaper(x, y, {476, 482}, {471, 479}, 1.5f, 1.2f), paint::SdTaper(x, y, {471, 479}, {470, 484}, 1.2f, 1.0f),
-                            paint::SdTaper(x, y, {476, 486}, {470, 485}, 1.5f, 1.2f), paint::SdTaper(x, y, {470, 485}, {470, 489}, 1.2f, 0.9f),
-                            paint::SdTaper(x, y, {477, 490}, {472, 491}, 1.4f, 1.1f), paint::SdTaper(x, y, {478, 481}, {474, 477}, 1.3f, 1.0f)});
+  float fingers = std::min({paint::SdTaper(x, y, {476, 482}, {471, 479}, 1.5f, 1.2f),
+                            paint::SdTaper(x, y, {471, 479}, {470, 484}, 1.2f, 1.0f),
+                            paint::SdTaper(x, y, {476, 486}, {470, 485}, 1.5f, 1.2f),
+                            paint::SdTaper(x, y, {470, 485}, {470, 489}, 1.2f, 0.9f),
+                            paint::SdTaper(x, y, {477, 490}, {472, 491}, 1.4f, 1.1f),
+                            paint::SdTaper(x, y, {478, 481}, {474, 477}, 1.3f, 1.0f)});
   p.hand = paint::SMin(palm, fingers, 1);
   p.ladle = paint::SdTaper(x, y, {488, 481}, {406, 452}, 1.8f, 1.5f);
   return p;
@@ -491,10 +537,14 @@ void PaintCauldron(Canvas& c, const Frame& f) {
     const GeometryPixel* p = &g.At(i, j);
     // Edge pixels outside the mesh borrow a neighbour's geometry.
     for (int k = 1; !p->hit && k < 3; ++k) {
-      if (i + k < g.width && g.At(i + k, j).hit) p = &g.At(i + k, j);
-      else if (i >= k && g.At(i - k, j).hit) p = &g.At(i - k, j);
-      else if (j + k < g.height && g.At(i, j + k).hit) p = &g.At(i, j + k);
-      else if (j >= k && g.At(i, j - k).hit) p = &g.At(i, j - k);
+      if (i + k < g.width && g.At(i + k, j).hit)
+        p = &g.At(i + k, j);
+      else if (i >= k && g.At(i - k, j).hit)
+        p = &g.At(i - k, j);
+      else if (j + k < g.height && g.At(i, j + k).hit)
+        p = &g.At(i, j + k);
+      else if (j >= k && g.At(i, j - k).hit)
+        p = &g.At(i, j - k);
     }
     if (p->ny > 0.98f && p->y > 0.3f) {  // the brew
       float bubbles = Smooth(0.6f, 0.8f, Fbm(x / 3, y / 2, 3, 531));
@@ -540,7 +590,8 @@ Bytes MakeEye() {
   paint::FillShape(eye, f, -20, -15, 20, 15, [](float x, float y) {
     return std::max(paint::SdCircle(x, y, 0, 5, 9), paint::SdCircle(x, y, 0, -5, 9));
   });
-  c.PaintFn(paint::Glow(eye, 6), f, [](float, float) { return Hex(0xc8ff40); }, 0.7f);
+  c.PaintFn(
+      paint::Glow(eye, 6), f, [](float, float) { return Hex(0xc8ff40); }, 0.7f);
   c.PaintFn(eye, f, [](float x, float y) { return Mix(Hex(0xfff27a), Hex(0x9adf20), Smooth(0, 5, std::hypot(x, y))); });
   Mask slit(w, h);
   paint::FillShape(slit, f, -3, -6, 3, 6, [](float x, float y) { return paint::SdEllipse(x, y, 0, 0, 1.2f, 3.6f); });
@@ -566,13 +617,17 @@ Bytes MakeFireplace() {
   paint::Random rng(561);
   for (int k = 0; k < 14; ++k) {
     float x = rng.Range(362, 468), top = rng.Range(520, 538);
-    paint::StrokePath(flames, f, {{x, 556}, {x + rng.Range(-4, 4), (556 + top) / 2}, {x + rng.Range(-5, 5), top}}, 6, 0.5f);
+    paint::StrokePath(flames, f, {{x, 556}, {x + rng.Range(-4, 4), (556 + top) / 2}, {x + rng.Range(-5, 5), top}}, 6,
+                      0.5f);
   }
   paint::Blur(flames, 3);
-  c.PaintFn(flames, f, [](float x, float y) {
-    (void)x;
-    return Mix(Hex(0xff5a10), Hex(0xffe070), Smooth(530, 556, y));
-  }, 0.9f);
+  c.PaintFn(
+      flames, f,
+      [](float x, float y) {
+        (void)x;
+        return Mix(Hex(0xff5a10), Hex(0xffe070), Smooth(530, 556, y));
+      },
+      0.9f);
   c.PaintFn(logs, f, [](float x, float y) {
     float ember = Smooth(0.55f, 0.8f, Fbm(x / 4, y / 4, 3, 562));
     return Add(Textured(Hex(0x201410), x, y, 5, 563, 0.3f), Hex(0xff5010), ember * 0.9f);

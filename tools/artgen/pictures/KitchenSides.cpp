@@ -34,8 +34,12 @@ Rgba Wood(float x, float y, float tone, std::uint32_t seed) {
 
 // The dresser: an open hutch of two shelves on a cupboard, its right side
 // showing (it stands left of the vanishing point).
-float SdHutch(float x, float y) { return std::min(paint::SdBox(x, y, -245, 381, 85, 89), paint::SdBox(x, y, -245, 290, 93, 6)); }
-float SdCupboard(float x, float y) { return std::min(paint::SdBox(x, y, -245, 537, 95, 67), paint::SdBox(x, y, -245, 473, 101, 5)); }
+float SdHutch(float x, float y) {
+  return std::min(paint::SdBox(x, y, -245, 381, 85, 89), paint::SdBox(x, y, -245, 290, 93, 6));
+}
+float SdCupboard(float x, float y) {
+  return std::min(paint::SdBox(x, y, -245, 537, 95, 67), paint::SdBox(x, y, -245, 473, 101, 5));
+}
 float SdDresserSide(float x, float y) {
   return std::min(paint::SdPolygon(x, y, {{-160, 296}, {-153, 300}, {-153, 466}, {-160, 468}}),
                   paint::SdPolygon(x, y, {{-150, 478}, {-141, 482}, {-141, 600}, {-150, 604}}));
@@ -48,11 +52,13 @@ void PaintDresser(Canvas& c, const Frame& f) {
   });
   paint::Blur(shadow, 8 / f.Pixel());
   c.Paint(shadow, Hex(0x050408), 0.6f);
-  Mask body = ShapeOf(c, f, -350, 280, -140, 606, [](float x, float y) { return std::min(SdHutch(x, y), SdCupboard(x, y)); });
+  Mask body =
+      ShapeOf(c, f, -350, 280, -140, 606, [](float x, float y) { return std::min(SdHutch(x, y), SdCupboard(x, y)); });
   c.PaintFn(body, f, [](float x, float y) {
     float shade = paint::SdBox(x, y, -245, 384, 75, 78) < 0 ? 0.45f : 1.0f;  // the hutch's back, in shade
     if (shade < 1 && std::min(std::fabs(y - 358), std::fabs(y - 414)) < 2.5f) shade = 1.2f;  // the shelves' front edges
-    float panel = std::min(std::fabs(paint::SdBox(x, y, -290, 540, 36, 48, 3)), std::fabs(paint::SdBox(x, y, -200, 540, 36, 48, 3)));
+    float panel = std::min(std::fabs(paint::SdBox(x, y, -290, 540, 36, 48, 3)),
+                           std::fabs(paint::SdBox(x, y, -200, 540, 36, 48, 3)));
     float groove = Smooth(1.8f, 0.6f, panel);
     if (paint::SdBox(x, y, -245, 473, 101, 5) < 0) shade = 1.3f;  // the worktop
     return Lit(Wood(x, y, 1.0f, 601), x, y, shade * (1 - 0.5f * groove));
@@ -62,8 +68,10 @@ void PaintDresser(Canvas& c, const Frame& f) {
   // Plates standing on the upper shelf, jugs and jars on the lower one.
   Mask plates(c.Width(), c.Height()), rims(c.Width(), c.Height());
   for (float px : {-298.0f, -256.0f, -214.0f}) {
-    paint::FillShape(plates, f, px - 20, 316, px + 20, 358, [=](float x, float y) { return paint::SdEllipse(x, y, px, 337, 18, 20); });
-    paint::FillShape(rims, f, px - 20, 316, px + 20, 358, [=](float x, float y) { return std::fabs(paint::SdEllipse(x, y, px, 337, 14, 16)) - 1.2f; });
+    paint::FillShape(plates, f, px - 20, 316, px + 20, 358,
+                     [=](float x, float y) { return paint::SdEllipse(x, y, px, 337, 18, 20); });
+    paint::FillShape(rims, f, px - 20, 316, px + 20, 358,
+                     [=](float x, float y) { return std::fabs(paint::SdEllipse(x, y, px, 337, 14, 16)) - 1.2f; });
   }
   c.PaintFn(plates, f, [](float x, float y) { return Lit(Textured(Hex(0x6a7088), x, y, 6, 603, 0.2f), x, y); });
   c.PaintFn(rims, f, [](float x, float y) { return Lit(Hex(0x3a4a78), x, y); });
@@ -73,8 +81,11 @@ void PaintDresser(Canvas& c, const Frame& f) {
     float hw = rng.Range(6, 10), hh = rng.Range(12, 20);
     bool round = rng.Int(0, 1) == 1;
     paint::FillShape(jars, f, jx - hw - 2, 414 - 2 * hh - 10, jx + hw + 2, 414, [=](float x, float y) {
-      if (round) return std::min(paint::SdCircle(x, y, jx, 414 - hw - 1, hw + 1), paint::SdBox(x, y, jx, 414 - 2 * hw - 4, 2.5f, 4));
-      return std::min(paint::SdBox(x, y, jx, 414 - hh, hw, hh, 3), paint::SdBox(x, y, jx, 414 - 2 * hh - 2, hw * 0.45f, 3));
+      if (round)
+        return std::min(paint::SdCircle(x, y, jx, 414 - hw - 1, hw + 1),
+                        paint::SdBox(x, y, jx, 414 - 2 * hw - 4, 2.5f, 4));
+      return std::min(paint::SdBox(x, y, jx, 414 - hh, hw, hh, 3),
+                      paint::SdBox(x, y, jx, 414 - 2 * hh - 2, hw * 0.45f, 3));
     });
   }
   c.PaintFn(jars, f, [](float x, float y) {
@@ -84,12 +95,17 @@ void PaintDresser(Canvas& c, const Frame& f) {
   c.AddLight(RimLight(jars, 1, 0, 1.2f / f.Pixel()), Hex(0xffb060), 0.3f);
   // Knobs, and the candle in its holder on the worktop, burning.
   Mask iron = ShapeOf(c, f, -262, 460, -180, 548, [](float x, float y) {
-    return std::min({paint::SdCircle(x, y, -252, 540, 3), paint::SdCircle(x, y, -238, 540, 3), paint::SdEllipse(x, y, -200, 466, 9, 2.5f)});
+    return std::min({paint::SdCircle(x, y, -252, 540, 3), paint::SdCircle(x, y, -238, 540, 3),
+                     paint::SdEllipse(x, y, -200, 466, 9, 2.5f)});
   });
   c.Paint(iron, Hex(0x1a1618));
-  Mask candle = ShapeOf(c, f, -205, 444, -195, 466, [](float x, float y) { return paint::SdBox(x, y, -200, 456, 3.5f, 10, 1); });
-  c.PaintFn(candle, f, [](float x, float y) { return Mix(Hex(0xe8d8b0), Hex(0x8a7050), Smooth(-203, -197, x) * 0.6f + Smooth(446, 466, y) * 0.3f); });
-  Mask flame = ShapeOf(c, f, -204, 432, -196, 446, [](float x, float y) { return paint::SdEllipse(x, y, kCandle.x, kCandle.y, 2.4f, 5.5f); });
+  Mask candle =
+      ShapeOf(c, f, -205, 444, -195, 466, [](float x, float y) { return paint::SdBox(x, y, -200, 456, 3.5f, 10, 1); });
+  c.PaintFn(candle, f, [](float x, float y) {
+    return Mix(Hex(0xe8d8b0), Hex(0x8a7050), Smooth(-203, -197, x) * 0.6f + Smooth(446, 466, y) * 0.3f);
+  });
+  Mask flame = ShapeOf(c, f, -204, 432, -196, 446,
+                       [](float x, float y) { return paint::SdEllipse(x, y, kCandle.x, kCandle.y, 2.4f, 5.5f); });
   c.AddLight(paint::Glow(flame, 10 / f.Pixel()), Hex(0xffa040), 0.6f);
   c.Paint(flame, Hex(0xfff0b0));
 }
@@ -107,7 +123,8 @@ void PaintHerbsAndBroom(Canvas& c, const Frame& f) {
     for (int k = 0; k < 12; ++k) {
       float a = rng.Range(-0.2f, 0.2f), len = rng.Range(34, 60);
       Vec2 tip{hx + std::sin(a) * len, tie + std::cos(a) * len};
-      paint::StrokePath(herbs, f, {{hx + a * 6, tie - 6}, {(hx + tip.x) / 2 + rng.Range(-2, 2), (tie + tip.y) / 2}, tip}, 1.1f, 0.5f);
+      paint::StrokePath(
+          herbs, f, {{hx + a * 6, tie - 6}, {(hx + tip.x) / 2 + rng.Range(-2, 2), (tie + tip.y) / 2}, tip}, 1.1f, 0.5f);
       for (float t = 0.25f; t < 1; t += 0.15f) {
         Vec2 p{hx + (tip.x - hx) * t, tie + (tip.y - tie) * t};
         float side = rng.Range(-1, 1) > 0 ? 1.0f : -1.0f;
@@ -137,12 +154,16 @@ void PaintHerbsAndBroom(Canvas& c, const Frame& f) {
 
 // The door out: planks in an arched stone frame, iron straps and a ring;
 // its left reveal shows (it stands right of the vanishing point).
-float SdDoor(float x, float y) { return std::min(paint::SdBox(x, y, 1245, 514, 60, 92), paint::SdCircle(x, y, 1245, 422, 60)); }
+float SdDoor(float x, float y) {
+  return std::min(paint::SdBox(x, y, 1245, 514, 60, 92), paint::SdCircle(x, y, 1245, 422, 60));
+}
 
 void PaintDoor(Canvas& c, const Frame& f) {
-  Mask frame = ShapeOf(c, f, 1170, 350, 1320, 608, [](float x, float y) { return std::max(SdDoor(x, y) - 12, -SdDoor(x, y)); });
+  Mask frame =
+      ShapeOf(c, f, 1170, 350, 1320, 608, [](float x, float y) { return std::max(SdDoor(x, y) - 12, -SdDoor(x, y)); });
   c.PaintFn(frame, f, [](float x, float y) {
-    float block = paint::Hash2(static_cast<int>(std::floor(std::atan2(y - 440, x - 1245) * 5)), static_cast<int>(y / 30), 621);
+    float block =
+        paint::Hash2(static_cast<int>(std::floor(std::atan2(y - 440, x - 1245) * 5)), static_cast<int>(y / 30), 621);
     return Lit(Textured(Mix(Hex(0x3a3548), Hex(0x4a4458), block), x, y, 10, 622, 0.3f), x, y);
   });
   Mask door = ShapeOf(c, f, 1180, 360, 1310, 606, SdDoor);
@@ -171,7 +192,8 @@ void PaintDoor(Canvas& c, const Frame& f) {
     float cap = paint::SdPolygon(x, y, {{1341, 419}, {1352, 408}, {1363, 419}});
     return std::min({bracket, cage, cap, paint::SdBox(x, y, 1352, 404, 1, 5)});
   });
-  Mask flame = ShapeOf(c, f, 1345, 420, 1359, 444, [](float x, float y) { return paint::SdEllipse(x, y, kLantern.x, kLantern.y + 2, 3, 6); });
+  Mask flame = ShapeOf(c, f, 1345, 420, 1359, 444,
+                       [](float x, float y) { return paint::SdEllipse(x, y, kLantern.x, kLantern.y + 2, 3, 6); });
   c.AddLight(paint::Glow(flame, 12 / f.Pixel()), Hex(0xffa040), 0.7f);
   c.Paint(flame, Hex(0xfff0b0));
   c.Paint(lantern, Hex(0x121016));
@@ -181,7 +203,8 @@ void PaintDoor(Canvas& c, const Frame& f) {
 void PaintPansAndWeb(Canvas& c, const Frame& f) {
   Mask pans = ShapeOf(c, f, 1080, 224, 1180, 320, [](float x, float y) {
     float rail = paint::SdBox(x, y, 1130, 230, 48, 2.5f, 1);
-    float hooks = std::min({paint::SdBox(x, y, 1098, 240, 1, 10), paint::SdBox(x, y, 1130, 240, 1, 10), paint::SdBox(x, y, 1162, 248, 1, 18)});
+    float hooks = std::min({paint::SdBox(x, y, 1098, 240, 1, 10), paint::SdBox(x, y, 1130, 240, 1, 10),
+                            paint::SdBox(x, y, 1162, 248, 1, 18)});
     float pan = std::min(paint::SdCircle(x, y, 1098, 292, 17), paint::SdBox(x, y, 1098, 262, 2.5f, 14));
     float ladle = std::min(paint::SdEllipse(x, y, 1130, 300, 7, 5), paint::SdBox(x, y, 1130, 272, 1.5f, 28));
     float handle = std::max(std::fabs(paint::SdCircle(x, y, 1162, 278, 13)) - 1.3f, y - 278);

@@ -31,7 +31,8 @@ HeadParts PartsAt(float x, float y) {
   float skull = paint::SdEllipse(x, y, 551, 405, 24, 27);
   float face = paint::SdEllipse(x, y, 537, 423, 13, 14);
   // The chin juts forward and turns up towards the nose.
-  float chin = SMin(paint::SdTaper(x, y, {533, 437}, {522, 447}, 7, 3.8f), paint::SdTaper(x, y, {522, 447}, {518.5f, 443.5f}, 3.8f, 2.4f), 1.5f);
+  float chin = SMin(paint::SdTaper(x, y, {533, 437}, {522, 447}, 7, 3.8f),
+                    paint::SdTaper(x, y, {522, 447}, {518.5f, 443.5f}, 3.8f, 2.4f), 1.5f);
   // Under the hat nothing of the head shows.
   p.head = std::max(SMin(SMin(skull, face, 6), chin, 4), 390 - y);
   // A long nose, thin at the root and hooked down at its point, its wing low.
@@ -49,13 +50,15 @@ HeadParts PartsAt(float x, float y) {
   const Vec2 spine[] = {{537, 389}, {540, 372}, {546, 360}, {557, 351}, {572, 346.5f}, {581, 348}};
   const float radius[] = {21, 15, 10, 5.5f, 2.4f, 0.6f};
   float cone = 1e9f;
-  for (int k = 0; k + 1 < 6; ++k) cone = SMin(cone, paint::SdTaper(x, y, spine[k], spine[k + 1], radius[k], radius[k + 1]), 1.5f);
+  for (int k = 0; k + 1 < 6; ++k)
+    cone = SMin(cone, paint::SdTaper(x, y, spine[k], spine[k + 1], radius[k], radius[k + 1]), 1.5f);
   p.hat = std::max(cone, y - 389);
   // The brim droops towards her face.
   float tilt = y - 391 + 0.05f * (x - 540) - 0.0012f * (x - 540) * (x - 540);
   p.brim = paint::SdEllipse(x, tilt, 538, 0, 56, 5.2f);
   p.band = std::max(p.hat, std::fabs(y - 383.5f + 0.04f * (x - 540)) - 4.2f);
-  p.buckle = std::max(paint::SdBox(x, y, 527, 383.5f, 4, 4.6f, 0.6f), -paint::SdBox(x, y, 527, 383.5f, 2.2f, 2.6f, 0.3f));
+  p.buckle =
+      std::max(paint::SdBox(x, y, 527, 383.5f, 4, 4.6f, 0.6f), -paint::SdBox(x, y, 527, 383.5f, 2.2f, 2.6f, 0.3f));
   // A thin grin turning up at its back end.
   float mx = x - 528;
   p.mouth = std::max(std::fabs(y - (436.5f - 0.04f * mx * mx - 0.12f * mx)) - 0.8f, std::fabs(mx) - 7);
@@ -68,9 +71,9 @@ HeadParts PartsAt(float x, float y) {
 paint::ReliefSample HeadRelief(float x, float y) {
   HeadParts p = PartsAt(x, y);
   float head = Bulge(p.head, 15);
-  head += Bump(x, y, 528, 403, 6, 2.6f, 2.8f);   // brow
-  head += Bump(x, y, 537, 419, 7, 6, 3);          // cheekbone
-  head += Bump(x, y, 520, 445, 4, 3.5f, 2);       // the chin's point
+  head += Bump(x, y, 528, 403, 6, 2.6f, 2.8f);  // brow
+  head += Bump(x, y, 537, 419, 7, 6, 3);        // cheekbone
+  head += Bump(x, y, 520, 445, 4, 3.5f, 2);     // the chin's point
   head -= Bump(x, y, kEye.x, kEye.y, 4.5f, 3.5f, 2.4f);
   head += 1.2f * Smooth(0.3f, -0.6f, p.eye) + 0.8f * Smooth(0.3f, -0.3f, p.lid) * Smooth(-0.6f, 0.2f, p.eye);
   head -= 1.6f * Smooth(0.8f, -0.4f, p.mouth);
@@ -82,7 +85,7 @@ paint::ReliefSample HeadRelief(float x, float y) {
   // Wrinkles over the cheek and round the mouth.
   head -= 0.5f * Smooth(0.75f, 0.95f, paint::Ridged(x / 3, y / 7, 3, 702)) * Smooth(0, -3, p.head);
   float nose = Bulge(p.nose, 3.8f) + 11 * Smooth(14, 1, p.head);
-  nose += Bump(x, y, 513, 417, 1.3f, 1.3f, 1.4f);  // and one on the nose
+  nose += Bump(x, y, 513, 417, 1.3f, 1.3f, 1.4f);                         // and one on the nose
   nose -= 1.2f * Smooth(1.2f, 0.0f, std::hypot(x - 513.5f, y - 423.5f));  // the nostril
   float h = std::max(p.head < 0.5f ? head : 0.0f, p.nose < 0.5f ? nose : 0.0f);
   if (p.neck < 0.5f) h = std::max(h, Bulge(p.neck, 9) * 0.9f);
@@ -143,7 +146,8 @@ Bytes MakeWitchHead() {
     float d = paint::SdPolygon(x, y, {{546, 392}, {582, 392}, {590, 428}, {592, 456}, {576, 462}, {560, 448}});
     return paint::Coverage(d + 2 * paint::Fbm(x / 3, y / 3, 3, 713), 1.5f);
   });
-  c.PaintFn(mass, f, [](float x, float y) { return Scale(Hex(0x3a3844), 0.7f + 0.6f * paint::Fbm(x / 1.5f, y / 12, 3, 714)); });
+  c.PaintFn(mass, f,
+            [](float x, float y) { return Scale(Hex(0x3a3844), 0.7f + 0.6f * paint::Fbm(x / 1.5f, y / 12, 3, 714)); });
   Strands(c, f, rng, 16, 550, 584, 68);  // behind the head
 
   c.PaintFn(r.cover, f, [&](float x, float y) {
@@ -160,7 +164,8 @@ Bytes MakeWitchHead() {
       cloth = Mix(cloth, Hex(0x7a2a8a), band);
       cloth = Mix(cloth, Hex(0xc8a040), buckle);
       Rgba lit = rig.Light(n, cloth, open, 0.15f);
-      return Add(lit, Hex(0xffe0b0), (buckle * 0.9f + band * 0.25f + 0.05f) * paint::Specular(n, rig.key, buckle > 0.5f ? 40 : 12));
+      return Add(lit, Hex(0xffe0b0),
+                 (buckle * 0.9f + band * 0.25f + 0.05f) * paint::Specular(n, rig.key, buckle > 0.5f ? 40 : 12));
     }
     if (p.collar < 0.5f && p.collar < std::min(p.head, p.nose)) {
       Rgba cloth = Textured(Hex(0x1e1836), x, y, 10, 709, 0.3f);
@@ -171,9 +176,11 @@ Bytes MakeWitchHead() {
     skin = Mix(skin, Hex(0x9aa048), 0.5f * Bump(x, y, 537, 422, 7, 5, 1));
     skin = Mix(skin, Hex(0x8a9a40), 0.5f * Smooth(0.5f, -1.0f, p.nose));
     skin = Mix(skin, Hex(0x9a7a48), 0.35f * Smooth(0.5f, -1.0f, p.ear));  // the ear's thin, warmer skin
-    float wart = std::max(Smooth(1.6f, 0.6f, std::hypot(x - 520, y - 442)), Smooth(1.7f, 0.7f, std::hypot(x - 513, y - 417)));
+    float wart =
+        std::max(Smooth(1.6f, 0.6f, std::hypot(x - 520, y - 442)), Smooth(1.7f, 0.7f, std::hypot(x - 513, y - 417)));
     skin = Mix(skin, Hex(0x5a6a2a), 0.7f * wart);
-    skin = Scale(skin, 1 - 0.3f * Smooth(0, 10, y - 436) * (p.neck < 0 && p.head > 0 ? 1.0f : 0.0f));  // shadow under the jaw
+    skin = Scale(skin,
+                 1 - 0.3f * Smooth(0, 10, y - 436) * (p.neck < 0 && p.head > 0 ? 1.0f : 0.0f));  // shadow under the jaw
     skin = exitart::Painted(Scale(skin, 0.84f + 0.32f * detail), u, v, 711, 0.1f);
     Rgba lit = rig.Light(n, skin, open, 0.4f);
     float sss = Clamp01(paint::Diffuse(n, rig.key, 0.6f) - paint::Diffuse(n, rig.key));
@@ -185,7 +192,9 @@ Bytes MakeWitchHead() {
 
   // One long tooth hanging over the lip.
   Mask tooth(kPaint, kPaint);
-  paint::FillShape(tooth, f, 521, 433, 527, 440, [](float x, float y) { return paint::SdTaper(x, y, {524, 435}, {523.6f, 438.2f}, 0.9f, 0.5f); });
+  paint::FillShape(tooth, f, 521, 433, 527, 440, [](float x, float y) {
+    return paint::SdTaper(x, y, {524, 435}, {523.6f, 438.2f}, 0.9f, 0.5f);
+  });
   c.PaintFn(tooth, f, [](float, float y) { return Scale(Hex(0xd8d0a0), 1.1f - 0.12f * (y - 434)); });
 
   // The eye: a yellow glow with a slit pupil, half under the lid.
@@ -193,9 +202,11 @@ Bytes MakeWitchHead() {
     HeadParts p = PartsAt(x, y);
     return paint::Coverage(p.eye, 0.3f) * (1 - 0.9f * paint::Coverage(p.lid, 0.4f));
   });
-  exitart::GlowingEyes(c, f, eye, {{kEye.x - 0.8f, kEye.y + 0.4f}}, 3.4f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020), 1.2f);
+  exitart::GlowingEyes(c, f, eye, {{kEye.x - 0.8f, kEye.y + 0.4f}}, 3.4f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020),
+                       1.2f);
   Mask pupil = MaskOf(kPaint, kPaint, f, [&](float x, float y) {
-    return paint::Coverage(paint::SdEllipse(x, y, kEye.x - 1.4f, kEye.y + 0.4f, 0.7f, 2.2f), 0.3f) * (eye.At(exitart::Index(f.PixelX(x), kPaint), exitart::Index(f.PixelY(y), kPaint)) > 0.02f ? 1.0f : 0.0f);
+    return paint::Coverage(paint::SdEllipse(x, y, kEye.x - 1.4f, kEye.y + 0.4f, 0.7f, 2.2f), 0.3f) *
+           (eye.At(exitart::Index(f.PixelX(x), kPaint), exitart::Index(f.PixelY(y), kPaint)) > 0.02f ? 1.0f : 0.0f);
   });
   c.Paint(pupil, Hex(0x201004));
   // A bushy brow jutting over the eye, a bristle on the chin's wart.
@@ -206,7 +217,8 @@ Bytes MakeWitchHead() {
     Rgba col = Scale(Mix(Hex(0xa8a8b4), Hex(0xffc890), 0.3f), rng.Range(0.45f, 1.0f));
     paint::PaintStroke(c, f, {a, b}, 0.4f, 0.15f, col, WithAlpha(col, 0.7f));
   }
-  paint::PaintStroke(c, f, paint::Curve({{520, 442}, {518.5f, 444}, {519, 446.5f}}, 6), 0.2f, 0.08f, Hex(0x202018), Hex(0x404038));
+  paint::PaintStroke(c, f, paint::Curve({{520, 442}, {518.5f, 444}, {519, 446.5f}}, 6), 0.2f, 0.08f, Hex(0x202018),
+                     Hex(0x404038));
 
   Strands(c, f, rng, 6, 547, 570, 52);  // over the ear and the back of the head
   Canvas out = paint::Resize(c, kSize, kSize);

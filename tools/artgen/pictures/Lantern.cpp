@@ -19,7 +19,8 @@ float Lobes(const JackOLantern& j, float u, float v) {
 
 }  // namespace
 
-void PaintJackOLantern(Canvas& c, const Frame& f, const JackOLantern& j, const paint::Rig& rig, float lit, float faceGlow) {
+void PaintJackOLantern(Canvas& c, const Frame& f, const JackOLantern& j, const paint::Rig& rig, float lit,
+                       float faceGlow) {
   PaintLocal(c, f, j.left, j.top, j.left + j.width, j.top + j.height, [&](Canvas& sub, const Frame& local) {
     const int w = sub.Width(), h = sub.Height();
     const float size = j.width;
@@ -69,7 +70,8 @@ void PaintJackOLantern(Canvas& c, const Frame& f, const JackOLantern& j, const p
         albedo = Mix(Hex(0x3a4a1c), Hex(0x6a6030), stripes * paint::Fbm(u * 20, v * 40, 3, 812));
       } else {
         albedo = Mix(Hex(0x8a3a0c), Hex(0xe07a1c), Smooth(0.0f, 0.6f, lobes));
-        albedo = Mix(albedo, Hex(0x6a4a18), 0.35f * Smooth(0.6f, 0.8f, paint::Fbm(u * 9, v * 9, 3, 813)));  // weathered patches
+        albedo = Mix(albedo, Hex(0x6a4a18),
+                     0.35f * Smooth(0.6f, 0.8f, paint::Fbm(u * 9, v * 9, 3, 813)));  // weathered patches
         albedo = exitart::Painted(albedo, du, dv, 814, 0.12f);
       }
       Rgba col = rig.Light(n, albedo, open, 0.3f);

@@ -22,6 +22,7 @@ struct JackOLantern {
 
 // Paints the lantern into c (only the pixels of its square are touched).
 // lit: the skin glowing from inside, 0..1; faceGlow: light through the holes.
-void PaintJackOLantern(Canvas& c, const Frame& f, const JackOLantern& j, const paint::Rig& rig, float lit, float faceGlow);
+void PaintJackOLantern(Canvas& c, const Frame& f, const JackOLantern& j, const paint::Rig& rig, float lit,
+                       float faceGlow);
 
 }  // namespace artgen

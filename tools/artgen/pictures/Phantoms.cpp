@@ -19,9 +19,9 @@ using paint::Vec3;
 // One ghost, in the units of its rectangle on screen.
 struct Ghost {
   Vec2 head;
-  float r;               // the head's radius; every other size follows it
-  Vec2 hands[2];         // where the arms under the sheet hold it out
-  float hemY, hemHalf;   // the hem's middle height and half width
+  float r;              // the head's radius; every other size follows it
+  Vec2 hands[2];        // where the arms under the sheet hold it out
+  float hemY, hemHalf;  // the hem's middle height and half width
   Vec2 eyes[2];
   Vec2 eyeSize;
   Vec2 mouth, mouthSize;
@@ -35,8 +35,10 @@ struct GhostParts {
 float Hem(const Ghost& g, float x) {
   float r = g.r;
   // Torn into points: a long tail here and there hanging below the rest.
-  float tails = std::pow(std::max(0.0f, std::sin(x * 2.6f / r + 1)), 8.0f) + 0.6f * std::pow(std::max(0.0f, std::sin(x * 4.1f / r + 3)), 8.0f);
-  return g.hemY + r * (0.2f * std::sin(x * 2.3f / r) + 0.5f * (paint::Fbm(x / (0.3f * r), 0.5f, 3, g.seed) - 0.5f) + 1.1f * tails);
+  float tails = std::pow(std::max(0.0f, std::sin(x * 2.6f / r + 1)), 8.0f) +
+                0.6f * std::pow(std::max(0.0f, std::sin(x * 4.1f / r + 3)), 8.0f);
+  return g.hemY + r * (0.2f * std::sin(x * 2.3f / r) + 0.5f * (paint::Fbm(x / (0.3f * r), 0.5f, 3, g.seed) - 0.5f) +
+                       1.1f * tails);
 }
 
 GhostParts PartsOf(const Ghost& g, float x, float y) {
@@ -50,11 +52,13 @@ GhostParts PartsOf(const Ghost& g, float x, float y) {
   for (int k = 0; k < 2; ++k) {
     Vec2 s0 = k ? sr : sl, hand = g.hands[k];
     Vec2 elbow{(s0.x + hand.x) / 2, (s0.y + hand.y) / 2 - 0.25f * r};
-    arms = std::min(arms, SMin(paint::SdTaper(x, y, s0, elbow, 0.42f * r, 0.32f * r), paint::SdTaper(x, y, elbow, hand, 0.32f * r, 0.22f * r), 0.1f * r));
+    arms = std::min(arms, SMin(paint::SdTaper(x, y, s0, elbow, 0.42f * r, 0.32f * r),
+                               paint::SdTaper(x, y, elbow, hand, 0.32f * r, 0.22f * r), 0.1f * r));
   }
   // The sheet falls from the hands to the hem, sagging in between.
   Vec2 hl{g.head.x - g.hemHalf, g.hemY + r}, hr{g.head.x + g.hemHalf, g.hemY + r};
-  Vec2 ml{(g.hands[0].x + hl.x) / 2 + 0.3f * r, (g.hands[0].y + hl.y) / 2}, mr{(g.hands[1].x + hr.x) / 2 - 0.3f * r, (g.hands[1].y + hr.y) / 2};
+  Vec2 ml{(g.hands[0].x + hl.x) / 2 + 0.3f * r, (g.hands[0].y + hl.y) / 2},
+      mr{(g.hands[1].x + hr.x) / 2 - 0.3f * r, (g.hands[1].y + hr.y) / 2};
   float body = paint::SdPolygon(x, y, {sl, g.hands[0], ml, hl, hr, mr, g.hands[1], sr});
   p.hem = Hem(g, x);
   p.outline = std::max(SMin(SMin(p.head, body, 0.5f * r), arms, 0.3f * r), y - p.hem);
@@ -92,7 +96,8 @@ paint::ReliefSample GhostRelief(const Ghost& g, float x, float y) {
 }
 
 Canvas PaintGhost(const Ghost& g, int w, int h, const Frame& f) {
-  paint::Relief rel = paint::Sculpt(w, h, f, [&g](float x, float y) { return GhostRelief(g, x, y); }, 10, 0.35f * g.r);
+  paint::Relief rel = paint::Sculpt(
+      w, h, f, [&g](float x, float y) { return GhostRelief(g, x, y); }, 10, 0.35f * g.r);
   paint::Rig rig;
   rig.keyColour = Hex(0xc8d8ff);
   rig.fillColour = Hex(0x3a3060);
@@ -105,7 +110,8 @@ Canvas PaintGhost(const Ghost& g, int w, int h, const Frame& f) {
   Mask halo = rel.cover;
   paint::Blur(halo, 0.5f * r / f.Pixel());
   Canvas c(w, h);
-  c.PaintFn(halo, f, [](float, float) { return Hex(0x7ab8e8); }, 0.28f);
+  c.PaintFn(
+      halo, f, [](float, float) { return Hex(0x7ab8e8); }, 0.28f);
 
   Canvas sheet(w, h);
   sheet.PaintFn(rel.cover, f, [&](float x, float y) {
@@ -142,8 +148,12 @@ Canvas PaintGhost(const Ghost& g, int w, int h, const Frame& f) {
   });
   Mask inner = MaskOf(w, h, f, [&](float x, float y) {
     float k = 0;
-    for (const Vec2& e : g.eyes) k = std::max(k, std::exp(-std::pow(std::hypot(x - e.x, (y - e.y - 0.2f * g.eyeSize.y) * 1.3f) / (0.45f * g.eyeSize.x), 2.0f)));
-    k = std::max(k, 0.7f * std::exp(-std::pow(std::hypot(x - g.mouth.x, y - g.mouth.y - 0.15f * g.mouthSize.y) / (0.5f * g.mouthSize.x), 2.0f)));
+    for (const Vec2& e : g.eyes)
+      k = std::max(k, std::exp(-std::pow(
+                          std::hypot(x - e.x, (y - e.y - 0.2f * g.eyeSize.y) * 1.3f) / (0.45f * g.eyeSize.x), 2.0f)));
+    k = std::max(k, 0.7f * std::exp(-std::pow(std::hypot(x - g.mouth.x, y - g.mouth.y - 0.15f * g.mouthSize.y) /
+                                                  (0.5f * g.mouthSize.x),
+                                              2.0f)));
     return k;
   });
   for (size_t k = 0; k < inner.Data().size(); ++k) inner.Data()[k] *= holes.Data()[k];

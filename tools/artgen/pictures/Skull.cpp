@@ -66,8 +66,8 @@ Sample SkullAt(float x, float y) {
   h = SMax(h, Bulge(maxilla, 0.14f) + 0.1f, 0.05f);
   h = SMax(h, Bulge(jaw, 0.12f) + 0.05f, 0.04f);
   h = std::min(h, Bulge(outline, 0.1f) * 6);
-  h += Bump(ax, y, 0.34f, 0.16f, 0.1f, 0.05f, 0.04f);  // cheekbones
-  h += Bump(ax, y, 0.2f, -0.13f, 0.17f, 0.04f, 0.03f);  // brow ridge
+  h += Bump(ax, y, 0.34f, 0.16f, 0.1f, 0.05f, 0.04f);    // cheekbones
+  h += Bump(ax, y, 0.2f, -0.13f, 0.17f, 0.04f, 0.03f);   // brow ridge
   h -= Bump(ax, y, 0.52f, -0.02f, 0.08f, 0.16f, 0.04f);  // temples
   h -= Bump(ax, y, 0.22f, 0.29f, 0.09f, 0.08f, 0.025f);  // under the cheekbones
 
@@ -96,7 +96,8 @@ Bytes MakeSkull() {
       a = {a.x + std::cos(ang) * step, a.y + std::sin(ang) * step};
       pts.push_back(a);
       if (k == n / 2) {
-        std::vector<Vec2> br{a, {a.x + std::cos(ang + 0.9f) * step * 1.4f, a.y + std::sin(ang + 0.9f) * step * 1.4f},
+        std::vector<Vec2> br{a,
+                             {a.x + std::cos(ang + 0.9f) * step * 1.4f, a.y + std::sin(ang + 0.9f) * step * 1.4f},
                              {a.x + std::cos(ang + 0.6f) * step * 2.4f, a.y + std::sin(ang + 0.6f) * step * 2.4f}};
         paint::StampStroke(crack, f, br, r * 0.7f, r * 0.1f);
       }

@@ -13,9 +13,9 @@ namespace artgen {
 
 struct StoneLook {
   Rgba base = Hex(0x3a4060);
-  float bevel = 3;       // how far in the edges round off, frame units
-  float ground = 1e9f;   // the y where the stone meets the earth (moss, damp)
-  float moss = 0.6f;     // how much grows on it
+  float bevel = 3;      // how far in the edges round off, frame units
+  float ground = 1e9f;  // the y where the stone meets the earth (moss, damp)
+  float moss = 0.6f;    // how much grows on it
   std::uint32_t seed = 1;
   paint::Rig rig = MoonRig();
 
@@ -44,9 +44,13 @@ void PaintStone(Canvas& c, const Frame& f, float left, float top, float right, f
   PaintLocal(c, f, left, top, right, bottom, [&](Canvas& piece, const Frame& local) {
     const int w = piece.Width(), h = piece.Height();
     paint::Relief r = paint::Sculpt(
-        w, h, local, [&](float x, float y) {
+        w, h, local,
+        [&](float x, float y) {
           // Chips out of the edges.
-          float d = sdf(x, y) + 0.5f * look.bevel * Smooth(0.58f, 0.75f, paint::Fbm(x / (1.5f * look.bevel), y / (1.5f * look.bevel), 3, look.seed + 7));
+          float d =
+              sdf(x, y) +
+              0.5f * look.bevel *
+                  Smooth(0.58f, 0.75f, paint::Fbm(x / (1.5f * look.bevel), y / (1.5f * look.bevel), 3, look.seed + 7));
           return paint::ReliefSample{d, StoneSurface(x, y, d, carve(x, y), look)};
         },
         std::max(2.0f, look.bevel / local.Pixel()), look.bevel * 0.6f);

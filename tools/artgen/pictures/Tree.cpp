@@ -53,7 +53,8 @@ void Branch(Tree& tree, const Stroke& limb, int count, float length, int depth, 
         float s = static_cast<float>(k) / n;
         Vec2 straight{start.x + (end.x - start.x) * s, start.y + (end.y - start.y) * s};
         Vec2 jitter{child.pts[k].x - straight.x, child.pts[k].y - straight.y};
-        float across = out * len * 0.55f * (1 - (1 - s) * (1 - s)), drop = len * (0.6f * s * s - 0.12f * std::sin(3.14159f * s));
+        float across = out * len * 0.55f * (1 - (1 - s) * (1 - s)),
+              drop = len * (0.6f * s * s - 0.12f * std::sin(3.14159f * s));
         child.pts[k] = {start.x + across + jitter.x, start.y + drop + jitter.y};
       }
       // The tip turns up again.
@@ -64,7 +65,8 @@ void Branch(Tree& tree, const Stroke& limb, int count, float length, int depth, 
       child.hangs = true;
     }
     tree.strokes.push_back(child);
-    Branch(tree, child, child.hangs ? 1 : std::max(1, count - 1), length * (child.hangs ? 0.4f : 0.62f), depth - 1, rng);
+    Branch(tree, child, child.hangs ? 1 : std::max(1, count - 1), length * (child.hangs ? 0.4f : 0.62f), depth - 1,
+           rng);
   }
 }
 

@@ -28,21 +28,38 @@ VampireParts Parts(float x, float y) {
   float skull = paint::SdEllipse(x, y, 0, 0.02f, 0.32f, 0.46f);
   float chin = paint::SdEllipse(x, y, 0, 0.4f, 0.17f, 0.14f);
   p.face = SMin(skull, chin, 0.12f);
-  p.ear = paint::SdPolygon(ax, y, {{0.26f, -0.02f}, {0.47f, -0.24f}, {0.38f, 0.04f}, {0.3f, 0.2f}, {0.26f, 0.16f}}) - 0.01f;
+  p.ear =
+      paint::SdPolygon(ax, y, {{0.26f, -0.02f}, {0.47f, -0.24f}, {0.38f, 0.04f}, {0.3f, 0.2f}, {0.26f, 0.16f}}) - 0.01f;
   float cap = paint::SdEllipse(x, y, 0, -0.07f, 0.35f, 0.44f);
   p.hair = std::max(cap, y - Hairline(x));
   p.neck = paint::SdBox(x, y, 0, 0.52f, 0.12f, 0.1f, 0.04f);
   // Tall collar standing behind the head, cape over the shoulders below.
-  p.collar = paint::SdPolygon(ax, y, {{0.12f, 1.05f}, {0.2f, 0.55f}, {0.38f, 0.2f}, {0.62f, -0.22f}, {0.86f, -0.56f},
-                                      {0.9f, -0.1f}, {0.86f, 0.4f}, {1.05f, 1.05f}});
-  p.lining = paint::SdPolygon(ax, y, {{0.2f, 1.05f}, {0.27f, 0.58f}, {0.43f, 0.24f}, {0.65f, -0.14f}, {0.8f, -0.4f},
-                                      {0.82f, -0.08f}, {0.78f, 0.45f}, {0.95f, 1.05f}});
+  p.collar = paint::SdPolygon(ax, y,
+                              {{0.12f, 1.05f},
+                               {0.2f, 0.55f},
+                               {0.38f, 0.2f},
+                               {0.62f, -0.22f},
+                               {0.86f, -0.56f},
+                               {0.9f, -0.1f},
+                               {0.86f, 0.4f},
+                               {1.05f, 1.05f}});
+  p.lining = paint::SdPolygon(ax, y,
+                              {{0.2f, 1.05f},
+                               {0.27f, 0.58f},
+                               {0.43f, 0.24f},
+                               {0.65f, -0.14f},
+                               {0.8f, -0.4f},
+                               {0.82f, -0.08f},
+                               {0.78f, 0.45f},
+                               {0.95f, 1.05f}});
   p.cape = paint::SdPolygon(ax, y, {{0, 1.1f}, {0, 0.66f}, {0.2f, 0.56f}, {0.5f, 0.62f}, {0.9f, 0.88f}, {0.9f, 1.1f}});
   p.shirt = paint::SdPolygon(ax, y, {{0, 1.1f}, {0, 0.58f}, {0.16f, 0.56f}, {0.05f, 1.1f}});
-  p.nose = SMin(paint::SdTaper(x, y, {0, -0.02f}, {0.005f, 0.2f}, 0.028f, 0.042f), paint::SdEllipse(x, y, 0.004f, 0.21f, 0.05f, 0.028f), 0.02f);
+  p.nose = SMin(paint::SdTaper(x, y, {0, -0.02f}, {0.005f, 0.2f}, 0.028f, 0.042f),
+                paint::SdEllipse(x, y, 0.004f, 0.21f, 0.05f, 0.028f), 0.02f);
   float dx = x - 0.01f;
   // A smirk: the right corner pulled up.
-  float upper = 0.33f - 1.0f * dx * dx * (dx > 0 ? 1.6f : 0.6f), lower = 0.36f - 1.6f * dx * dx * (dx > 0 ? 1.8f : 0.9f);
+  float upper = 0.33f - 1.0f * dx * dx * (dx > 0 ? 1.6f : 0.6f),
+        lower = 0.36f - 1.6f * dx * dx * (dx > 0 ? 1.8f : 0.9f);
   p.mouth = std::max({upper - y, y - lower, ax - 0.13f});
   for (int e = 0; e < 2; ++e) {
     float ex = x - kEyes[e].x, ey = y - kEyes[e].y;
@@ -71,18 +88,19 @@ Sample VampireAt(float x, float y) {
   if (p.cape < 0.01f) h = std::max(h, 0.15f + Bulge(p.cape, 0.15f) + 0.6f * folds);
   if (p.shirt < 0.0f) h = 0.22f + Bulge(p.shirt, 0.04f) + 0.004f * std::sin(x * 110);
   if (p.gem < 0.01f) h = std::max(h, 0.26f + Bulge(p.gem, 0.04f) * 1.2f);
-  if (p.ear < 0.01f) h = std::max(h, 0.15f + Bulge(p.ear, 0.04f) - 0.03f * Smooth(0.0f, -0.03f, p.ear) * Smooth(0.3f, 0.36f, ax));
+  if (p.ear < 0.01f)
+    h = std::max(h, 0.15f + Bulge(p.ear, 0.04f) - 0.03f * Smooth(0.0f, -0.03f, p.ear) * Smooth(0.3f, 0.36f, ax));
   float head = std::min(p.face, p.hair);
   if (head < 0.01f) {
     float f = 0.18f + Bulge(head, 0.3f);
-    f += Bump(ax, y, 0.21f, 0.1f, 0.09f, 0.05f, 0.05f);    // high cheekbones
-    f -= Bump(ax, y, 0.2f, 0.27f, 0.07f, 0.09f, 0.06f);    // hollow cheeks
-    f += Bump(ax, y, 0.13f, -0.05f, 0.11f, 0.03f, 0.025f); // brow
-    f -= Bump(ax, y, 0.135f, 0.035f, 0.08f, 0.05f, 0.03f); // eye sockets
+    f += Bump(ax, y, 0.21f, 0.1f, 0.09f, 0.05f, 0.05f);     // high cheekbones
+    f -= Bump(ax, y, 0.2f, 0.27f, 0.07f, 0.09f, 0.06f);     // hollow cheeks
+    f += Bump(ax, y, 0.13f, -0.05f, 0.11f, 0.03f, 0.025f);  // brow
+    f -= Bump(ax, y, 0.135f, 0.035f, 0.08f, 0.05f, 0.03f);  // eye sockets
     f += Bulge(p.nose, 0.03f) * 2.4f;
     f -= 0.015f * Smooth(0.005f, -0.005f, p.mouth);
-    f += Bump(x, y, 0, 0.4f, 0.1f, 0.05f, 0.02f);         // chin
-    f += 0.02f * Smooth(0.005f, -0.01f, p.hair);           // hair sits on the scalp
+    f += Bump(x, y, 0, 0.4f, 0.1f, 0.05f, 0.02f);  // chin
+    f += 0.02f * Smooth(0.005f, -0.01f, p.hair);   // hair sits on the scalp
     h = std::max(h, f * Smooth(0.01f, -0.01f, head) + (h > 0 ? h : 0) * (1 - Smooth(0.01f, -0.01f, head)));
   }
   return {outline, std::max(h, 0.0f)};
@@ -143,7 +161,8 @@ Bytes MakeVampire() {
       if (p.hair < 0) return Scale(rig.Light(n, Hex(0x101018), open), 0.8f + 0.3f * detail);
       // Skin: pale and cold, with a bruised violet around the eyes.
       Rgba skin = Mix(Hex(0xd2dad8), Hex(0xb0bcc0), paint::Fbm(x * 5, y * 5, 4, 654));
-      float sockets = std::max(Bump(x, y, kEyes[0].x, kEyes[0].y, 0.1f, 0.06f, 1), Bump(x, y, kEyes[1].x, kEyes[1].y, 0.1f, 0.06f, 1));
+      float sockets = std::max(Bump(x, y, kEyes[0].x, kEyes[0].y, 0.1f, 0.06f, 1),
+                               Bump(x, y, kEyes[1].x, kEyes[1].y, 0.1f, 0.06f, 1));
       skin = Mix(skin, Hex(0x7a6a98), 0.55f * sockets);
       skin = Mix(skin, Hex(0xa89aa8), 0.2f * Bump(std::fabs(x), y, 0.2f, 0.2f, 0.08f, 0.06f, 1));
       if (p.neck < 0 && head > 0) skin = Scale(skin, 0.55f);
@@ -157,7 +176,8 @@ Bytes MakeVampire() {
       float lips = Smooth(0.01f, -0.002f, p.mouth);
       lit = Mix(lit, Scale(Hex(0x5a0a18), 0.6f + 0.6f * paint::Diffuse(n, rig.key)), lips);
       float nostril = 0;
-      for (float nx : {-0.022f, 0.026f}) nostril = std::max(nostril, Smooth(0.014f, 0.006f, std::hypot((x - nx) * 0.8f, y - 0.225f)));
+      for (float nx : {-0.022f, 0.026f})
+        nostril = std::max(nostril, Smooth(0.014f, 0.006f, std::hypot((x - nx) * 0.8f, y - 0.225f)));
       return Scale(lit, 1 - 0.6f * nostril);
     }
     if (p.gem < 0) {
@@ -191,7 +211,8 @@ Bytes MakeVampire() {
     float sgn = e ? 1.0f : -1.0f;
     for (int k = 0; k < 60; ++k) {
       float t = rng.Unit();
-      Vec2 a{kEyes[e].x + sgn * (-0.07f + 0.16f * t), kEyes[e].y - 0.06f - 0.07f * t + 0.05f * t * t + rng.Range(-0.008f, 0.008f)};
+      Vec2 a{kEyes[e].x + sgn * (-0.07f + 0.16f * t),
+             kEyes[e].y - 0.06f - 0.07f * t + 0.05f * t * t + rng.Range(-0.008f, 0.008f)};
       Vec2 b{a.x + sgn * rng.Range(0.02f, 0.035f), a.y - rng.Range(0.0f, 0.012f)};
       Rgba col = Scale(Hex(0x121018), rng.Range(0.6f, 1.4f));
       paint::PaintStroke(c, f, {a, b}, 0.005f, 0.002f, col, WithAlpha(col, 0.8f));

@@ -36,13 +36,15 @@ WitchParts Parts(float x, float y) {
   const Vec2 spine[] = {{-0.02f, -0.36f}, {0.03f, -0.58f}, {0.14f, -0.76f}, {0.3f, -0.86f}, {0.42f, -0.84f}};
   const float radius[] = {0.36f, 0.24f, 0.13f, 0.06f, 0.015f};
   float cone = 1e9f;
-  for (int k = 0; k + 1 < 5; ++k) cone = SMin(cone, paint::SdTaper(x, y, spine[k], spine[k + 1], radius[k], radius[k + 1]), 0.03f);
+  for (int k = 0; k + 1 < 5; ++k)
+    cone = SMin(cone, paint::SdTaper(x, y, spine[k], spine[k + 1], radius[k], radius[k + 1]), 0.03f);
   p.hat = std::max(cone, y - (-0.3f));
   float tilt = y + 0.3f - 0.06f * x;
   p.brim = paint::SdEllipse(x, tilt, 0, 0, 0.8f, 0.1f);
   p.band = std::max(p.hat, std::fabs(y + 0.4f + 0.02f * x) - 0.055f);
   float bx = 0.02f, by = -0.4f;
-  p.buckle = std::max(paint::SdBox(x, y, bx, by, 0.075f, 0.06f, 0.01f), -paint::SdBox(x, y, bx, by, 0.045f, 0.032f, 0.005f));
+  p.buckle =
+      std::max(paint::SdBox(x, y, bx, by, 0.075f, 0.06f, 0.01f), -paint::SdBox(x, y, bx, by, 0.045f, 0.032f, 0.005f));
   for (int e = 0; e < 2; ++e) {
     float dx = x - kEyes[e].x, dy = y - kEyes[e].y;
     // Almond eyes with a heavy upper lid.
@@ -65,8 +67,8 @@ Sample WitchAt(float x, float y) {
   float head = std::max(0.34f * std::sqrt(std::max(0.0f, 1 - ex * ex - ey * ey)), Bulge(p.head, 0.09f));
   head = std::min(head, Bulge(p.head, 0.03f) * 12);
   head += Bump(x, y, 0.06f, 0.55f, 0.14f, 0.1f, 0.05f) * Smooth(0.0f, -0.03f, p.head);  // a jutting chin
-  head += Bump(ax, y, 0.24f, 0.24f, 0.1f, 0.08f, 0.05f);   // cheeks
-  head += Bump(ax, y, 0.17f, -0.04f, 0.13f, 0.035f, 0.04f);  // brow
+  head += Bump(ax, y, 0.24f, 0.24f, 0.1f, 0.08f, 0.05f);                                // cheeks
+  head += Bump(ax, y, 0.17f, -0.04f, 0.13f, 0.035f, 0.04f);                             // brow
   for (int e = 0; e < 2; ++e) {
     head -= Bump(x, y, kEyes[e].x, kEyes[e].y, 0.1f, 0.07f, 0.05f);
     head += 0.03f * Smooth(0.01f, -0.02f, p.eye[e]) * 0.6f;  // the eyeball's curve
@@ -134,7 +136,8 @@ void Brows(Canvas& c, const Frame& f, paint::Random& rng) {
     Vec2 outer{kEyes[e].x + s * 0.1f, kEyes[e].y - (e ? 0.09f : 0.12f)};
     for (int k = 0; k < 70; ++k) {
       float t = rng.Unit();
-      Vec2 a{Lerp(inner.x, outer.x, t) + rng.Range(-0.01f, 0.01f), Lerp(inner.y, outer.y, t) + rng.Range(-0.012f, 0.012f)};
+      Vec2 a{Lerp(inner.x, outer.x, t) + rng.Range(-0.01f, 0.01f),
+             Lerp(inner.y, outer.y, t) + rng.Range(-0.012f, 0.012f)};
       Vec2 b{a.x + s * rng.Range(0.025f, 0.05f), a.y - rng.Range(0.005f, 0.03f)};
       Rgba col = Scale(Hex(0xa8a8b4), rng.Range(0.4f, 1.0f) * (e ? 0.7f : 1.0f));
       paint::PaintStroke(c, f, {a, b}, 0.006f, 0.002f, col, WithAlpha(col, 0.7f));
@@ -215,7 +218,8 @@ Bytes MakeWitch() {
       WitchParts p = Parts(x, y);
       return std::max(paint::SdBox(x, y + 0.3f * (x - t.x), t.x, t.y + 0.02f, 0.026f, 0.04f, 0.012f), p.mouth);
     });
-  c.PaintFn(teeth, f, [](float x, float y) { return Scale(Hex(0xd8d0a0), 0.75f + 0.4f * Smooth(0.45f, 0.36f, y) + 0.1f * x); });
+  c.PaintFn(teeth, f,
+            [](float x, float y) { return Scale(Hex(0xd8d0a0), 0.75f + 0.4f * Smooth(0.45f, 0.36f, y) + 0.1f * x); });
 
   // Eyes: a yellow glow with slit pupils under the heavy lids.
   Mask eyes(kSize, kSize), pupils(kSize, kSize);
@@ -225,14 +229,16 @@ Bytes MakeWitch() {
            (1 - std::max(paint::Coverage(p.lids[0], 0.006f), paint::Coverage(p.lids[1], 0.006f)) * 0.85f);
   });
   for (const Vec2& e : kEyes)
-    paint::FillShape(pupils, f, e.x - 0.05f, e.y - 0.08f, e.x + 0.05f, e.y + 0.08f,
-                     [e](float x, float y) { return paint::SdEllipse(x, y, e.x + 0.015f, e.y + 0.005f, 0.012f, 0.05f); });
+    paint::FillShape(pupils, f, e.x - 0.05f, e.y - 0.08f, e.x + 0.05f, e.y + 0.08f, [e](float x, float y) {
+      return paint::SdEllipse(x, y, e.x + 0.015f, e.y + 0.005f, 0.012f, 0.05f);
+    });
   for (size_t k = 0; k < pupils.Data().size(); ++k) pupils.Data()[k] *= eyes.Data()[k] > 0.01f ? 1.0f : 0.0f;
   GlowingEyes(c, f, eyes, {kEyes[0], kEyes[1]}, 0.09f, Hex(0xd0ff40), Hex(0xfcffb0), Hex(0x90b020), 0.9f);
   c.Paint(pupils, Hex(0x201004));
   Brows(c, f, rng);
   // One bristle on the chin wart.
-  paint::PaintStroke(c, f, paint::Curve({{-0.1f, 0.55f}, {-0.12f, 0.58f}, {-0.11f, 0.62f}}, 6), 0.0025f, 0.001f, Hex(0x202018), Hex(0x404038));
+  paint::PaintStroke(c, f, paint::Curve({{-0.1f, 0.55f}, {-0.12f, 0.58f}, {-0.11f, 0.62f}}, 6), 0.0025f, 0.001f,
+                     Hex(0x202018), Hex(0x404038));
 
   Hair(c, f, rng, 8, true, rig);
   ForTheVeil(c);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "paint/Canvas.h"
 #include "Registry.h"
+#include "paint/Canvas.h"
 
 namespace artgen {
 

@@ -1,16 +1,15 @@
 // The animal calls of the night (one is heard every quarter minute or so) and
 // the colony of bats that circles the scene.
+#include <cmath>
+
 #include "Mastering.h"
 #include "Parts.h"
-
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Voice.h"
-
-#include <cmath>
 
 using namespace synth;
 
@@ -45,8 +44,8 @@ artgen::Bytes MakeOwl() {
   const int rate = kRate;
   Signal call = Silence(rate, 3.6);
   // "Hoo ... hu-hu ... hoooo ... hoo": five short hoots in a rhythm, with silences.
-  const double hoots[][3] = {{0.05, 0.42, 390}, {0.95, 0.2, 360}, {1.27, 0.22, 362},
-                             {1.75, 0.48, 375}, {2.75, 0.28, 345}};
+  const double hoots[][3] = {
+      {0.05, 0.42, 390}, {0.95, 0.2, 360}, {1.27, 0.22, 362}, {1.75, 0.48, 375}, {2.75, 0.28, 345}};
   std::uint64_t seed = 1;
   for (const auto& h : hoots) MixAt(call, Hoot(rate, h[1], h[2], seed++), h[0], 1.0);
   ReverbParams wood = Outdoors(0.1, 0.7);
@@ -62,12 +61,14 @@ Signal Meow(int rate, double length, double pitch, std::uint64_t seed) {
     const double x = t / length;
     return pitch * Curve({{0.0, 0.72}, {0.35, 1.12}, {0.6, 1.05}, {1.0, 0.68}})(x);
   };
-  v.loudness = [=](double t) { return Curve({{0.0, 0.0}, {0.06, 0.55}, {0.3, 1.0}, {0.75, 0.85}, {1.0, 0.0}})(t / length); };
+  v.loudness = [=](double t) {
+    return Curve({{0.0, 0.0}, {0.06, 0.55}, {0.3, 1.0}, {0.75, 0.85}, {1.0, 0.0}})(t / length);
+  };
   v.formants = [=](double t) {
     const double x = t / length;
     const Formants m = Blend(Vowel('u', 1.5), Vowel('@', 1.5), 0.2);
     const Formants i = Vowel('i', 1.45), a = Vowel('a', 1.45), o = Vowel('o', 1.5);
-    Formants f = x < 0.12 ? Blend(m, i, x / 0.12)
+    Formants f = x < 0.12   ? Blend(m, i, x / 0.12)
                  : x < 0.35 ? Blend(i, a, (x - 0.12) / 0.23)
                  : x < 0.65 ? a
                             : Blend(a, o, (x - 0.65) / 0.35);
@@ -132,9 +133,12 @@ Signal Howl(int rate, double scale, double length, double bend, std::uint64_t se
   v.seconds = length;
   v.pitch = [=](double t) {
     const double x = t / length;
-    return scale * Curve({{0.0, 300}, {0.12, 480}, {0.3, 560}, {0.55, 560 + bend}, {0.7, 540}, {0.88, 430}, {1.0, 320}})(x);
+    return scale *
+           Curve({{0.0, 300}, {0.12, 480}, {0.3, 560}, {0.55, 560 + bend}, {0.7, 540}, {0.88, 430}, {1.0, 320}})(x);
   };
-  v.loudness = [=](double t) { return Curve({{0.0, 0.0}, {0.08, 0.6}, {0.25, 1.0}, {0.8, 0.9}, {1.0, 0.0}})(t / length); };
+  v.loudness = [=](double t) {
+    return Curve({{0.0, 0.0}, {0.08, 0.6}, {0.25, 1.0}, {0.8, 0.9}, {1.0, 0.0}})(t / length);
+  };
   v.formants = [=](double t) {
     const double x = t / length;
     Formants oo = Vowel('u', 1.15), oh = Vowel('o', 1.1);

@@ -1,15 +1,14 @@
 // The creatures of the graveyard and the crypt, and the blood window.
+#include <cmath>
+
 #include "Mastering.h"
 #include "Parts.h"
-
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Voice.h"
-
-#include <cmath>
 
 using namespace synth;
 
@@ -25,7 +24,9 @@ artgen::Bytes MakeLurkerGrowl() {
     v.seconds = n;
     v.pitch = [=](double t) { return octave * Curve({{0.0, 62}, {0.35, 88}, {1.2, 80}, {1.9, 58}, {2.2, 50}})(t); };
     v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.15, 0.7}, {0.45, 1.0}, {1.5, 0.85}, {2.2, 0.0}})(t); };
-    v.formants = [](double t) { return Blend(Vowel('o', 0.75), Vowel('a', 0.8), Curve({{0.0, 0.0}, {0.6, 1.0}, {2.2, 0.3}})(t)); };
+    v.formants = [](double t) {
+      return Blend(Vowel('o', 0.75), Vowel('a', 0.8), Curve({{0.0, 0.0}, {0.6, 1.0}, {2.2, 0.3}})(t));
+    };
     v.breath = [](double t) { return 0.3 + 0.2 * std::sin(t * 2.0); };
     v.tiltDbPerOctave = -5.0;
     v.roughness = 1.0;  // the growl's rattle
@@ -67,7 +68,8 @@ artgen::Bytes MakeGhostMoan() {
   MixAt(ghost, moan(1.06, 72), 0.35, 0.55);  // a second voice a little sharp: a hollow beating
   Rng rng(73);
   Signal air = PinkNoise(rate, n, rng);
-  FilterSweep(air, FilterType::BandPass, [](double t) { return 500 + 400 * std::sin(t * 1.3); }, 3.0);
+  FilterSweep(
+      air, FilterType::BandPass, [](double t) { return 500 + 400 * std::sin(t * 1.3); }, 3.0);
   Shape(air, [=](double t) { return std::sin(M_PI * t / n); });
   MixAt(ghost, air, 0.0, 0.15);
   ReverbParams hall = Outdoors(0.45, 0.95);
@@ -114,7 +116,8 @@ artgen::Bytes MakePhantomShriek() {
   Signal shriek = Voice(rate, v);
   Rng rng(92);
   Signal rush = PinkNoise(rate, n, rng);
-  FilterSweep(rush, FilterType::BandPass, [](double t) { return 300 * std::pow(2.0, 2.8 * t / 1.5); }, 1.5);
+  FilterSweep(
+      rush, FilterType::BandPass, [](double t) { return 300 * std::pow(2.0, 2.8 * t / 1.5); }, 1.5);
   Shape(rush, [](double t) { return Curve({{0.0, 0.0}, {1.05, 1.0}, {1.5, 0.0}})(t); });
   MixAt(shriek, rush, 0.0, 0.3);
   return Encode(MasterOneShot(Reverb(shriek, Room(0.3, 0.7))));
@@ -163,7 +166,8 @@ Signal Creak(int rate, double length, double slips, std::uint64_t seed) {
   MixAt(s, grit, 0.0, 0.05);
   Filter(s, FilterType::LowPass, 2800, 0.7);  // each slip is a short scrape, not a click
   Signal body = Silence(rate, length);
-  const double resonances[][2] = {{310, 9}, {735, 11}, {1380, 12}, {2260, 13}, {3450, 12}};  // wood rings inharmonically
+  const double resonances[][2] = {
+      {310, 9}, {735, 11}, {1380, 12}, {2260, 13}, {3450, 12}};  // wood rings inharmonically
   for (const auto& r : resonances) {
     Signal band = s;
     Filter(band, FilterType::BandPass, r[0], r[1]);

@@ -1,9 +1,11 @@
 // The five exit sounds, one for each creature thrown at the viewer when the
 // screensaver is woken: witch, skull, vampire, mask and the bat swarm. Each
 // lasts about as long as the fade-out that follows it.
+#include <cmath>
+#include <vector>
+
 #include "Mastering.h"
 #include "Parts.h"
-
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Envelope.h"
@@ -11,9 +13,6 @@
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Speech.h"
 #include "tools/artgen/synth/Voice.h"
-
-#include <cmath>
-#include <vector>
 
 using namespace synth;
 
@@ -64,7 +63,7 @@ artgen::Bytes MakeWitchCackle() {
   witch.seed = 201;
   std::vector<Syllable> cackle = Laugh(9, 'A', 0.1, 1.35, 0.85, 1.55, 0.5, -0.18, 0.7);
   cackle.back().vowel = 'e';
-  cackle.back().glide = -0.3;  // the shriek falls away
+  cackle.back().glide = -0.3;                                                    // the shriek falls away
   cackle.insert(cackle.begin(), Syllable{"", 'a', 0.18, 1.1, 0.8, 0.12, 0.15});  // "a-"
   Signal voice = Speak(rate, cackle, witch);
   Filter(voice, FilterType::Peak, 2600, 1.2, 6.0);  // the nasal edge
@@ -155,8 +154,8 @@ artgen::Bytes MakeMaskRush() {
   Rng rng(501);
   const double n = 3.0;
   Signal rush = PinkNoise(rate, n, rng);
-  FilterSweep(rush, FilterType::BandPass, [](double t) { return 250 * std::pow(2.0, 3.0 * std::min(t, 0.9) / 0.9); },
-              2.0);
+  FilterSweep(
+      rush, FilterType::BandPass, [](double t) { return 250 * std::pow(2.0, 3.0 * std::min(t, 0.9) / 0.9); }, 2.0);
   Shape(rush, [](double t) { return Curve({{0.0, 0.0}, {0.8, 1.0}, {1.0, 0.3}, {2.0, 0.0}})(t); });
   Signal clip = Silence(rate, n);
   MixAt(clip, rush, 0.0, 1.0);
@@ -220,8 +219,9 @@ artgen::Bytes MakeBatSwarm() {
   }
   // Passing by: bright as they come, duller as they go.
   Signal passing = swarm;
-  FilterSweep(passing, FilterType::LowPass, [](double t) { return t < 0.6 ? 16000.0 : 16000.0 * std::exp(-(t - 0.6) * 1.6); },
-              0.7);
+  FilterSweep(
+      passing, FilterType::LowPass, [](double t) { return t < 0.6 ? 16000.0 : 16000.0 * std::exp(-(t - 0.6) * 1.6); },
+      0.7);
   return Encode(MasterOneShot(Reverb(passing, Room(0.2, 0.5)), kExitLoudnessDb));
 }
 

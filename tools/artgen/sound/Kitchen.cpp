@@ -1,18 +1,17 @@
 // The witch's kitchen: the cauldron bubbling and the witch muttering her spell,
 // both loops that play back to back for as long as the scene runs.
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "Mastering.h"
 #include "Parts.h"
-
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Speech.h"
-
-#include <cmath>
-#include <utility>
-#include <vector>
 
 using namespace synth;
 
@@ -54,7 +53,8 @@ artgen::Bytes MakeBoilerLoop() {
   // Bubbles, in clusters as the boil surges; the fire's crackle now and then.
   for (double t = 0.1; t < loop; t += -std::log(1.0 - 0.999 * rng.Uniform()) / 14.0) {
     const int burst = rng.Chance(0.3) ? rng.Int(2, 4) : 1;
-    for (int k = 0; k < burst; ++k) MixWrapped(churn, Bubble(rate, rng), t + k * rng.Uniform(0.02, 0.06), rng.Uniform(0.3, 1.0));
+    for (int k = 0; k < burst; ++k)
+      MixWrapped(churn, Bubble(rate, rng), t + k * rng.Uniform(0.02, 0.06), rng.Uniform(0.3, 1.0));
   }
   for (double t = 0.05; t < loop; t += rng.Uniform(0.05, 0.6)) {
     Signal crack = WhiteNoise(rate, 0.006, rng);

@@ -1,11 +1,11 @@
 #include "Mastering.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/VorbisDecoder.h"
 #include "tools/artgen/synth/VorbisEncoder.h"
-
-#include <cmath>
-#include <stdexcept>
 
 namespace sound {
 

@@ -2,8 +2,8 @@
 // below full scale, gentle edges, and the Ogg Vorbis encode.
 #pragma once
 
-#include "tools/artgen/synth/Signal.h"
 #include "tools/artgen/Registry.h"
+#include "tools/artgen/synth/Signal.h"
 
 namespace sound {
 
@@ -16,7 +16,7 @@ constexpr float kQuality = 0.4f;
 // few dB above the scene rather than 20 dB over it.
 constexpr double kLoudnessDb = -17.0;
 constexpr double kExitLoudnessDb = -27.0;
-constexpr double kCeilingDb = -2.0;    // leaves room for the codec's overshoot under -1 dBFS
+constexpr double kCeilingDb = -2.0;  // leaves room for the codec's overshoot under -1 dBFS
 constexpr double kDecodedCeilingDb = -1.2;
 
 // One-shots: DC removed, levelled, a few milliseconds of fade at each end so

@@ -1,11 +1,11 @@
 #include "Parts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Voice.h"
-
-#include <algorithm>
-#include <cmath>
 
 using namespace synth;
 
@@ -41,7 +41,8 @@ Signal BatChirp(int rate, Rng& rng) {
     const double f = std::min(high + (low - high) * std::sqrt(x), 0.45 * rate);
     phase += f / rate;
     const double env = std::sin(M_PI * x);
-    const double overtone = 2 * f < 0.45 * rate ? 0.25 * std::sin(4 * M_PI * phase) : 0.0;  // only where it cannot alias
+    const double overtone =
+        2 * f < 0.45 * rate ? 0.25 * std::sin(4 * M_PI * phase) : 0.0;  // only where it cannot alias
     s.data[i] = static_cast<float>(env * env * (std::sin(2 * M_PI * phase) + overtone));
   }
   return s;

@@ -11,8 +11,8 @@ namespace sound {
 synth::ReverbParams Outdoors(double wet, double size = 0.85);
 synth::ReverbParams Room(double wet, double size);
 
-synth::Signal BatChirp(int rate, synth::Rng& rng);    // echolocation sweep, 8-25 ms
-synth::Signal BatSqueak(int rate, synth::Rng& rng);   // social call, 40-90 ms
-synth::Signal WingFlutter(int rate, synth::Rng& rng); // a bat's wing beats passing, 0.35-0.8 s
+synth::Signal BatChirp(int rate, synth::Rng& rng);     // echolocation sweep, 8-25 ms
+synth::Signal BatSqueak(int rate, synth::Rng& rng);    // social call, 40-90 ms
+synth::Signal WingFlutter(int rate, synth::Rng& rng);  // a bat's wing beats passing, 0.35-0.8 s
 
 }  // namespace sound

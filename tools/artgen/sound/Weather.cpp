@@ -1,16 +1,15 @@
 // Rain, thunder and wind.
-#include "Mastering.h"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
+#include "Mastering.h"
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Reverb.h"
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <vector>
 
 using namespace synth;
 
@@ -187,7 +186,8 @@ artgen::Bytes MakeWind() {
   };
   auto level = [&](double g) { return std::pow(10.0, (-6.0 + 12.0 * g) / 20.0); };  // +-6 dB round the mean
   Signal bed = PinkNoise(rate, loop + fade, rng);
-  FilterSweep(bed, FilterType::LowPass, [&](double t) { return 500.0 * std::pow(2.0, 1.6 * gust(t)); }, 0.7);
+  FilterSweep(
+      bed, FilterType::LowPass, [&](double t) { return 500.0 * std::pow(2.0, 1.6 * gust(t)); }, 0.7);
   Filter(bed, FilterType::LowPass, 3000, 0.7);
   Filter(bed, FilterType::HighPass, 55, 0.7);
   Shape(bed, [&](double t) { return level(gust(t)); });
@@ -219,4 +219,3 @@ ARTGEN_ASSET("thunder03.ogg", MakeThunderDouble);
 ARTGEN_ASSET("wind.ogg", MakeWind);
 
 }  // namespace sound
-

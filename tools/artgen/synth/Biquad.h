@@ -2,9 +2,9 @@
 // (direct form I, double state so long sweeps stay quiet).
 #pragma once
 
-#include "Signal.h"
-
 #include <functional>
+
+#include "Signal.h"
 
 namespace synth {
 
@@ -34,7 +34,6 @@ class Biquad {
 
 void Filter(Signal& s, FilterType type, double freq, double q, double gainDb = 0.0);
 // A filter whose centre follows freq(t) (t in seconds), re-tuned every 32 samples.
-void FilterSweep(Signal& s, FilterType type, const std::function<double(double)>& freq, double q,
-                 double gainDb = 0.0);
+void FilterSweep(Signal& s, FilterType type, const std::function<double(double)>& freq, double q, double gainDb = 0.0);
 
 }  // namespace synth

@@ -1,11 +1,11 @@
 #include "Dynamics.h"
 
-#include "Biquad.h"
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
+
+#include "Biquad.h"
 
 namespace synth {
 
@@ -83,7 +83,8 @@ void Limit(Signal& s, double ceilingDb, bool loop) {
     window.push_back(i);
     const long centre = i - r;
     while (window.front() < centre - r) window.pop_front();
-    if (centre >= 0 && centre < static_cast<long>(n)) minimum[static_cast<std::size_t>(centre)] = need[index(window.front())];
+    if (centre >= 0 && centre < static_cast<long>(n))
+      minimum[static_cast<std::size_t>(centre)] = need[index(window.front())];
   }
   const long half = std::max(1L, r / 2);
   std::vector<double> gain(n);

@@ -22,9 +22,12 @@ double Curve::operator()(double t) const {
 double Adsr(double t, double attack, double decay, double sustain, double length, double release) {
   if (t < 0) return 0.0;
   double level;
-  if (t < attack) level = t / attack;
-  else if (t < attack + decay) level = 1.0 - (1.0 - sustain) * (t - attack) / decay;
-  else level = sustain;
+  if (t < attack)
+    level = t / attack;
+  else if (t < attack + decay)
+    level = 1.0 - (1.0 - sustain) * (t - attack) / decay;
+  else
+    level = sustain;
   if (t <= length) return level;
   // Release from whatever level the note had reached at its end.
   const double atEnd = Adsr(length, attack, decay, sustain, length, release);

@@ -34,7 +34,8 @@ void Fade(Signal& s, double inSeconds, double outSeconds);
 // Multiplies sample i by f(t) with t in seconds.
 template <typename F>
 void Shape(Signal& s, F f) {
-  for (std::size_t i = 0; i < s.size(); ++i) s.data[i] = static_cast<float>(s.data[i] * f(static_cast<double>(i) / s.rate));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s.data[i] = static_cast<float>(s.data[i] * f(static_cast<double>(i) / s.rate));
 }
 
 }  // namespace synth

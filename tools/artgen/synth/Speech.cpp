@@ -1,13 +1,13 @@
 #include "Speech.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Biquad.h"
 #include "Envelope.h"
 #include "Noise.h"
 #include "Random.h"
 #include "Voice.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace synth {
 namespace {

@@ -3,20 +3,20 @@
 // noise bursts of the consonants. Muttering, cackles and laughs are made of it.
 #pragma once
 
-#include "Signal.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Signal.h"
+
 namespace synth {
 
 struct Syllable {
-  std::string onset;   // "", "h", "s", "sh", "f", "k", "t", "p", "m", "n", "w"
-  char vowel = 'a';    // as Vowel()
+  std::string onset;  // "", "h", "s", "sh", "f", "k", "t", "p", "m", "n", "w"
+  char vowel = 'a';   // as Vowel()
   double seconds = 0.2;
-  double pitch = 1.0;  // factor on the speaker's pitch
-  double stress = 1.0; // loudness factor
+  double pitch = 1.0;   // factor on the speaker's pitch
+  double stress = 1.0;  // loudness factor
   double gapAfter = 0.0;
   double glide = 0.0;  // pitch change across the syllable as a factor: -0.2 falls by a fifth
 };

@@ -1,21 +1,23 @@
 #include "Voice.h"
 
-#include "Biquad.h"
-#include "Noise.h"
-#include "Random.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Biquad.h"
+#include "Noise.h"
+#include "Random.h"
+
 namespace synth {
 
 Formants Vowel(char v, double scale) {
-  struct Row { char v; double f[5]; };
+  struct Row {
+    char v;
+    double f[5];
+  };
   static const Row kRows[] = {
-      {'a', {730, 1090, 2440, 3400, 4200}}, {'e', {530, 1840, 2480, 3400, 4200}},
-      {'i', {270, 2290, 3010, 3500, 4300}}, {'o', {570, 840, 2410, 3300, 4200}},
-      {'u', {300, 870, 2240, 3300, 4200}},  {'@', {500, 1500, 2500, 3500, 4300}},
+      {'a', {730, 1090, 2440, 3400, 4200}}, {'e', {530, 1840, 2480, 3400, 4200}}, {'i', {270, 2290, 3010, 3500, 4300}},
+      {'o', {570, 840, 2410, 3300, 4200}},  {'u', {300, 870, 2240, 3300, 4200}},  {'@', {500, 1500, 2500, 3500, 4300}},
       {'A', {660, 1720, 2410, 3400, 4200}},
   };
   static const double kWidth[5] = {90, 110, 150, 200, 250};

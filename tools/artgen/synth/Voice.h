@@ -3,11 +3,11 @@
 // Cries, howls, hoots, laughs and muttering are all this with different curves.
 #pragma once
 
-#include "Signal.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "Signal.h"
 
 namespace synth {
 
@@ -29,13 +29,13 @@ struct VoiceParams {
   std::function<double(double)> pitch;     // fundamental in Hz at time t
   std::function<double(double)> loudness;  // amplitude envelope, 0..1
   std::function<Formants(double)> formants;
-  std::function<double(double)> breath;    // share of noise, 0 (clear) .. 1 (whisper); may be empty
-  double tiltDbPerOctave = -9.0;           // source slope: steeper is duller, flatter is brassier
+  std::function<double(double)> breath;  // share of noise, 0 (clear) .. 1 (whisper); may be empty
+  double tiltDbPerOctave = -9.0;         // source slope: steeper is duller, flatter is brassier
   double vibratoHz = 0.0;
   double vibratoSemitones = 0.0;
-  double jitterSemitones = 0.0;            // slow random pitch wander
-  double roughness = 0.0;                  // per-cycle irregularity 0..1: rasp, creak, growl
-  double floor = 0.02;                     // envelope level between formants
+  double jitterSemitones = 0.0;  // slow random pitch wander
+  double roughness = 0.0;        // per-cycle irregularity 0..1: rasp, creak, growl
+  double floor = 0.02;           // envelope level between formants
   std::uint64_t seed = 1;
 };
 

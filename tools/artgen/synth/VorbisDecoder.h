@@ -2,10 +2,10 @@
 // so the encoder's output can be measured as the program will hear it.
 #pragma once
 
-#include "Signal.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "Signal.h"
 
 namespace synth {
 

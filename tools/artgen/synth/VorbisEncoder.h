@@ -1,11 +1,11 @@
 // Writes a mono signal as an Ogg Vorbis stream in memory (libvorbisenc, VBR).
 #pragma once
 
-#include "Signal.h"
-
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
+
+#include "Signal.h"
 
 namespace synth {
 

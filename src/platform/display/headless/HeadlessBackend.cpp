@@ -80,7 +80,8 @@ void HeadlessBackend::PresentChild(HWND host, int x, int y, const FrameView& pix
     for (int col = 0; col < pixels.width; ++col) {
       int hx = x + col;
       if (hx < 0 || hx >= options_.hostWidth) continue;
-      it->pixels[static_cast<std::size_t>(hy) * static_cast<std::size_t>(options_.hostWidth) + static_cast<std::size_t>(hx)] =
+      it->pixels[static_cast<std::size_t>(hy) * static_cast<std::size_t>(options_.hostWidth) +
+                 static_cast<std::size_t>(hx)] =
           child[static_cast<std::size_t>(row) * static_cast<std::size_t>(pixels.width) + static_cast<std::size_t>(col)];
     }
   }

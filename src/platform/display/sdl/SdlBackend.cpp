@@ -14,8 +14,8 @@
 #include "platform/display/FrameConvert.h"
 #include "platform/display/FramePacer.h"
 #include "platform/display/Signals.h"
-#include "platform/display/sdl/X11HostCheck.h"
 #include "platform/display/WindowEvents.h"
+#include "platform/display/sdl/X11HostCheck.h"
 #include "platform/win32/messages.h"
 
 namespace dm::display {
@@ -34,7 +34,8 @@ int DisplayRate(SDL_Window* window) {
 // (its context is current right after the renderer was made).
 bool OpenGlOnTheProcessor(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
   using GetString = const unsigned char* (*)(unsigned int);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
@@ -62,7 +63,7 @@ struct SdlBackend::Impl {
   bool softwareRenderer = false;
   int clearsLeft = 0;
   FramePacer pacer{0};
-  int modeWidth = 0;   // the display mode the program believes it set
+  int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
   bool presentedOnce = false;
   std::uint64_t keyPressAt = 0;  // microseconds on our clock; 0 = none
@@ -165,8 +166,8 @@ struct SdlBackend::Impl {
     const auto end = std::chrono::steady_clock::now() + microseconds(pacer.Delay(now));
     while (std::chrono::steady_clock::now() < end) {
       if (DeliverTerminationRequest()) return;
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-          end - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - std::chrono::steady_clock::now(),
+                                                                                std::chrono::milliseconds(20)));
     }
   }
 
@@ -310,9 +311,7 @@ struct SdlBackend::Impl {
     }
     if (!hwnd) return;
     switch (e.type) {
-      case SDL_QUIT:
-        Events().Post(hwnd, WM_CLOSE, 0, 0);
-        break;
+      case SDL_QUIT: Events().Post(hwnd, WM_CLOSE, 0, 0); break;
       case SDL_KEYDOWN: {
         bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         if (alt && e.key.keysym.sym == SDLK_F4) {
@@ -353,18 +352,12 @@ struct SdlBackend::Impl {
             Events().SetIconicState(hwnd, true);
             Events().Post(hwnd, WM_ACTIVATEAPP, FALSE, 0);
             break;
-          case SDL_WINDOWEVENT_RESTORED:
-            Events().SetIconicState(hwnd, false);
-            break;
-          case SDL_WINDOWEVENT_CLOSE:
-            Events().Post(hwnd, WM_CLOSE, 0, 0);
-            break;
-          default:
-            break;
+          case SDL_WINDOWEVENT_RESTORED: Events().SetIconicState(hwnd, false); break;
+          case SDL_WINDOWEVENT_CLOSE: Events().Post(hwnd, WM_CLOSE, 0, 0); break;
+          default: break;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };
@@ -409,7 +402,8 @@ bool SdlBackend::HostIn(std::uint64_t windowId, std::string* error) {
   s.hosting = true;
   s.hostedId = windowId;
   s.hosted = window;
-  if (!X11WindowGeometry(window, &s.hostedWidth, &s.hostedHeight)) SDL_GetWindowSize(window, &s.hostedWidth, &s.hostedHeight);
+  if (!X11WindowGeometry(window, &s.hostedWidth, &s.hostedHeight))
+    SDL_GetWindowSize(window, &s.hostedWidth, &s.hostedHeight);
   return true;
 }
 
@@ -429,8 +423,10 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (fullScreen && !s.options.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  else flags |= SDL_WINDOW_RESIZABLE;
+  if (fullScreen && !s.options.windowed)
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  else
+    flags |= SDL_WINDOW_RESIZABLE;
   s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!s.window) return false;
   s.modeWidth = width;
@@ -531,7 +527,8 @@ void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
 // Counted from boot, like the system tick count.
 std::uint64_t SdlBackend::NowMicroseconds() {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 // In short steps: a daemon's SIGTERM, or its window going, must end the run

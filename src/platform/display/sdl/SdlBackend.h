@@ -19,7 +19,7 @@
 namespace dm::display {
 
 struct SdlOptions {
-  bool windowed = false;  // a normal window instead of full screen, for trying it out
+  bool windowed = false;                  // a normal window instead of full screen, for trying it out
   double keyPressAfterFirstFrameMs = -1;  // --seconds: scripted key press after the first frame
   // A window id from a screensaver daemon will follow: use SDL's X11 driver
   // unless SDL_VIDEODRIVER says otherwise.

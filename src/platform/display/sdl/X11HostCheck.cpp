@@ -42,8 +42,8 @@ const X11Calls& Calls() {
     X11Calls c;
     void* library = SDL_LoadObject("libX11.so.6");
     if (!library) return c;
-    c.getWindowAttributes = reinterpret_cast<decltype(c.getWindowAttributes)>(
-        SDL_LoadFunction(library, "XGetWindowAttributes"));
+    c.getWindowAttributes =
+        reinterpret_cast<decltype(c.getWindowAttributes)>(SDL_LoadFunction(library, "XGetWindowAttributes"));
     c.setErrorHandler = reinterpret_cast<decltype(c.setErrorHandler)>(SDL_LoadFunction(library, "XSetErrorHandler"));
     c.sync = reinterpret_cast<decltype(c.sync)>(SDL_LoadFunction(library, "XSync"));
     c.openDisplay = reinterpret_cast<decltype(c.openDisplay)>(SDL_LoadFunction(library, "XOpenDisplay"));
@@ -138,9 +138,8 @@ bool X11PointerInWindow(SDL_Window* window, int* x, int* y) {
   int rootX = 0, rootY = 0;
   unsigned int buttons = 0;
   Bool sameScreen = False;
-  bool clean = Tolerant([&] {
-    sameScreen = Calls().queryPointer(display, id, &root, &child, &rootX, &rootY, x, y, &buttons);
-  }, &window);
+  bool clean = Tolerant(
+      [&] { sameScreen = Calls().queryPointer(display, id, &root, &child, &rootX, &rootY, x, y, &buttons); }, &window);
   return clean && sameScreen;
 }
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/display/XvfbServer.h"
 #include "platform/display/sdl/SdlBackend.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
+#include "tests/platform/display/XvfbServer.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -70,8 +70,8 @@ class HostedWindow : public ::testing::Test {
   }
 
   HWND OpenFullScreen() {
-    return CreateWindowExA(WS_EX_TOPMOST, "HOSTED", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExA(WS_EX_TOPMOST, "HOSTED", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                           nullptr);
   }
   // A 40 × 30 frame, red on the left half, blue on the right.
   void PresentFrame() {
@@ -118,8 +118,8 @@ TEST_F(HostedWindow, FrameIsLetterboxedIntoTheHostAndFollowsItsSize) {
   const struct {
     int x, y;
     std::uint32_t color;
-  } wide[] = {{5, 50, kBlack}, {120, 50, kBlack}, {140, 50, kRed}, {190, 50, kRed}, {210, 50, kBlue},
-              {260, 50, kBlue}, {280, 50, kBlack}, {395, 50, kBlack}};
+  } wide[] = {{5, 50, kBlack},  {120, 50, kBlack}, {140, 50, kRed},   {190, 50, kRed},
+              {210, 50, kBlue}, {260, 50, kBlue},  {280, 50, kBlack}, {395, 50, kBlack}};
   for (const auto& p : wide) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
 
   // The daemon makes its window tall: bars above and below from then on.
@@ -137,8 +137,8 @@ TEST_F(HostedWindow, FrameIsLetterboxedIntoTheHostAndFollowsItsSize) {
   const struct {
     int x, y;
     std::uint32_t color;
-  } tall[] = {{50, 5, kBlack}, {50, 155, kBlack}, {20, 170, kRed}, {20, 230, kRed}, {80, 200, kBlue},
-              {50, 245, kBlack}, {50, 395, kBlack}};
+  } tall[] = {{50, 5, kBlack},  {50, 155, kBlack}, {20, 170, kRed},  {20, 230, kRed},
+              {80, 200, kBlue}, {50, 245, kBlack}, {50, 395, kBlack}};
   for (const auto& p : tall) EXPECT_EQ(WindowPixel(x, host, p.x, p.y), p.color) << p.x << "," << p.y;
   EXPECT_EQ(GetActiveWindow(), w);
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
@@ -86,8 +85,7 @@ TEST_F(SdlWindow, FullScreenWindowCoversTheDesktopAndIsActive) {
 
 TEST_F(SdlWindow, InputBecomesWindowMessages) {
   if (!OnTheOffscreenDesktop()) GTEST_SKIP() << "not SDL's offscreen 1024 x 768 desktop";
-  HWND w = CreateWindowExA(0, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                           nullptr);
+  HWND w = CreateWindowExA(0, "SDLTEST", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
   Pump(w);
   SDL_Event e{};
   e.type = SDL_KEYDOWN;

@@ -1,9 +1,8 @@
 // The made pack as the program reads it: every picture decodes through DevIL
 // at its size with or without alpha, the archive holds every catalogue entry
 // byte for byte, and making an asset again gives the same bytes.
-#include <gtest/gtest.h>
-
 #include <IL/il.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "data/CResourceFile.h"
-#include "tools/artgen/Registry.h"
 #include "scenes/StandingLayers.h"
+#include "tools/artgen/Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -151,21 +150,16 @@ TEST(ArtgenPictures, EveryPictureDecodesAtItsSizeWithTheRightAlpha) {
         minA = std::min(minA, d.Alpha(x, y));
         maxA = std::max(maxA, d.Alpha(x, y));
       }
-    for (int k = 0; k < 4; ++k) cornerBright = std::max(cornerBright, d.Bright((k & 1) * (d.w - 1), (k >> 1) * (d.h - 1)));
+    for (int k = 0; k < 4; ++k)
+      cornerBright = std::max(cornerBright, d.Bright((k & 1) * (d.w - 1), (k >> 1) * (d.h - 1)));
     switch (e.kind) {
-      case kOpaque:
-        EXPECT_EQ(minA, 1.0f);
-        break;
+      case kOpaque: EXPECT_EQ(minA, 1.0f); break;
       case kSprite:
         EXPECT_LT(minA, 0.02f) << "nothing around the shape";
         EXPECT_GT(maxA, 0.9f) << "a solid shape";
         break;
-      case kAdditive:
-        EXPECT_LT(cornerBright, 0.02f) << "added pictures are black where nothing shows";
-        break;
-      case kAlphaMap:
-        EXPECT_GT(maxA - minA, 0.5f) << "the alpha carries the picture";
-        break;
+      case kAdditive: EXPECT_LT(cornerBright, 0.02f) << "added pictures are black where nothing shows"; break;
+      case kAlphaMap: EXPECT_GT(maxA - minA, 0.5f) << "the alpha carries the picture"; break;
     }
   }
 }
@@ -195,9 +189,8 @@ TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
   const struct {
     const char* name;
     bool additive;
-  } wrapped[] = {{"Scene03/phantom01.dds", false}, {"Scene03/phantom02.dds", false}, {"Scene01/monster01.dds", false},
-                 {"Scene01/monster02_1.dds", true}, {"Scene01/monster02_2.dds", true},
-                 {"Scene02/cell.dds", false}};
+  } wrapped[] = {{"Scene03/phantom01.dds", false},  {"Scene03/phantom02.dds", false},  {"Scene01/monster01.dds", false},
+                 {"Scene01/monster02_1.dds", true}, {"Scene01/monster02_2.dds", true}, {"Scene02/cell.dds", false}};
   for (const auto& w : wrapped) {
     SCOPED_TRACE(w.name);
     Decoded d = Decode(ReadFile(kBuild / "assets" / w.name));
@@ -302,7 +295,8 @@ TEST(ArtgenPictures, KitchenWitchHeadIsSolidAtHerPivotAndClearAtTheSpriteEdges) 
   px(556, 425, &x, &y);  // her cheek, under the brim
   EXPECT_GT(d.Alpha(x, y), 0.9f);
   float edge = 0;
-  for (int k = 0; k < d.w; ++k) edge = std::max({edge, d.Alpha(k, 0), d.Alpha(k, d.h - 1), d.Alpha(0, k), d.Alpha(d.w - 1, k)});
+  for (int k = 0; k < d.w; ++k)
+    edge = std::max({edge, d.Alpha(k, 0), d.Alpha(k, d.h - 1), d.Alpha(0, k), d.Alpha(d.w - 1, k)});
   EXPECT_LT(edge, 0.05f);
 }
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
-#include "tools/artgen/sound/Mastering.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "tools/artgen/Registry.h"
+#include "tools/artgen/sound/Mastering.h"
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
 #include "tools/artgen/synth/Signal.h"
@@ -81,8 +80,9 @@ size_t ReadMemory(void* dst, size_t size, size_t count, void* source) {
 }
 int SeekMemory(void* source, ogg_int64_t offset, int whence) {
   auto* r = static_cast<MemoryReader*>(source);
-  const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(r->pos)
-                                                                    : static_cast<long long>(r->bytes->size());
+  const long long base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<long long>(r->pos)
+                                              : static_cast<long long>(r->bytes->size());
   const long long to = base + offset;
   if (to < 0 || to > static_cast<long long>(r->bytes->size())) return -1;
   r->pos = static_cast<std::size_t>(to);
@@ -245,7 +245,8 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
   synth::Filter(round, synth::FilterType::LowPass, 1000, 0.707);
   const std::size_t seam = s.size() - s.size() / 2;
   double lowStep = 0.0;
-  for (std::size_t i = seam - 8; i < seam + 8; ++i) lowStep = std::max(lowStep, double(std::fabs(round.data[i + 1] - round.data[i])));
+  for (std::size_t i = seam - 8; i < seam + 8; ++i)
+    lowStep = std::max(lowStep, double(std::fabs(round.data[i + 1] - round.data[i])));
   synth::Signal settled(s.rate, 0);
   settled.data.assign(round.data.begin() + 2000, round.data.end());  // past the filter's start-up
   EXPECT_LE(lowStep, synth::StepPercentile(settled, 99.9));
@@ -263,7 +264,8 @@ TEST_P(LoopTest, JoinsWithoutAClickOrAJumpInLevel) {
     return 20.0 * std::log10(std::max(quiet, std::sqrt(sum / window)));
   };
   std::vector<double> changes;
-  for (std::size_t p = window; p + window < s.size(); p += window / 5) changes.push_back(std::fabs(level(p - window) - level(p)));
+  for (std::size_t p = window; p + window < s.size(); p += window / 5)
+    changes.push_back(std::fabs(level(p - window) - level(p)));
   std::sort(changes.begin(), changes.end());
   const double usual = changes[changes.size() * 95 / 100];
   const double levelChange = std::fabs(level(s.size() - window) - level(0));

@@ -9,12 +9,12 @@
 
 #include "tools/artgen/synth/Biquad.h"
 #include "tools/artgen/synth/Dynamics.h"
+#include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Noise.h"
 #include "tools/artgen/synth/Random.h"
 #include "tools/artgen/synth/Reverb.h"
 #include "tools/artgen/synth/Signal.h"
 #include "tools/artgen/synth/Speech.h"
-#include "tools/artgen/synth/Envelope.h"
 #include "tools/artgen/synth/Voice.h"
 #include "tools/artgen/synth/VorbisDecoder.h"
 #include "tools/artgen/synth/VorbisEncoder.h"
@@ -25,7 +25,8 @@ namespace {
 
 Signal Sine(int rate, double seconds, double freq, double amplitude) {
   Signal s = Silence(rate, seconds);
-  for (std::size_t i = 0; i < s.size(); ++i) s.data[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * freq * i / rate));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s.data[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * freq * i / rate));
   return s;
 }
 
@@ -44,9 +45,9 @@ TEST(Biquad, PassesAndStopsWhereItShould) {
     double cutoff, probe, minDb, maxDb;
   };
   const Case cases[] = {
-      {FilterType::LowPass, 1000, 100, -0.5, 0.5},    {FilterType::LowPass, 1000, 8000, -200, -30},
-      {FilterType::HighPass, 1000, 8000, -0.5, 0.5},  {FilterType::HighPass, 1000, 100, -200, -30},
-      {FilterType::BandPass, 1000, 1000, -0.5, 0.5},  {FilterType::BandPass, 1000, 6000, -200, -12},
+      {FilterType::LowPass, 1000, 100, -0.5, 0.5},   {FilterType::LowPass, 1000, 8000, -200, -30},
+      {FilterType::HighPass, 1000, 8000, -0.5, 0.5}, {FilterType::HighPass, 1000, 100, -200, -30},
+      {FilterType::BandPass, 1000, 1000, -0.5, 0.5}, {FilterType::BandPass, 1000, 6000, -200, -12},
   };
   for (const Case& c : cases) {
     const double g = GainDb(c.type, c.cutoff, 0.707, c.probe);
