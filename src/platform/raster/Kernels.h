@@ -81,7 +81,8 @@ struct Kernels {
   void (*blendAdd)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendAddByAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendBrighten)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-  // Every run of a TexturedSpan, in order (one call for a small triangle's rows).
+  // Every run of a TexturedSpan (one call for a small triangle's rows). Runs
+  // never share a pixel, so the kernel may do their pixels in any order.
   void (*shadeTexturedRuns)(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
 };
 

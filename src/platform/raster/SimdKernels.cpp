@@ -1,5 +1,6 @@
 #include "platform/raster/SimdKernels.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/raster/Blending.h"
@@ -599,30 +600,119 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
 
 namespace {
 
-template <Kind K>
-DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs, int runCount) {
-  const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
-  const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
-  const PositionMap mapU(sp.width, !clampU), mapV(sp.height, !clampV);
-  const BilinearTexture tex(sp.texels, sp.width, sp.height, clampU, clampV);
-  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (const TexturedRun* run = runs; run != runs + runCount; ++run) {
-    const int count = run->count;
-    for (int i = 0; i < count; i += 8) {
-      const __m256 q = Reciprocal(Ramp(run->r0, sp.dr, i));
-      const __m256i c = tex.Eight(mapU.Eight(_mm256_mul_ps(Ramp(run->u0, sp.du, i), q)),
-                                  mapV.Eight(_mm256_mul_ps(Ramp(run->v0, sp.dv, i), q)));
-      int* d = reinterpret_cast<int*>(run->dest + i);
-      if (count - i >= 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                            Blended<K>(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))));
-      } else {
-        // The last few pixels: lanes past the end are neither read nor written.
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
-        _mm256_maskstore_epi32(d, lanes, Blended<K>(c, _mm256_maskload_epi32(d, lanes)));
-      }
+// The texels of eight pixels of textured runs, each lane from its run's
+// values at the first pixel (r0, u0, v0) and its index i in the run.
+struct TexturedLanes {
+  PositionMap mapU, mapV;
+  BilinearTexture tex;
+  __m256 dr, du, dv;
+
+  DM_AVX2 TexturedLanes(const TexturedSpan& sp, bool clampU, bool clampV)
+      : mapU(sp.width, !clampU),
+        mapV(sp.height, !clampV),
+        tex(sp.texels, sp.width, sp.height, clampU, clampV),
+        dr(_mm256_set1_ps(sp.dr)),
+        du(_mm256_set1_ps(sp.du)),
+        dv(_mm256_set1_ps(sp.dv)) {}
+
+  // c0 + dc × i, multiply then add as Ramp does.
+  DM_AVX2 __m256i Eight(__m256 r0, __m256 u0, __m256 v0, __m256 i) const {
+    const __m256 q = Reciprocal(_mm256_add_ps(r0, _mm256_mul_ps(dr, i)));
+    return tex.Eight(mapU.Eight(_mm256_mul_ps(_mm256_add_ps(u0, _mm256_mul_ps(du, i)), q)),
+                     mapV.Eight(_mm256_mul_ps(_mm256_add_ps(v0, _mm256_mul_ps(dv, i)), q)));
+  }
+};
+
+// Pixels of runs shorter than a block, packed eight to a block whatever run
+// they come from (a bat's triangles have rows of two or three pixels). Each
+// lane keeps its run's start values, its index and its offset from `base`.
+struct PackedLanes {
+  alignas(32) float r0[16], u0[16], v0[16], index[16];
+  alignas(32) std::int32_t offset[16];
+  int count = 0;
+
+  DM_AVX2 PackedLanes() {
+    const __m256 zero = _mm256_setzero_ps();
+    for (int k = 0; k < 16; k += 8) {
+      _mm256_store_ps(r0 + k, zero);
+      _mm256_store_ps(u0 + k, zero);
+      _mm256_store_ps(v0 + k, zero);
+      _mm256_store_ps(index + k, zero);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offset + k), _mm256_setzero_si256());
     }
   }
+  // The pixels from `first` of a run (fewer than eight); eight lanes are
+  // written, those past the run's end being overwritten by the next.
+  DM_AVX2 void Add(const TexturedRun& run, int first, std::int32_t at, int n) {
+    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    _mm256_storeu_ps(r0 + count, _mm256_set1_ps(run.r0));
+    _mm256_storeu_ps(u0 + count, _mm256_set1_ps(run.u0));
+    _mm256_storeu_ps(v0 + count, _mm256_set1_ps(run.v0));
+    _mm256_storeu_ps(index + count, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(first))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offset + count),
+                        _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    count += n;
+  }
+  // After the first eight were shaded: the rest moves down.
+  DM_AVX2 void Shift() {
+    _mm256_store_ps(r0, _mm256_load_ps(r0 + 8));
+    _mm256_store_ps(u0, _mm256_load_ps(u0 + 8));
+    _mm256_store_ps(v0, _mm256_load_ps(v0 + 8));
+    _mm256_store_ps(index, _mm256_load_ps(index + 8));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 8)));
+    count -= 8;
+  }
+  // Shades and blends the first min(count, 8) lanes into base[offset].
+  template <Kind K>
+  DM_AVX2 void Shade(const TexturedLanes& lanes, int* base) {
+    const int n = count < 8 ? count : 8;
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, live, 4);
+    const __m256i c = lanes.Eight(_mm256_load_ps(r0), _mm256_load_ps(u0), _mm256_load_ps(v0), _mm256_load_ps(index));
+    alignas(32) std::int32_t out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(c, d));
+    for (int k = 0; k < n; ++k) base[offset[k]] = out[k];
+  }
+};
+
+template <Kind K>
+DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs, int runCount) {
+  if (runCount <= 0) return;
+  const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
+  const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
+  const TexturedLanes lanes(sp, clampU, clampV);
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  // Short pieces are packed by their offset from the first run's pixels;
+  // runs too far from it for 32 bits (never in one picture) go alone.
+  int* base = reinterpret_cast<int*>(runs[0].dest);
+  PackedLanes packed;
+  for (const TexturedRun* run = runs; run != runs + runCount; ++run) {
+    const int count = run->count;
+    const __m256 r0 = _mm256_set1_ps(run->r0), u0 = _mm256_set1_ps(run->u0), v0 = _mm256_set1_ps(run->v0);
+    int i = 0;
+    for (; count - i >= 8; i += 8) {
+      const __m256i c = lanes.Eight(r0, u0, v0, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))));
+      auto* d = reinterpret_cast<__m256i*>(run->dest + i);
+      _mm256_storeu_si256(d, Blended<K>(c, _mm256_loadu_si256(d)));
+    }
+    if (i == count) continue;
+    const std::ptrdiff_t at = reinterpret_cast<int*>(run->dest + i) - base;
+    if (at < INT32_MIN || at > INT32_MAX - 8) {
+      const __m256i c = lanes.Eight(r0, u0, v0, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))));
+      int* d = reinterpret_cast<int*>(run->dest + i);
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_epi32(d, live, Blended<K>(c, _mm256_maskload_epi32(d, live)));
+      continue;
+    }
+    packed.Add(*run, i, static_cast<std::int32_t>(at), count - i);
+    if (packed.count >= 8) {
+      packed.Shade<K>(lanes, base);
+      packed.Shift();
+    }
+  }
+  if (packed.count > 0) packed.Shade<K>(lanes, base);
 }
 
 }  // namespace
