@@ -25,6 +25,7 @@ const Kernels kGeneric = {
     reference::BlendAddByAlpha,
     reference::BlendBrighten,
     reference::ShadeTexturedRuns,
+    reference::ShadeAffineRuns,
 };
 
 }  // namespace

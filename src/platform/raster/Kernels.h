@@ -35,6 +35,32 @@ bool TexturedSpanFits(const Texture& texture, Address addressU, Address addressV
 // past the last pair used.
 constexpr int kRowSlack = 8;
 
+// Spans of screen-aligned quads (affine, one texture row each): every pixel's
+// colour is bilinear along a row of texels mixed once for the span's row, as
+// lerpAffine samples it; its alpha times a constant (`faded`), then times a
+// second such texture's alpha (`masked`); blended into X8R8G8B8 pixels.
+struct AffineTexture {
+  const std::uint32_t* mixed;  // the mixed row's columns from `first`
+  std::int32_t first;
+  std::int64_t step, base;
+  bool clamp;
+  std::int32_t span;
+};
+struct AffineSpan {
+  AffineTexture texture[2];
+  bool faded, masked;
+  std::uint32_t fade;  // 0..255
+  SpanBlend blend;
+};
+// At most 64 pixels; where `mask` is not null only the pixels whose byte is
+// non-zero are written (it must be readable to `count` rounded up to 8).
+struct AffineRun {
+  std::int64_t start[2];
+  int count;
+  std::uint32_t* dest;
+  const std::uint8_t* mask;
+};
+
 struct Kernels {
   KernelLevel level;
   // Pixels the kernels work on together (a power of two): a count rounded up
@@ -84,6 +110,8 @@ struct Kernels {
   // Every run of a TexturedSpan (one call for a small triangle's rows). Runs
   // never share a pixel, so the kernel may do their pixels in any order.
   void (*shadeTexturedRuns)(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
+  // Every run of an AffineSpan, in order (the spans of one row, chunk by chunk).
+  void (*shadeAffineRuns)(const AffineSpan& span, const AffineRun* runs, int runCount);
 };
 
 // The table of a level; the generic one where this build or processor lacks it.
@@ -116,6 +144,7 @@ void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t*
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
+void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount);
 }  // namespace reference
 
 }  // namespace dm::raster

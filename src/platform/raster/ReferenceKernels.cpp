@@ -135,6 +135,19 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
 
 namespace {
 
+void BlendRun(SpanBlend blend, const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int n) {
+  switch (blend) {
+    case SpanBlend::Replace:
+      for (int i = 0; i < n; ++i)
+        if (!mask || mask[i]) dest[i] = src[i] | 0xFF000000u;
+      break;
+    case SpanBlend::Alpha: BlendAlpha(src, dest, mask, n); break;
+    case SpanBlend::Add: BlendAdd(src, dest, mask, n); break;
+    case SpanBlend::AddByAlpha: BlendAddByAlpha(src, dest, mask, n); break;
+    case SpanBlend::Brighten: BlendBrighten(src, dest, mask, n); break;
+  }
+}
+
 void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun& run) {
   constexpr int kBlock = 64;
   float q[kBlock];
@@ -152,16 +165,7 @@ void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun
       py[i] = NormalizePosition(TexelPosition((run.v0 + sp.dv * fi) * q[i], sp.height), sp.height, sp.addressV);
     }
     SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
-    std::uint32_t* d = run.dest + start;
-    switch (blend) {
-      case SpanBlend::Replace:
-        for (int i = 0; i < n; ++i) d[i] = texel[i] | 0xFF000000u;
-        break;
-      case SpanBlend::Alpha: BlendAlpha(texel, d, nullptr, n); break;
-      case SpanBlend::Add: BlendAdd(texel, d, nullptr, n); break;
-      case SpanBlend::AddByAlpha: BlendAddByAlpha(texel, d, nullptr, n); break;
-      case SpanBlend::Brighten: BlendBrighten(texel, d, nullptr, n); break;
-    }
+    BlendRun(blend, texel, run.dest + start, nullptr, n);
   }
 }
 
@@ -169,6 +173,24 @@ void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun
 
 void ShadeTexturedRuns(const TexturedSpan& sp, SpanBlend blend, const TexturedRun* runs, int runCount) {
   for (int r = 0; r < runCount; ++r) ShadeTexturedRun(sp, blend, runs[r]);
+}
+
+void ShadeAffineRuns(const AffineSpan& sp, const AffineRun* runs, int runCount) {
+  constexpr int kMaxRun = 64;
+  std::uint32_t colour[kMaxRun], second[kMaxRun];
+  const AffineTexture &t0 = sp.texture[0], &t1 = sp.texture[1];
+  for (const AffineRun* run = runs; run != runs + runCount; ++run) {
+    const int n = run->count;
+    LerpAffine(t0.mixed, t0.first, run->start[0], t0.step, t0.base, t0.clamp, t0.span, n, colour);
+    if (sp.masked) LerpAffine(t1.mixed, t1.first, run->start[1], t1.step, t1.base, t1.clamp, t1.span, n, second);
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t alpha = colour[i] >> 24;
+      if (sp.faded) alpha = Mul255(alpha, sp.fade);
+      if (sp.masked) alpha = Mul255(alpha, second[i] >> 24);
+      colour[i] = (colour[i] & 0x00FFFFFFu) | (alpha << 24);
+    }
+    BlendRun(sp.blend, colour, run->dest, run->mask, n);
+  }
 }
 
 }  // namespace reference

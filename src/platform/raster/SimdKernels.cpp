@@ -386,32 +386,55 @@ DM_AVX2 void AlphaProduct(const std::uint32_t* colour, const std::uint32_t* a, c
   for (; i < count; ++i) out[i] = (colour[i] & 0x00FFFFFFu) | (Mul255(a[i] >> 24, b[i] >> 24) << 24);
 }
 
-DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
-                        std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out) {
-  // start = high·65536 + low with 0 <= low < 65536: q = high + ((low + i·step) >> 16),
-  // and low + i·step stays inside 32 bits for the steps allowed.
-  const std::int32_t high = static_cast<std::int32_t>(start >> 16);
-  const std::int32_t low = static_cast<std::int32_t>(start & 0xFFFF);
-  const std::int32_t s = static_cast<std::int32_t>(step);
-  const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
-  const __m256i offset = _mm256_set1_epi32(high - static_cast<std::int32_t>(base));
-  const __m256i minP = _mm256_set1_epi32(-256), maxP = _mm256_set1_epi32(span), origin = _mm256_set1_epi32(first);
-  __m256i t = _mm256_add_epi32(_mm256_set1_epi32(low),
-                               _mm256_mullo_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-  const __m256i stride = _mm256_set1_epi32(8 * s);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
+namespace {
+
+// Eight lerpAffine samples at a time along one mixed row: start = high·65536
+// + low with 0 <= low < 65536, so q = high + ((low + i·step) >> 16), and low +
+// i·step stays inside 32 bits for the steps allowed.
+struct AffineLanes {
+  const std::uint32_t* row;
+  __m256i t, stride, offset, minP, maxP, origin;
+  bool clamp;
+
+  DM_AVX2 AffineLanes(const std::uint32_t* mixed, std::int32_t first, std::int64_t start, std::int64_t step,
+                      std::int64_t base, bool clamps, std::int32_t span)
+      : row(mixed),
+        t(_mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(start & 0xFFFF)),
+                           _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(step)),
+                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)))),
+        stride(_mm256_set1_epi32(8 * static_cast<std::int32_t>(step))),
+        offset(_mm256_set1_epi32(static_cast<std::int32_t>(start >> 16) - static_cast<std::int32_t>(base))),
+        minP(_mm256_set1_epi32(-256)),
+        maxP(_mm256_set1_epi32(span)),
+        origin(_mm256_set1_epi32(first)),
+        clamp(clamps) {}
+
+  // The next eight samples.
+  DM_AVX2 __m256i Next() {
+    const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
     __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
     if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
+    t = _mm256_add_epi32(t, stride);
     __m256i ca, cb;
     FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
     __m256i wLo, wHi;
     Spread(_mm256_slli_epi32(_mm256_and_si256(p, lowByte), 7), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-    t = _mm256_add_epi32(t, stride);
+    return _mm256_packus_epi16(lo, hi);
   }
+};
+
+}  // namespace
+
+DM_AVX2 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step,
+                        std::int64_t base, bool clamp, std::int32_t span, int count, std::uint32_t* out) {
+  AffineLanes lanes(row, first, start, step, base, clamp, span);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lanes.Next());
+  const std::int32_t high = static_cast<std::int32_t>(start >> 16);
+  const std::int32_t low = static_cast<std::int32_t>(start & 0xFFFF);
+  const std::int32_t s = static_cast<std::int32_t>(step);
   for (; i < count; ++i) {
     std::int32_t p = high + ((low + s * i) >> 16) - static_cast<std::int32_t>(base);
     if (clamp) p = p < -256 ? -256 : (p > span ? span : p);
@@ -715,7 +738,50 @@ DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs,
   if (packed.count > 0) packed.Shade<K>(lanes, base);
 }
 
+template <Kind K>
+DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int runCount) {
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i fade = _mm256_set1_epi32(static_cast<int>(sp.fade));
+  const AffineTexture &t0 = sp.texture[0], &t1 = sp.texture[1];
+  for (const AffineRun* run = runs; run != runs + runCount; ++run) {
+    AffineLanes colour(t0.mixed, t0.first, run->start[0], t0.step, t0.base, t0.clamp, t0.span);
+    AffineLanes second = colour;
+    if (sp.masked) second = AffineLanes(t1.mixed, t1.first, run->start[1], t1.step, t1.base, t1.clamp, t1.span);
+    const int count = run->count;
+    for (int i = 0; i < count; i += 8) {
+      __m256i c = colour.Next();
+      if (sp.faded || sp.masked) {
+        // As alphaProduct: the alphas alone in the low 16 bits of each lane.
+        __m256i alpha = _mm256_srli_epi32(c, 24);
+        if (sp.faded) alpha = Mul255x16(alpha, fade);
+        if (sp.masked) alpha = Mul255x16(alpha, _mm256_srli_epi32(second.Next(), 24));
+        c = _mm256_or_si256(_mm256_and_si256(c, rgb), _mm256_slli_epi32(alpha, 24));
+      }
+      int* d = reinterpret_cast<int*>(run->dest + i);
+      __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), laneIndex);
+      if (run->mask) lanes = _mm256_and_si256(lanes, LoadMask(run->mask + i));
+      if (count - i >= 8 && !run->mask) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            Blended<K>(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))));
+      } else {
+        // Lanes past the end or failing the mask are neither read nor written.
+        _mm256_maskstore_epi32(d, lanes, Blended<K>(c, _mm256_maskload_epi32(d, lanes)));
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount) {
+  switch (span.blend) {
+    case SpanBlend::Replace: return AffineRunsKernel<Kind::Replace>(span, runs, runCount);
+    case SpanBlend::Alpha: return AffineRunsKernel<Kind::Alpha>(span, runs, runCount);
+    case SpanBlend::Add: return AffineRunsKernel<Kind::Add>(span, runs, runCount);
+    case SpanBlend::AddByAlpha: return AffineRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
+    case SpanBlend::Brighten: return AffineRunsKernel<Kind::Brighten>(span, runs, runCount);
+  }
+}
 
 void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount) {
   switch (blend) {
@@ -738,7 +804,7 @@ const Kernels* Avx2Kernels() {
       AlphaProduct,         DepthLessEqual16,
       BlendAlpha,           BlendAdd,
       BlendAddByAlpha,      BlendBrighten,
-      ShadeTexturedRuns,
+      ShadeTexturedRuns,    ShadeAffineRuns,
   };
   static const bool supported = [] {
     __builtin_cpu_init();

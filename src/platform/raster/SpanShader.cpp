@@ -116,27 +116,32 @@ SpanPlan PlanSpans(const DrawJob& job) {
       p.maskAlphaBySecond = true;
     }
   }
-  if (p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] && !p.sampleStage[1] && !p.depthTest &&
-      p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths &&
-      TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV)) {
+  if (p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths) {
     using F = BlendFactor;
     using B = SpanBlend;
     const F sf = st.srcBlend, df = st.destBlend;
-    p.texturedSpan = true;
+    p.kernelBlend = true;
     if (!st.alphaBlend) {
-      p.texturedBlend = B::Replace;
+      p.blend = B::Replace;
     } else if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
-      p.texturedBlend = B::Alpha;
+      p.blend = B::Alpha;
     } else if (sf == F::One && df == F::One) {
-      p.texturedBlend = B::Add;
+      p.blend = B::Add;
     } else if (sf == F::SrcAlpha && df == F::One) {
-      p.texturedBlend = B::AddByAlpha;
+      p.blend = B::AddByAlpha;
     } else if (sf == F::DestColor && df == F::One) {
-      p.texturedBlend = B::Brighten;
+      p.blend = B::Brighten;
     } else {
-      p.texturedSpan = false;
+      p.kernelBlend = false;
     }
   }
+  p.texturedSpan = p.kernelBlend && p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] &&
+                   !p.sampleStage[1] && !p.depthTest &&
+                   TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV);
+  const bool masked = p.kind == Combiner::Masked || p.maskAlphaBySecond;
+  const bool fastDepth = !p.depthTest || (job.depth.format == DepthFormat::Z16 && st.zFunc == CompareFunc::LessEqual);
+  p.affineSpan = p.kernelBlend && fastDepth && p.sampleStage[0] && p.sampleStage[1] == masked &&
+                 (p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Masked);
   return p;
 }
 
@@ -162,7 +167,7 @@ void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
                           stage.texture->height,
                           stage.addressU,
                           stage.addressV};
-  const SpanBlend blend = job.plan.texturedBlend;
+  const SpanBlend blend = job.plan.blend;
   constexpr int kRuns = 64;
   TexturedRun runs[kRuns];
   int n = 0;
@@ -184,18 +189,8 @@ void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
   if (n) job.kernels->shadeTexturedRuns(span, blend, runs, n);
 }
 
-}  // namespace
-
-void ShadeSpans(const SpanSetup& s, const SpanRow* rows, int count) {
-  if (TexturedSpans(s)) return ShadeTexturedRows(s, rows, count);
-  for (const SpanRow* r = rows; r != rows + count; ++r) ShadeSpan(s, r->y, r->x0, r->x1);
-}
-
-void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
-  if (TexturedSpans(s)) {
-    const SpanRow row{y, x0, x1};
-    return ShadeTexturedRows(s, &row, 1);
-  }
+// The general path: chunk by chunk, each stage over the chunk in turn.
+void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const StageProgram& prog = job.program;
@@ -333,6 +328,107 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
     }
     WriteChunk(job, cx, y, n, result, maskPtr);
   }
+}
+
+// Whether a triangle's spans take shadeAffineRuns.
+inline bool AffineSpans(const SpanSetup& s) {
+  const SpanPlan& plan = s.job->plan;
+  const bool masked = plan.sampleStage[1];
+  return plan.affineSpan && !s.perspective && s.filter[0] == Filter::Linear &&
+         (!masked || s.filter[1] == Filter::Linear) && (plan.kind != Combiner::Faded || s.constantColor);
+}
+
+// The pixels [x0, x1) of row y, at most kAffinePiece of them, through
+// shadeAffineRuns; the chunks and their starting values are the general
+// path's, so the results are the same to the bit. False, having changed
+// nothing, where the spans are not of the kind the kernel handles.
+constexpr int kAffinePieceChunks = 8;
+bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
+  static_assert(2 * kAffinePieceChunks * kChunk + 2 <= kAffineColumns);
+  const DrawJob& job = *s.job;
+  const PipelineState& st = *job.state;
+  const Kernels& kernels = *job.kernels;
+  const int layers = job.plan.sampleStage[1] ? 2 : 1;
+  const double fy = y;
+  AffineRun runs[kAffinePieceChunks];
+  std::int64_t starts[kMaxStages][kAffinePieceChunks];
+  int lanes[kAffinePieceChunks];
+  int chunks = 0;
+  auto* colorRow = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
+  for (int cx = x0; cx < x1; cx += kChunk, ++chunks) {
+    const int n = std::min(kChunk, x1 - cx);
+    lanes[chunks] = std::min(kChunk, (n + kernels.block - 1) & ~(kernels.block - 1));
+    runs[chunks] = AffineRun{{0, 0}, n, colorRow + cx, nullptr};
+  }
+  AffineSpan span{};
+  span.faded = job.plan.kind == Combiner::Faded;
+  span.masked = layers == 2;
+  span.fade = s.color >> 24;
+  span.blend = job.plan.blend;
+  std::uint32_t mixed[kMaxStages][kAffineColumns + kRowSlack];
+  for (int k = 0; k < layers; ++k) {
+    const Stage& stage = st.stages[k];
+    const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+    const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
+    const Texture& t = *stage.texture;
+    // One texture row for the whole piece, as each chunk would find it.
+    if (FineTexelStep(pv.dx, t.height) != 0) return false;
+    std::int32_t py = 0;
+    for (int c = 0; c < chunks; ++c) {
+      const double fx = x0 + c * kChunk;
+      starts[k][c] = FineTexelPosition(pu.At(fx, fy), t.width);
+      const std::int32_t row =
+          NormalizePosition(FineTexelPosition(pv.At(fx, fy), t.height) >> 16, t.height, stage.addressV);
+      if (c > 0 && row != py) return false;
+      py = row;
+    }
+    if (!MixAffineColumns(kernels, t, stage.addressU, stage.addressV, starts[k], lanes, chunks,
+                          FineTexelStep(pu.dx, t.width), py, mixed[k], &span.texture[k]))
+      return false;
+    for (int c = 0; c < chunks; ++c) runs[c].start[k] = starts[k][c];
+  }
+  // The depth test chunk by chunk; chunks where nothing passed are dropped.
+  std::uint8_t mask[kAffinePieceChunks * kChunk + 8];
+  int kept = chunks;
+  if (job.plan.depthTest) {
+    auto* depthRow = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
+    kept = 0;
+    for (int c = 0; c < chunks; ++c) {
+      const int cx = x0 + c * kChunk, n = runs[c].count;
+      const float z0 = static_cast<float>(s.z.At(cx, fy)), dz = static_cast<float>(s.z.dx);
+      std::uint8_t* m = mask + c * kChunk;
+      const int passed = kernels.depthLessEqual16(z0, dz, depthRow + cx, job.plan.depthWrite, n, m);
+      if (passed == 0) continue;
+      runs[kept] = runs[c];
+      runs[kept++].mask = passed == n ? nullptr : m;
+    }
+  }
+  if (kept) kernels.shadeAffineRuns(span, runs, kept);
+  return true;
+}
+
+void ShadeAffineRow(const SpanSetup& s, int y, int x0, int x1) {
+  constexpr int kPiece = kAffinePieceChunks * kChunk;
+  for (int px = x0; px < x1; px += kPiece) {
+    const int end = std::min(x1, px + kPiece);
+    if (!ShadeAffinePiece(s, y, px, end)) ShadeChunks(s, y, px, end);
+  }
+}
+
+}  // namespace
+
+void ShadeSpans(const SpanSetup& s, const SpanRow* rows, int count) {
+  if (TexturedSpans(s)) return ShadeTexturedRows(s, rows, count);
+  for (const SpanRow* r = rows; r != rows + count; ++r) ShadeSpan(s, r->y, r->x0, r->x1);
+}
+
+void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
+  if (TexturedSpans(s)) {
+    const SpanRow row{y, x0, x1};
+    return ShadeTexturedRows(s, &row, 1);
+  }
+  if (AffineSpans(s)) return ShadeAffineRow(s, y, x0, x1);
+  ShadeChunks(s, y, x0, x1);
 }
 
 }  // namespace dm::raster

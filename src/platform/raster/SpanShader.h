@@ -24,10 +24,17 @@ struct SpanPlan {
   // `kind` stands for the first stage only; the second then multiplies the
   // alpha by its texture's.
   bool maskAlphaBySecond = false;
+  // Whether the frame-buffer blend is one of the kernels' (`blend`), on an
+  // X8R8G8B8 target.
+  bool kernelBlend = false;
+  SpanBlend blend = SpanBlend::Replace;
   // Perspective spans with a bilinear texture go through one eight-pixel
   // kernel from start to blend (Kernels::shadeTexturedRuns).
   bool texturedSpan = false;
-  SpanBlend texturedBlend = SpanBlend::Replace;
+  // Affine spans of the Texture, Faded and Masked programs (the alpha also
+  // masked by a second stage or not) go through Kernels::shadeAffineRuns a
+  // row at a time, where their triangle suits (see ShadeSpan).
+  bool affineSpan = false;
 };
 
 // Everything a draw needs that does not change from triangle to triangle.

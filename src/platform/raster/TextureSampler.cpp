@@ -66,58 +66,76 @@ void MixRow(const Kernels& k, const Texture& t, bool clampU, bool clampV, std::i
   const std::int32_t y0 = py >> 8;
   const std::uint32_t* ra = t.texels + AddressedIndex(y0, my, clampV) * w;
   const std::uint32_t* rb = t.texels + AddressedIndex(y0 + 1, my, clampV) * w;
-  std::uint32_t a[kMaxRow], b[kMaxRow];
-  if (lo >= 0 && lo + columns <= t.width) {
-    // The columns lie inside the texture: mix straight from its rows.
-    ra += lo;
-    rb += lo;
-  } else {
-    for (int k = 0; k < columns; ++k) {
-      std::size_t x = AddressedIndex(lo + k, mx, clampU);
-      a[k] = ra[x];
-      b[k] = rb[x];
+  const std::uint32_t f = static_cast<std::uint32_t>(py & 255);
+  // Column by column range: runs of texture columns mixed straight from its
+  // rows; clamped columns beyond an edge all hold the edge's mix.
+  for (int c = 0; c < columns;) {
+    const std::int32_t x = lo + c;
+    const std::int32_t at = static_cast<std::int32_t>(AddressedIndex(x, mx, clampU));
+    if (x == at || !clampU) {
+      const int n = std::min(columns - c, t.width - at);
+      k.lerpRows(ra + at, rb + at, f, n, mixed + c);
+      c += n;
+    } else {
+      const int n = x < 0 ? std::min(columns - c, -x) : columns - c;
+      std::fill(mixed + c, mixed + c + n, LerpTexel(ra[at], rb[at], f));
+      c += n;
     }
-    ra = a;
-    rb = b;
   }
-  k.lerpRows(ra, rb, static_cast<std::uint32_t>(py & 255), columns, mixed);
   std::fill(mixed + columns, mixed + columns + kRowSlack, 0u);  // read past the end, never used
 }
 
 }  // namespace
 
-bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step,
-                     std::int32_t py, int count, std::uint32_t* out) {
+bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av, const std::int64_t* starts,
+                      const int* counts, int runs, std::int64_t step, std::int32_t py, std::uint32_t* mixed,
+                      AffineTexture* out) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
   constexpr std::int64_t kMaxStep = std::int64_t{1} << 25, kMaxPosition = std::int64_t{1} << 30;
-  if (!(clampU || wrapU) || !(clampV || wrapV) || count < 8 || count > kMaxSpan || step > kMaxStep || step < -kMaxStep)
-    return false;
-  // Positions are monotone along the span, so its ends bound them. Wrapping
-  // positions are taken less a whole number of periods but not reduced: the
-  // mixed row is addressed with wrapping, so a column past the texture's end
-  // holds the texels a reduced position would read.
+  if (!(clampU || wrapU) || !(clampV || wrapV) || runs < 1 || step > kMaxStep || step < -kMaxStep) return false;
+  // Positions are monotone along each span, so its ends bound them. Wrapping
+  // positions are taken less a whole number of periods (the first span's)
+  // but not reduced: the mixed row is addressed with wrapping, so a column
+  // past the texture's end holds the texels a reduced position would read.
   const std::int64_t span = static_cast<std::int64_t>(t.width) * 256;
-  const std::int64_t qFirst = start >> 16, qLast = (start + step * (count - 1)) >> 16;
-  if (qFirst > kMaxPosition || qFirst < -kMaxPosition) return false;
-  std::int64_t base = 0, pFirst, pLast;
-  if (clampU) {
-    pFirst = std::clamp<std::int64_t>(qFirst, -256, span);
-    pLast = std::clamp<std::int64_t>(qLast, -256, span);
-  } else {
-    base = qFirst & ~(span - 1);
-    pFirst = qFirst - base;
-    pLast = qLast - base;
+  std::int64_t base = 0, lo = 0, hi = 0, total = 0;
+  for (int r = 0; r < runs; ++r) {
+    if (counts[r] < 1 || counts[r] > kMaxSpan) return false;
+    const std::int64_t qFirst = starts[r] >> 16, qLast = (starts[r] + step * (counts[r] - 1)) >> 16;
+    if (qFirst > kMaxPosition || qFirst < -kMaxPosition) return false;
+    std::int64_t pFirst, pLast;
+    if (clampU) {
+      pFirst = std::clamp<std::int64_t>(qFirst, -256, span);
+      pLast = std::clamp<std::int64_t>(qLast, -256, span);
+    } else {
+      if (r == 0) base = qFirst & ~(span - 1);
+      pFirst = qFirst - base;
+      pLast = qLast - base;
+    }
+    const std::int64_t a = std::min(pFirst, pLast) >> 8, b = std::max(pFirst, pLast) >> 8;
+    lo = r == 0 ? a : std::min(lo, a);
+    hi = r == 0 ? b : std::max(hi, b);
+    total += counts[r];
   }
-  const std::int32_t lo = static_cast<std::int32_t>(std::min(pFirst, pLast) >> 8);
-  const std::int32_t hi = static_cast<std::int32_t>(std::max(pFirst, pLast) >> 8);
-  const int columns = hi - lo + 2;
-  if (columns > kMaxRow || columns > 2 * count) return false;
+  const std::int64_t columns = hi - lo + 2;
+  if (columns > kAffineColumns || columns > 2 * total) return false;
+  MixRow(k, t, clampU, clampV, static_cast<std::int32_t>(lo), static_cast<int>(columns), py, mixed);
+  *out = AffineTexture{mixed, static_cast<std::int32_t>(lo), step, base, clampU, static_cast<std::int32_t>(span)};
+  return true;
+}
+
+bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av, std::int64_t start, std::int64_t step,
+                     std::int32_t py, int count, std::uint32_t* out) {
+  if (count < 8 || count > kMaxSpan) return false;
   std::uint32_t mixed[kMaxRow + kRowSlack];
-  MixRow(k, t, clampU, clampV, lo, columns, py, mixed);
-  k.lerpAffine(mixed, lo, start, step, base, clampU, static_cast<std::int32_t>(span), count, out);
+  AffineTexture row;
+  // A span reads at most 2·count + 2 columns or is refused.
+  static_assert(2 * kMaxSpan + 2 <= kMaxRow);
+  if (!MixAffineColumns(k, t, au, av, &start, &count, 1, step, py, mixed, &row)) return false;
+  k.lerpAffine(row.mixed, row.first, start, step, row.base, row.clamp, row.span, count, out);
   return true;
 }
 

@@ -93,6 +93,16 @@ void SamplePositions(const Kernels& kernels, const Texture& texture, Address add
 bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV,
                      std::int64_t start, std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
 
+// The mixed texture row for several affine spans of one screen row (start
+// starts[r] and counts[r] pixels each, one step, row position py), as
+// shadeAffineRuns reads it: mixed receives at most kAffineColumns columns and
+// kRowSlack words beyond. False, having written nothing, where the spans are
+// not of the kind handled.
+constexpr int kAffineColumns = 1040;
+bool MixAffineColumns(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV,
+                      const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
+                      std::uint32_t* mixed, AffineTexture* out);
+
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
 // 0..255, two channels per multiply.
 inline std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32_t f) {

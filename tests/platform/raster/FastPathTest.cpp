@@ -296,7 +296,7 @@ TEST(FastPaths, EveryLevelFillsEveryEntry) {
         reinterpret_cast<const void*>(k->alphaProduct),         reinterpret_cast<const void*>(k->depthLessEqual16),
         reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
         reinterpret_cast<const void*>(k->blendAddByAlpha),      reinterpret_cast<const void*>(k->blendBrighten),
-        reinterpret_cast<const void*>(k->shadeTexturedRuns),
+        reinterpret_cast<const void*>(k->shadeTexturedRuns),    reinterpret_cast<const void*>(k->shadeAffineRuns),
     };
     static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
     for (std::size_t i = 0; i < std::size(entries); ++i)
@@ -480,6 +480,90 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
     job.fastPaths = true;
     ASSERT_TRUE(PlanSpans(job).texturedSpan) << "round " << round;
     ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Screen-aligned quads of the programs the row-at-a-time affine path takes
+// (Texture, Faded, Masked, and the first two under a masking second stage),
+// from a few pixels to rows of several pieces, magnified and minified,
+// wrapped and clamped, under every blend it takes, with and without a depth
+// test that some pixels fail, fast against plain.
+TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
+  std::mt19937 rng(4711);
+  std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), mask = RandomTexels(rng, 16 * 16),
+                             odd = RandomTexels(rng, 5 * 3);
+  const Texture textures[] = {{wide.data(), 64, 32}, {mask.data(), 16, 16}, {odd.data(), 5, 3}};
+  const std::uint8_t T = kArgTexture, D = kArgDiffuse, C = kArgCurrent;
+  const TexOp S1 = TexOp::SelectArg1, M = TexOp::Modulate, Off = TexOp::Disable;
+  const Stage programs[][2] = {
+      {{S1, S1, T, C, T, C}, {Off, Off, T, C, T, C}},  // Texture
+      {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},   // Faded
+      {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},     // Masked
+      {{S1, M, T, C, D, T}, {S1, M, C, C, C, T}},      // Faded, masked by the second stage
+  };
+  const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                  {BlendFactor::One, BlendFactor::One},
+                                  {BlendFactor::SrcAlpha, BlendFactor::One},
+                                  {BlendFactor::DestColor, BlendFactor::One},
+                                  {BlendFactor::One, BlendFactor::Zero}};
+  const float widths[] = {6.5f, 70.25f, 600.0f, 1150.0f};
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), uv(-2.0f, 3.0f), span(0.05f, 40.0f);
+  for (int round = 0; round < 160; ++round) {
+    PipelineState s;
+    const auto& program = programs[round % 4];
+    s.stages[0] = program[0];
+    s.stages[1] = program[1];
+    for (int k = 0; k < 2; ++k) {
+      Stage& st = s.stages[k];
+      const Texture& t = textures[k == 1 ? 1 : (round % 3 == 2 ? 2 : 0)];
+      st.texture = &t;
+      // Wrapping needs a power-of-two side; BORDER reads as CLAMP.
+      const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
+      st.addressU = t.width == 5 || rng() % 2 ? edge : Address::Wrap;
+      st.addressV = t.width == 5 || rng() % 2 ? edge : Address::Wrap;
+      st.magFilter = st.minFilter = Filter::Linear;
+      st.texCoordIndex = k;
+    }
+    s.alphaBlend = round % 5 != 4;
+    s.srcBlend = pairs[round % 5][0];
+    s.destBlend = pairs[round % 5][1];
+    s.zEnable = rng() % 2;
+    s.zWrite = rng() % 2;
+    s.cull = CullMode::None;
+    const float width = widths[round % 4], left = unit(rng) * 20.0f - 8.0f, top = unit(rng) * 6.0f - 2.0f;
+    const int canvasWidth = static_cast<int>(width) + 24;
+    // Texture coordinates across the quad: from a fraction of the texture
+    // (strongly magnified) to many repeats (minified), either way.
+    std::vector<Vertex> quad =
+        testing::Quad(left, top, left + width, top + 9.5f,
+                      (static_cast<std::uint32_t>(rng()) & 0xFF000000u) | 0x00FFFFFFu, unit(rng));
+    float u0[2], u1[2], v0[2], v1[2];
+    for (int k = 0; k < 2; ++k) {
+      u0[k] = uv(rng);
+      u1[k] = u0[k] + (rng() % 2 ? 1.0f : -1.0f) * span(rng) * (width / 600.0f);
+      v0[k] = uv(rng);
+      v1[k] = v0[k] + uv(rng);
+    }
+    for (Vertex& p : quad) {
+      const bool right = p.x > left, bottom = p.y > top;
+      for (int k = 0; k < 2; ++k) {
+        p.u[k] = right ? u1[k] : u0[k];
+        p.v[k] = bottom ? v1[k] : v0[k];
+      }
+    }
+    Canvas start(canvasWidth, 12);
+    for (std::size_t i = 0; i < start.color.size(); ++i)
+      start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 40503u);
+    DrawJob job;
+    job.state = &s;
+    job.program = MakeStageProgram(s);
+    job.color = start.Target();
+    job.depth = start.Depth();
+    job.fastPaths = true;
+    ASSERT_TRUE(PlanSpans(job).affineSpan) << "round " << round;
+    ExpectEveryLevelDrawsAsPlain(start, s, quad, round);
     if (HasFatalFailure()) return;
   }
 }
