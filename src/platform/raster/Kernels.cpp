@@ -1,5 +1,7 @@
 #include "platform/raster/Kernels.h"
 
+#include <algorithm>
+
 #include "platform/raster/SimdKernels.h"
 
 namespace dm::raster {
@@ -14,7 +16,7 @@ const Kernels kGeneric = {
     reference::SampleLinear,
     reference::SamplePoint,
     reference::LerpRows,
-    reference::LerpGather,
+    reference::LerpColumns,
     reference::LerpPositions,
     reference::LerpAffine,
     reference::RowRange,
@@ -37,6 +39,27 @@ const Kernels& KernelsAt(KernelLevel level) {
 }
 
 bool KernelLevelAvailable(KernelLevel level) { return KernelsAt(level).level == level; }
+
+ColumnPlan PlanColumns(const std::int32_t* x0, const std::int32_t* fx, int count) {
+  constexpr int kBlock = ColumnPlan::kBlock;
+  ColumnPlan plan;
+  plan.count = count;
+  const int blocks = (count + kBlock - 1) / kBlock;
+  plan.first.resize(static_cast<std::size_t>(blocks));
+  plan.offset.assign(static_cast<std::size_t>(blocks) * kBlock, 0);
+  plan.weight.assign(static_cast<std::size_t>(blocks) * kBlock, 0);
+  for (int b = 0; b < blocks; ++b) {
+    const int begin = b * kBlock, end = std::min(count, begin + kBlock);
+    const std::int32_t first = *std::min_element(x0 + begin, x0 + end);
+    plan.first[static_cast<std::size_t>(b)] = first;
+    for (int i = begin; i < end; ++i) {
+      plan.offset[static_cast<std::size_t>(i)] = x0[i] - first;
+      plan.weight[static_cast<std::size_t>(i)] = fx[i];
+      plan.reach = std::max(plan.reach, x0[i] - first);
+    }
+  }
+  return plan;
+}
 
 KernelLevel BestKernelLevel() {
   return KernelLevelAvailable(KernelLevel::Avx2) ? KernelLevel::Avx2 : KernelLevel::Generic;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/raster/RasterTypes.h"
 
@@ -61,6 +62,22 @@ struct AffineRun {
   const std::uint8_t* mask;
 };
 
+// Which two source columns each pixel of a destination row mixes, and by how
+// much: a stretch's horizontal step, worked out once for all its rows. Pixel
+// i mixes columns c = first[i / 8] + offset[i] and c + 1 by weight[i] / 256;
+// offset and weight run on to a whole block of eight.
+struct ColumnPlan {
+  static constexpr int kBlock = 8;
+  int count = 0;
+  std::int32_t reach = 0;  // the greatest offset
+  std::vector<std::int32_t> first, offset, weight;
+};
+// The plan of columns x0[i] with weights fx[i] (0..255).
+ColumnPlan PlanColumns(const std::int32_t* x0, const std::int32_t* fx, int count);
+// Rows handed to lerpColumns must be readable this many words past the last
+// pair used.
+constexpr int kColumnSlack = 16;
+
 struct Kernels {
   KernelLevel level;
   // Pixels the kernels work on together (a power of two): a count rounded up
@@ -81,9 +98,9 @@ struct Kernels {
                       const std::int32_t* px, const std::int32_t* py, int count, std::uint32_t* out);
   // out[i] = LerpTexel(a[i], b[i], f).
   void (*lerpRows)(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
-  // out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], fx[i]).
-  void (*lerpGather)(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
-                     std::uint32_t* out);
+  // out[i] = LerpTexel(row[c], row[c + 1], weight[i]) | set, for the columns
+  // c of the plan.
+  void (*lerpColumns)(const std::uint32_t* row, const ColumnPlan& plan, std::uint32_t set, std::uint32_t* out);
   // The same with x0 = (px[i] >> 8) − first, fx = px[i] & 255.
   void (*lerpPositions)(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                         std::uint32_t* out);
@@ -130,8 +147,7 @@ void SampleLinear(const std::uint32_t* texels, int width, int height, bool clamp
 void SamplePoint(const std::uint32_t* texels, int width, int height, bool clampU, bool clampV, const std::int32_t* px,
                  const std::int32_t* py, int count, std::uint32_t* out);
 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int count, std::uint32_t* out);
-void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
-                std::uint32_t* out);
+void LerpColumns(const std::uint32_t* row, const ColumnPlan& plan, std::uint32_t set, std::uint32_t* out);
 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count, std::uint32_t* out);
 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step, std::int64_t base,
                 bool clamp, std::int32_t span, int count, std::uint32_t* out);

@@ -66,9 +66,12 @@ void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, i
   for (int i = 0; i < count; ++i) out[i] = LerpTexel(a[i], b[i], f);
 }
 
-void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
-                std::uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
+void LerpColumns(const std::uint32_t* row, const ColumnPlan& plan, std::uint32_t set, std::uint32_t* out) {
+  for (int i = 0; i < plan.count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const std::int32_t c = plan.first[at / ColumnPlan::kBlock] + plan.offset[at];
+    out[i] = LerpTexel(row[c], row[c + 1], static_cast<std::uint32_t>(plan.weight[at])) | set;
+  }
 }
 
 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,

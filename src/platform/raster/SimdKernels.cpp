@@ -321,20 +321,73 @@ DM_AVX2 inline void FetchPairs(const std::uint32_t* row, __m256i idx, __m256i* c
 
 }  // namespace
 
-DM_AVX2 void LerpGather(const std::uint32_t* row, const std::int32_t* x0, const std::int32_t* fx, int count,
-                        std::uint32_t* out) {
+namespace {
+
+// LerpTexel of eight pairs by eight weights (0..255).
+DM_AVX2 inline __m256i LerpPairs(__m256i ca, __m256i cb, __m256i weights) {
   const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
+  __m256i wLo, wHi;
+  Spread(_mm256_slli_epi32(weights, 7), &wLo, &wHi);
+  __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
+  __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+// p[rel[i]] for offsets of 0..15, `far` marking those of eight and more.
+DM_AVX2 inline __m256i PickWords(const std::uint32_t* p, __m256i rel, __m256i far) {
+  const __m256i nearWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i farWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(nearWords, rel), _mm256_permutevar8x32_epi32(farWords, rel),
+                            far);
+}
+
+// The blocks of a column plan whose offsets all reach at most Reach: 7, the
+// block's pairs from one load of eight words and one of the eight after the
+// first (the permute takes an offset's low three bits); 15, from two of each,
+// a blend picking the second for offsets of eight and more; any other, gathered.
+template <int Reach>
+DM_AVX2 void LerpColumnBlocks(const std::uint32_t* row, const ColumnPlan& plan, __m256i set, std::uint32_t* out) {
+  const int blocks = plan.count / ColumnPlan::kBlock;
+  const std::int32_t* first = plan.first.data();
+  const std::int32_t* offsets = plan.offset.data();
+  const std::int32_t* weights = plan.weight.data();
+  for (int b = 0; b < blocks; ++b) {
+    const std::uint32_t* at = row + first[b];
+    const __m256i rel = Load8(offsets + 8 * b);
     __m256i ca, cb;
-    FetchPairs(row, Load8(x0 + i), &ca, &cb);
-    __m256i wLo, wHi;
-    Spread(_mm256_slli_epi32(Load8(fx + i), 7), &wLo, &wHi);
-    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
-    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    if constexpr (Reach == 7) {
+      ca = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), rel);
+      cb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), rel);
+    } else if constexpr (Reach == 15) {
+      const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7));
+      ca = PickWords(at, rel, far);
+      cb = PickWords(at + 1, rel, far);
+    } else {
+      const int* base = reinterpret_cast<const int*>(at);
+      ca = _mm256_i32gather_epi32(base, rel, 4);
+      cb = _mm256_i32gather_epi32(base + 1, rel, 4);
+    }
+    const __m256i mixed = LerpPairs(ca, cb, Load8(weights + 8 * b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_or_si256(mixed, set));
   }
-  for (; i < count; ++i) out[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], static_cast<std::uint32_t>(fx[i]));
+}
+
+}  // namespace
+
+DM_AVX2 void LerpColumns(const std::uint32_t* row, const ColumnPlan& plan, std::uint32_t set, std::uint32_t* out) {
+  const __m256i bits = _mm256_set1_epi32(static_cast<int>(set));
+  if (plan.reach <= 7) {
+    LerpColumnBlocks<7>(row, plan, bits, out);
+  } else if (plan.reach <= 15) {
+    LerpColumnBlocks<15>(row, plan, bits, out);
+  } else {
+    LerpColumnBlocks<0>(row, plan, bits, out);
+  }
+  for (int i = plan.count & ~(ColumnPlan::kBlock - 1); i < plan.count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const std::int32_t c = plan.first[at / ColumnPlan::kBlock] + plan.offset[at];
+    out[i] = LerpTexel(row[c], row[c + 1], static_cast<std::uint32_t>(plan.weight[at])) | set;
+  }
 }
 
 // For each 8-bit pattern of failed lanes, the eight mask bytes (1 = passed).
@@ -799,7 +852,7 @@ const Kernels* Avx2Kernels() {
       AffinePositions,      Reciprocals,
       PerspectivePositions, SampleLinear,
       SamplePoint,          LerpRows,
-      LerpGather,           LerpPositions,
+      LerpColumns,          LerpPositions,
       LerpAffine,           RowRange,
       AlphaProduct,         DepthLessEqual16,
       BlendAlpha,           BlendAdd,

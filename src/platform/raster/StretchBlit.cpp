@@ -50,13 +50,13 @@ class StretchCopy {
     ys_ = Positions(sr.top, sh, dh);
     // Source column and weight of each destination column, relative to the rectangle.
     const std::vector<std::int32_t> xs = Positions(sr.left, sw, dw);
-    columns_.resize(static_cast<std::size_t>(dw));
-    weights_.resize(static_cast<std::size_t>(dw));
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(dw)), weights(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x) {
       std::int32_t px = xs[static_cast<std::size_t>(x)] - (sr.left << 16);
-      columns_[static_cast<std::size_t>(x)] = px >> 16;
-      weights_[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
+      columns[static_cast<std::size_t>(x)] = px >> 16;
+      weights[static_cast<std::size_t>(x)] = (px >> 8) & 0xFF;
     }
+    columns_ = PlanColumns(columns.data(), weights.data(), dw);
   }
 
   // Destination rows [dstRect.top + rowBegin, dstRect.top + rowEnd).
@@ -68,14 +68,16 @@ class StretchCopy {
     // A destination of A8R8G8B8 words is written in place, without a line copy.
     const bool direct = IsArgbWords(dst_.format);
     std::vector<std::uint32_t> buffer(direct ? 0 : static_cast<std::size_t>(dw));
-    std::vector<std::uint32_t> mixed(sameSize_ ? 0 : static_cast<std::size_t>(sw) + 1 + kRowSlack);
+    std::vector<std::uint32_t> mixed(sameSize_ ? 0 : static_cast<std::size_t>(sw) + 1 + kColumnSlack);
+    // A source without alpha gives opaque pixels.
+    const std::uint32_t opaque = src_.format.alpha ? 0u : 0xFF000000u;
     for (int y = rowBegin; y < rowEnd; ++y) {
       std::uint8_t* target = dst_.pixels + static_cast<std::size_t>(dr_.top + y) * dst_.pitch +
                              static_cast<std::size_t>(dr_.left) * dst_.format.bytes;
       std::uint32_t* line = direct ? reinterpret_cast<std::uint32_t*>(target) : buffer.data();
       if (sameSize_) {
         const std::uint32_t* s = base_ + static_cast<std::size_t>(sr_.top + y) * stride_ + sr_.left;
-        std::copy(s, s + dw, line);
+        for (int x = 0; x < dw; ++x) line[x] = s[x] | opaque;
       } else {
         std::int32_t py = ys_[static_cast<std::size_t>(y)];
         int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
@@ -88,10 +90,8 @@ class StretchCopy {
           kernels_.lerpRows(r0, r1, fy, sw, mixed.data());
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
-        kernels_.lerpGather(mixed.data(), columns_.data(), weights_.data(), dw, line);
+        kernels_.lerpColumns(mixed.data(), columns_, opaque, line);
       }
-      if (!src_.format.alpha)
-        for (int x = 0; x < dw; ++x) line[x] |= 0xFF000000u;
       if (!direct) RowFromArgb(line, dst_.format, dw, target);
     }
   }
@@ -104,7 +104,8 @@ class StretchCopy {
   const std::uint32_t* base_ = nullptr;
   std::size_t stride_ = 0;  // in words
   bool sameSize_ = false;
-  std::vector<std::int32_t> ys_, columns_, weights_;
+  std::vector<std::int32_t> ys_;
+  ColumnPlan columns_;
 };
 
 bool Drawable(Rect sr, Rect dr) {

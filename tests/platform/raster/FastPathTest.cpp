@@ -184,31 +184,39 @@ TEST(FastPaths, AffinePositionsMatchThePlainPath) {
   }
 }
 
-// The horizontal step of stretching: pairs fetched by permute when a block
-// of eight lies within eight columns (magnifying), else gathered.
-TEST(FastPaths, RowLerpsMatchThePlainPath) {
-  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
-  for (const Kernels* k : FastLevels()) {
-    std::mt19937 rng(404);
-    std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kRowSlack);
-    for (int round = 0; round < 200; ++round) {
-      const int n = 1 + static_cast<int>(rng() % 120);
-      std::vector<std::int32_t> x0(n), fx(n);
-      std::int32_t x = static_cast<std::int32_t>(rng() % 100);
-      for (int i = 0; i < n; ++i) {
-        // Slow steps (magnified), big jumps, and the odd step backwards.
-        int kind = static_cast<int>(rng() % 8);
-        x += kind < 5 ? static_cast<std::int32_t>(rng() % 2) : (kind < 7 ? static_cast<std::int32_t>(rng() % 9) : -3);
-        x = std::clamp(x, 0, 298);
-        x0[i] = x;
-        fx[i] = static_cast<std::int32_t>(rng() % 256);
-      }
-      std::vector<std::uint32_t> fast(n), plain(n);
-      k->lerpGather(row.data(), x0.data(), fx.data(), n, fast.data());
-      reference::LerpGather(row.data(), x0.data(), fx.data(), n, plain.data());
-      ASSERT_EQ(fast, plain) << "round " << round;
+// The horizontal step of stretching, from a plan of its columns: pairs
+// fetched by one permute where a block of eight reaches at most eight
+// columns (magnifying), by two and a blend within sixteen (slightly
+// shrinking), else gathered; pixels made opaque or left as they are.
+TEST(FastPaths, ColumnLerpsMatchThePlainPath) {
+  std::mt19937 rng(404);
+  std::vector<std::uint32_t> row = RandomTexels(rng, 300 + kColumnSlack);
+  int reaches[3] = {};
+  for (int round = 0; round < 600; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 120);
+    // Per round, steps of at most one column, at most two, or big jumps; and
+    // the odd step backwards.
+    const int widest = round % 3 == 0 ? 1 : (round % 3 == 1 ? 2 : 9);
+    std::vector<std::int32_t> x0(n), fx(n);
+    std::int32_t x = static_cast<std::int32_t>(rng() % 100);
+    for (int i = 0; i < n; ++i) {
+      x += rng() % 16 == 0 ? -3 : static_cast<std::int32_t>(rng() % (widest + 1));
+      x = std::clamp(x, 0, 298);
+      x0[i] = x;
+      fx[i] = static_cast<std::int32_t>(rng() % 256);
+    }
+    const std::uint32_t set = round % 2 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> plain(n);
+    for (int i = 0; i < n; ++i) plain[i] = LerpTexel(row[x0[i]], row[x0[i] + 1], fx[i]) | set;
+    const ColumnPlan plan = PlanColumns(x0.data(), fx.data(), n);
+    ++reaches[plan.reach <= 7 ? 0 : (plan.reach <= 15 ? 1 : 2)];
+    for (const Kernels* k : Levels()) {
+      std::vector<std::uint32_t> out(n);
+      k->lerpColumns(row.data(), plan, set, out.data());
+      ASSERT_EQ(out, plain) << "round " << round << " level " << static_cast<int>(k->level);
     }
   }
+  for (int r : reaches) EXPECT_GT(r, 50);  // every way of fetching was taken often
 }
 
 TEST(FastPaths, BlendsMatchThePlainPath) {
@@ -291,7 +299,7 @@ TEST(FastPaths, EveryLevelFillsEveryEntry) {
         reinterpret_cast<const void*>(k->affinePositions),      reinterpret_cast<const void*>(k->reciprocals),
         reinterpret_cast<const void*>(k->perspectivePositions), reinterpret_cast<const void*>(k->sampleLinear),
         reinterpret_cast<const void*>(k->samplePoint),          reinterpret_cast<const void*>(k->lerpRows),
-        reinterpret_cast<const void*>(k->lerpGather),           reinterpret_cast<const void*>(k->lerpPositions),
+        reinterpret_cast<const void*>(k->lerpColumns),          reinterpret_cast<const void*>(k->lerpPositions),
         reinterpret_cast<const void*>(k->lerpAffine),           reinterpret_cast<const void*>(k->rowRange),
         reinterpret_cast<const void*>(k->alphaProduct),         reinterpret_cast<const void*>(k->depthLessEqual16),
         reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
