@@ -447,7 +447,7 @@ namespace {
 struct AffineLanes {
   const std::uint32_t* row;
   __m256i t, stride, offset, minP, maxP, origin;
-  bool clamp;
+  bool clamp, ascending;
 
   DM_AVX2 AffineLanes(const std::uint32_t* mixed, std::int32_t first, std::int64_t start, std::int64_t step,
                       std::int64_t base, bool clamps, std::int32_t span)
@@ -460,7 +460,8 @@ struct AffineLanes {
         minP(_mm256_set1_epi32(-256)),
         maxP(_mm256_set1_epi32(span)),
         origin(_mm256_set1_epi32(first)),
-        clamp(clamps) {}
+        clamp(clamps),
+        ascending(step >= 0) {}
 
   // The next eight samples.
   DM_AVX2 __m256i Next() {
@@ -468,8 +469,21 @@ struct AffineLanes {
     __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
     if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
     t = _mm256_add_epi32(t, stride);
+    // Positions only grow (or only shrink) along the span, clamped or not, so
+    // the first and last lanes bound the columns read.
+    const __m256i idx = _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin);
+    const int first = _mm256_cvtsi256_si32(idx), last = _mm256_extract_epi32(idx, 7);
+    const int least = ascending ? first : last, most = ascending ? last : first;
     __m256i ca, cb;
-    FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
+    if (most - least <= 7) {
+      const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(least));
+      ca = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least)), rel);
+      cb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least + 1)), rel);
+    } else {
+      const int* base = reinterpret_cast<const int*>(row);
+      ca = _mm256_i32gather_epi32(base, idx, 4);
+      cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
+    }
     __m256i wLo, wHi;
     Spread(_mm256_slli_epi32(_mm256_and_si256(p, lowByte), 7), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);

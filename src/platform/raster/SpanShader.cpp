@@ -371,17 +371,12 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
     const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
     const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
     const Texture& t = *stage.texture;
-    // One texture row for the whole piece, as each chunk would find it.
-    if (FineTexelStep(pv.dx, t.height) != 0) return false;
-    std::int32_t py = 0;
-    for (int c = 0; c < chunks; ++c) {
-      const double fx = x0 + c * kChunk;
-      starts[k][c] = FineTexelPosition(pu.At(fx, fy), t.width);
-      const std::int32_t row =
-          NormalizePosition(FineTexelPosition(pv.At(fx, fy), t.height) >> 16, t.height, stage.addressV);
-      if (c > 0 && row != py) return false;
-      py = row;
-    }
+    // One texture row for the whole piece, as each chunk would find it: with
+    // no change across the row, every chunk evaluates the plane alike.
+    if (pv.dx != 0.0) return false;
+    const std::int32_t py =
+        NormalizePosition(FineTexelPosition(pv.At(x0, fy), t.height) >> 16, t.height, stage.addressV);
+    for (int c = 0; c < chunks; ++c) starts[k][c] = FineTexelPosition(pu.At(x0 + c * kChunk, fy), t.width);
     if (!MixAffineColumns(kernels, t, stage.addressU, stage.addressV, starts[k], lanes, chunks,
                           FineTexelStep(pu.dx, t.width), py, mixed[k], &span.texture[k]))
       return false;
