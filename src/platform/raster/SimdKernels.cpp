@@ -627,8 +627,10 @@ DM_AVX2 inline __m256i Blended(__m256i s, __m256i d0) {
     __m256i hi = Mul255x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
     r = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), d);
   } else {
-    // Where every source alpha is 255 the alpha blend is the source itself.
+    // Where every source alpha is 255 the alpha blend is the source itself;
+    // where every one is 0 both blends leave the destination as it is.
     if (K == Kind::Alpha && _mm256_testc_si256(s, opaque)) return s;
+    if (_mm256_testz_si256(s, opaque)) return d;
     __m256i a = AlphaSplat(s);
     __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
     __m256i sLo = Mul255x16(_mm256_unpacklo_epi8(s, zero), aLo);
