@@ -26,7 +26,7 @@ const Kernels kGeneric = {
     reference::BlendAdd,
     reference::BlendAddByAlpha,
     reference::BlendBrighten,
-    reference::ShadeTexturedRuns,
+    reference::ShadeTexturedRows,
     reference::ShadeAffineRuns,
 };
 

@@ -15,18 +15,22 @@ enum class KernelLevel : std::uint8_t { Generic, Avx2 };
 
 // Perspective spans whose colour is one bilinear texture (the Texture stage
 // program), blended into X8R8G8B8 pixels, for textures where
-// TexturedSpanFits: what the spans of a triangle share, and each run of
-// pixels with its values at the first pixel.
+// TexturedSpanFits: what the rows of a triangle share. The planes (rhw, and
+// the coordinates times rhw) give each chunk of kSpanChunk pixels its values
+// at its first pixel, at0 + dx·x + dy·y in double, as the general path
+// does; the pixels of a chunk step from there in float.
 struct TexturedSpan {
-  float dr, du, dv;  // steps of rhw and of the coordinates times rhw
+  double at0[3], dx[3], dy[3];  // rhw, u·rhw, v·rhw
   const std::uint32_t* texels;
   int width, height;
   Address addressU, addressV;
+  std::uint8_t* pixels;  // the target's row 0
+  int pitch;             // bytes per row
 };
-struct TexturedRun {
-  float r0, u0, v0;
-  int count;
-  std::uint32_t* dest;
+constexpr int kSpanChunk = 64;
+// The pixels [x0, x1) of row y.
+struct SpanRow {
+  int y, x0, x1;
 };
 enum class SpanBlend : std::uint8_t { Replace, Alpha, Add, AddByAlpha, Brighten };
 // Each side clamps, or wraps with a power-of-two size.
@@ -124,9 +128,9 @@ struct Kernels {
   void (*blendAdd)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendAddByAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendBrighten)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-  // Every run of a TexturedSpan (one call for a small triangle's rows). Runs
+  // Rows of a TexturedSpan (one call for a small triangle's rows). Rows
   // never share a pixel, so the kernel may do their pixels in any order.
-  void (*shadeTexturedRuns)(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
+  void (*shadeTexturedRows)(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
   // Every run of an AffineSpan, in order (the spans of one row, chunk by chunk).
   void (*shadeAffineRuns)(const AffineSpan& span, const AffineRun* runs, int runCount);
 };
@@ -159,7 +163,7 @@ void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_
 void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount);
+void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
 void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount);
 }  // namespace reference
 

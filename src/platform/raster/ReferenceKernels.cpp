@@ -151,31 +151,45 @@ void BlendRun(SpanBlend blend, const std::uint32_t* src, std::uint32_t* dest, co
   }
 }
 
+// A chunk's pixels: its values at the first, and where it starts.
+struct TexturedRun {
+  float r0, u0, v0;
+  int count;
+  std::uint32_t* dest;
+};
+
+// At most kSpanChunk pixels.
 void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun& run) {
-  constexpr int kBlock = 64;
-  float q[kBlock];
-  std::int32_t px[kBlock], py[kBlock];
-  std::uint32_t texel[kBlock];
-  for (int start = 0; start < run.count; start += kBlock) {
-    // The steps continue from the span's first pixel.
-    const int n = run.count - start < kBlock ? run.count - start : kBlock;
-    const float at = static_cast<float>(start);
-    for (int i = 0; i < n; ++i) {
-      const float fi = at + static_cast<float>(i);
-      const float w = run.r0 + sp.dr * fi;
-      q[i] = w != 0.0f ? 1.0f / w : 0.0f;
-      px[i] = NormalizePosition(TexelPosition((run.u0 + sp.du * fi) * q[i], sp.width), sp.width, sp.addressU);
-      py[i] = NormalizePosition(TexelPosition((run.v0 + sp.dv * fi) * q[i], sp.height), sp.height, sp.addressV);
-    }
-    SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
-    BlendRun(blend, texel, run.dest + start, nullptr, n);
+  const float dr = static_cast<float>(sp.dx[0]), du = static_cast<float>(sp.dx[1]), dv = static_cast<float>(sp.dx[2]);
+  float q[kSpanChunk];
+  std::int32_t px[kSpanChunk], py[kSpanChunk];
+  std::uint32_t texel[kSpanChunk];
+  const int n = run.count;
+  for (int i = 0; i < n; ++i) {
+    const float fi = static_cast<float>(i);
+    const float w = run.r0 + dr * fi;
+    q[i] = w != 0.0f ? 1.0f / w : 0.0f;
+    px[i] = NormalizePosition(TexelPosition((run.u0 + du * fi) * q[i], sp.width), sp.width, sp.addressU);
+    py[i] = NormalizePosition(TexelPosition((run.v0 + dv * fi) * q[i], sp.height), sp.height, sp.addressV);
   }
+  SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
+  BlendRun(blend, texel, run.dest, nullptr, n);
 }
 
 }  // namespace
 
-void ShadeTexturedRuns(const TexturedSpan& sp, SpanBlend blend, const TexturedRun* runs, int runCount) {
-  for (int r = 0; r < runCount; ++r) ShadeTexturedRun(sp, blend, runs[r]);
+void ShadeTexturedRows(const TexturedSpan& sp, SpanBlend blend, const SpanRow* rows, int count) {
+  for (const SpanRow* r = rows; r != rows + count; ++r) {
+    auto* row = reinterpret_cast<std::uint32_t*>(sp.pixels + static_cast<std::size_t>(r->y) * sp.pitch);
+    const double fy = r->y;
+    for (int cx = r->x0; cx < r->x1; cx += kSpanChunk) {
+      const double fx = cx;
+      float at[3];
+      for (int k = 0; k < 3; ++k) at[k] = static_cast<float>(sp.at0[k] + sp.dx[k] * fx + sp.dy[k] * fy);
+      const int n = r->x1 - cx < kSpanChunk ? r->x1 - cx : kSpanChunk;
+      ShadeTexturedRun(sp, blend, TexturedRun{at[0], at[1], at[2], n, row + cx});
+    }
+  }
 }
 
 void ShadeAffineRuns(const AffineSpan& sp, const AffineRun* runs, int runCount) {

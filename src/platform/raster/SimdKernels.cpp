@@ -692,8 +692,9 @@ void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uin
 
 namespace {
 
-// The texels of eight pixels of textured runs, each lane from its run's
-// values at the first pixel (r0, u0, v0) and its index i in the run.
+// Eight pixels of textured spans: their rhw and coordinates times rhw, each
+// lane c0 + dc × i from its chunk's values at the first pixel (multiply then
+// add, as Ramp does), and their texels.
 struct TexturedLanes {
   PositionMap mapU, mapV;
   BilinearTexture tex;
@@ -703,108 +704,110 @@ struct TexturedLanes {
       : mapU(sp.width, !clampU),
         mapV(sp.height, !clampV),
         tex(sp.texels, sp.width, sp.height, clampU, clampV),
-        dr(_mm256_set1_ps(sp.dr)),
-        du(_mm256_set1_ps(sp.du)),
-        dv(_mm256_set1_ps(sp.dv)) {}
+        dr(_mm256_set1_ps(static_cast<float>(sp.dx[0]))),
+        du(_mm256_set1_ps(static_cast<float>(sp.dx[1]))),
+        dv(_mm256_set1_ps(static_cast<float>(sp.dx[2]))) {}
 
-  // c0 + dc × i, multiply then add as Ramp does.
-  DM_AVX2 __m256i Eight(__m256 r0, __m256 u0, __m256 v0, __m256 i) const {
-    const __m256 q = Reciprocal(_mm256_add_ps(r0, _mm256_mul_ps(dr, i)));
-    return tex.Eight(mapU.Eight(_mm256_mul_ps(_mm256_add_ps(u0, _mm256_mul_ps(du, i)), q)),
-                     mapV.Eight(_mm256_mul_ps(_mm256_add_ps(v0, _mm256_mul_ps(dv, i)), q)));
+  DM_AVX2 void Values(__m128 start, __m256 i, __m256* r, __m256* u, __m256* v) const {
+    *r = _mm256_add_ps(_mm256_broadcastss_ps(start), _mm256_mul_ps(dr, i));
+    *u = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehdup_ps(start)), _mm256_mul_ps(du, i));
+    *v = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehl_ps(start, start)), _mm256_mul_ps(dv, i));
+  }
+  DM_AVX2 __m256i Texels(__m256 r, __m256 u, __m256 v) const {
+    const __m256 q = Reciprocal(r);
+    return tex.Eight(mapU.Eight(_mm256_mul_ps(u, q)), mapV.Eight(_mm256_mul_ps(v, q)));
   }
 };
 
-// Pixels of runs shorter than a block, packed eight to a block whatever run
+// Pixels of pieces shorter than a block, packed eight to a block whatever row
 // they come from (a bat's triangles have rows of two or three pixels). Each
-// lane keeps its run's start values, its index and its offset from `base`.
+// lane keeps its values and its byte offset from the target's row 0.
 struct PackedLanes {
-  alignas(32) float r0[16], u0[16], v0[16], index[16];
+  alignas(32) float r[16], u[16], v[16];
   alignas(32) std::int32_t offset[16];
   int count = 0;
 
   DM_AVX2 PackedLanes() {
-    const __m256 zero = _mm256_setzero_ps();
+    // Lanes never added are still worked out (never written): keep them finite.
     for (int k = 0; k < 16; k += 8) {
-      _mm256_store_ps(r0 + k, zero);
-      _mm256_store_ps(u0 + k, zero);
-      _mm256_store_ps(v0 + k, zero);
-      _mm256_store_ps(index + k, zero);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(offset + k), _mm256_setzero_si256());
+      _mm256_store_ps(r + k, _mm256_setzero_ps());
+      _mm256_store_ps(u + k, _mm256_setzero_ps());
+      _mm256_store_ps(v + k, _mm256_setzero_ps());
     }
   }
-  // The pixels from `first` of a run (fewer than eight); eight lanes are
-  // written, those past the run's end being overwritten by the next.
-  DM_AVX2 void Add(const TexturedRun& run, int first, std::int32_t at, int n) {
-    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-    _mm256_storeu_ps(r0 + count, _mm256_set1_ps(run.r0));
-    _mm256_storeu_ps(u0 + count, _mm256_set1_ps(run.u0));
-    _mm256_storeu_ps(v0 + count, _mm256_set1_ps(run.v0));
-    _mm256_storeu_ps(index + count, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(first))));
+  // Eight lanes are written, those past the piece's n pixels being
+  // overwritten by the next piece.
+  DM_AVX2 void Add(__m256 rv, __m256 uv, __m256 vv, std::int32_t at, int n) {
+    _mm256_storeu_ps(r + count, rv);
+    _mm256_storeu_ps(u + count, uv);
+    _mm256_storeu_ps(v + count, vv);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(offset + count),
-                        _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+                        _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)));
     count += n;
   }
-  // After the first eight were shaded: the rest moves down.
-  DM_AVX2 void Shift() {
-    _mm256_store_ps(r0, _mm256_load_ps(r0 + 8));
-    _mm256_store_ps(u0, _mm256_load_ps(u0 + 8));
-    _mm256_store_ps(v0, _mm256_load_ps(v0 + 8));
-    _mm256_store_ps(index, _mm256_load_ps(index + 8));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 8)));
-    count -= 8;
-  }
-  // Shades and blends the first min(count, 8) lanes into base[offset].
+  // Shades and blends the first min(count, 8) lanes, and moves the rest down.
   template <Kind K>
-  DM_AVX2 void Shade(const TexturedLanes& lanes, int* base) {
+  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels) {
     const int n = count < 8 ? count : 8;
     const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, live, 4);
-    const __m256i c = lanes.Eight(_mm256_load_ps(r0), _mm256_load_ps(u0), _mm256_load_ps(v0), _mm256_load_ps(index));
-    alignas(32) std::int32_t out[8];
+    const __m256i d =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels), at, live, 1);
+    const __m256i c = lanes.Texels(_mm256_load_ps(r), _mm256_load_ps(u), _mm256_load_ps(v));
+    alignas(32) std::uint32_t out[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(c, d));
-    for (int k = 0; k < n; ++k) base[offset[k]] = out[k];
+    for (int k = 0; k < n; ++k) std::memcpy(pixels + offset[k], out + k, 4);
+    _mm256_store_ps(r, _mm256_load_ps(r + 8));
+    _mm256_store_ps(u, _mm256_load_ps(u + 8));
+    _mm256_store_ps(v, _mm256_load_ps(v + 8));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 8)));
+    count -= n;
   }
 };
 
 template <Kind K>
-DM_AVX2 void TexturedRunsKernel(const TexturedSpan& sp, const TexturedRun* runs, int runCount) {
-  if (runCount <= 0) return;
+DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int rowCount) {
   const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
   const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
   const TexturedLanes lanes(sp, clampU, clampV);
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  // Short pieces are packed by their offset from the first run's pixels;
-  // runs too far from it for 32 bits (never in one picture) go alone.
-  int* base = reinterpret_cast<int*>(runs[0].dest);
+  const __m256d at0 = _mm256_setr_pd(sp.at0[0], sp.at0[1], sp.at0[2], 0);
+  const __m256d dx = _mm256_setr_pd(sp.dx[0], sp.dx[1], sp.dx[2], 0);
+  const __m256d dy = _mm256_setr_pd(sp.dy[0], sp.dy[1], sp.dy[2], 0);
   PackedLanes packed;
-  for (const TexturedRun* run = runs; run != runs + runCount; ++run) {
-    const int count = run->count;
-    const __m256 r0 = _mm256_set1_ps(run->r0), u0 = _mm256_set1_ps(run->u0), v0 = _mm256_set1_ps(run->v0);
-    int i = 0;
-    for (; count - i >= 8; i += 8) {
-      const __m256i c = lanes.Eight(r0, u0, v0, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))));
-      auto* d = reinterpret_cast<__m256i*>(run->dest + i);
-      _mm256_storeu_si256(d, Blended<K>(c, _mm256_loadu_si256(d)));
-    }
-    if (i == count) continue;
-    const std::ptrdiff_t at = reinterpret_cast<int*>(run->dest + i) - base;
-    if (at < INT32_MIN || at > INT32_MAX - 8) {
-      const __m256i c = lanes.Eight(r0, u0, v0, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))));
-      int* d = reinterpret_cast<int*>(run->dest + i);
-      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      _mm256_maskstore_epi32(d, live, Blended<K>(c, _mm256_maskload_epi32(d, live)));
-      continue;
-    }
-    packed.Add(*run, i, static_cast<std::int32_t>(at), count - i);
-    if (packed.count >= 8) {
-      packed.Shade<K>(lanes, base);
-      packed.Shift();
+  for (const SpanRow* row = rows; row != rows + rowCount; ++row) {
+    const std::int64_t rowOffset = static_cast<std::int64_t>(row->y) * sp.pitch;
+    // Rows too far down for 32-bit offsets (never in one picture) keep their tails to themselves.
+    const bool packable = rowOffset + std::int64_t{4} * row->x1 <= INT32_MAX - 32;
+    auto* line = reinterpret_cast<std::uint32_t*>(sp.pixels + rowOffset);
+    const __m256d dyy = _mm256_mul_pd(dy, _mm256_set1_pd(row->y));
+    for (int cx = row->x0; cx < row->x1; cx += kSpanChunk) {
+      // The planes at the chunk's first pixel, in double as Plane::At has them.
+      const __m128 start =
+          _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(at0, _mm256_mul_pd(dx, _mm256_set1_pd(cx))), dyy));
+      const int count = row->x1 - cx < kSpanChunk ? row->x1 - cx : kSpanChunk;
+      int i = 0;
+      __m256 r, u, v;
+      for (; count - i >= 8; i += 8) {
+        lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+        auto* d = reinterpret_cast<__m256i*>(line + cx + i);
+        _mm256_storeu_si256(d, Blended<K>(lanes.Texels(r, u, v), _mm256_loadu_si256(d)));
+      }
+      if (i == count) continue;
+      lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+      if (!packable) {
+        int* d = reinterpret_cast<int*>(line + cx + i);
+        const __m256i live =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(d, live, Blended<K>(lanes.Texels(r, u, v), _mm256_maskload_epi32(d, live)));
+        continue;
+      }
+      packed.Add(r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)), count - i);
+      if (packed.count >= 8) packed.Shade<K>(lanes, sp.pixels);
     }
   }
-  if (packed.count > 0) packed.Shade<K>(lanes, base);
+  if (packed.count > 0) packed.Shade<K>(lanes, sp.pixels);
 }
 
 template <Kind K>
@@ -852,13 +855,13 @@ void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount
   }
 }
 
-void ShadeTexturedRuns(const TexturedSpan& span, SpanBlend blend, const TexturedRun* runs, int runCount) {
+void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
   switch (blend) {
-    case SpanBlend::Replace: return TexturedRunsKernel<Kind::Replace>(span, runs, runCount);
-    case SpanBlend::Alpha: return TexturedRunsKernel<Kind::Alpha>(span, runs, runCount);
-    case SpanBlend::Add: return TexturedRunsKernel<Kind::Add>(span, runs, runCount);
-    case SpanBlend::AddByAlpha: return TexturedRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
-    case SpanBlend::Brighten: return TexturedRunsKernel<Kind::Brighten>(span, runs, runCount);
+    case SpanBlend::Replace: return TexturedRowsKernel<Kind::Replace>(span, rows, count);
+    case SpanBlend::Alpha: return TexturedRowsKernel<Kind::Alpha>(span, rows, count);
+    case SpanBlend::Add: return TexturedRowsKernel<Kind::Add>(span, rows, count);
+    case SpanBlend::AddByAlpha: return TexturedRowsKernel<Kind::AddByAlpha>(span, rows, count);
+    case SpanBlend::Brighten: return TexturedRowsKernel<Kind::Brighten>(span, rows, count);
   }
 }
 
@@ -873,7 +876,7 @@ const Kernels* Avx2Kernels() {
       AlphaProduct,         DepthLessEqual16,
       BlendAlpha,           BlendAdd,
       BlendAddByAlpha,      BlendBrighten,
-      ShadeTexturedRuns,    ShadeAffineRuns,
+      ShadeTexturedRows,    ShadeAffineRuns,
   };
   static const bool supported = [] {
     __builtin_cpu_init();

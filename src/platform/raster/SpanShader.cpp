@@ -11,7 +11,7 @@ namespace dm::raster {
 namespace {
 
 // Work goes in chunks so each step is a tight loop over plain arrays.
-constexpr int kChunk = 64;
+constexpr int kChunk = kSpanChunk;
 
 inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
   switch (f) {
@@ -152,41 +152,26 @@ inline bool TexturedSpans(const SpanSetup& s) {
   return s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear;
 }
 
-// Perspective rows of the Texture program: each row in chunks, the chunks of
-// many rows handed to the kernel at once.
+// Perspective rows of the Texture program: all of them to the kernel at once.
 void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
   const DrawJob& job = *s.job;
   const Stage& stage = job.state->stages[0];
   const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
-  const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
-  const TexturedSpan span{static_cast<float>(s.rhw.dx),
-                          static_cast<float>(pu.dx),
-                          static_cast<float>(pv.dx),
-                          stage.texture->texels,
-                          stage.texture->width,
-                          stage.texture->height,
-                          stage.addressU,
-                          stage.addressV};
-  const SpanBlend blend = job.plan.blend;
-  constexpr int kRuns = 64;
-  TexturedRun runs[kRuns];
-  int n = 0;
-  for (const SpanRow* r = rows; r != rows + count; ++r) {
-    auto* row = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(r->y) * job.color.pitch);
-    const double fy = r->y;
-    for (int cx = r->x0; cx < r->x1; cx += kChunk) {
-      // Chunk by chunk from the planes, as the general path does, so the
-      // results are the same to the bit.
-      const double fx = cx;
-      runs[n++] = TexturedRun{static_cast<float>(s.rhw.At(fx, fy)), static_cast<float>(pu.At(fx, fy)),
-                              static_cast<float>(pv.At(fx, fy)), std::min(kChunk, r->x1 - cx), row + cx};
-      if (n == kRuns) {
-        job.kernels->shadeTexturedRuns(span, blend, runs, n);
-        n = 0;
-      }
-    }
+  const Plane* planes[3] = {&s.rhw, &s.attr[4 + 2 * set], &s.attr[5 + 2 * set]};
+  TexturedSpan span;
+  for (int k = 0; k < 3; ++k) {
+    span.at0[k] = planes[k]->at0;
+    span.dx[k] = planes[k]->dx;
+    span.dy[k] = planes[k]->dy;
   }
-  if (n) job.kernels->shadeTexturedRuns(span, blend, runs, n);
+  span.texels = stage.texture->texels;
+  span.width = stage.texture->width;
+  span.height = stage.texture->height;
+  span.addressU = stage.addressU;
+  span.addressV = stage.addressV;
+  span.pixels = job.color.pixels;
+  span.pitch = job.color.pitch;
+  job.kernels->shadeTexturedRows(span, job.plan.blend, rows, count);
 }
 
 // The general path: chunk by chunk, each stage over the chunk in turn.

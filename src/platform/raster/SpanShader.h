@@ -29,7 +29,7 @@ struct SpanPlan {
   bool kernelBlend = false;
   SpanBlend blend = SpanBlend::Replace;
   // Perspective spans with a bilinear texture go through one eight-pixel
-  // kernel from start to blend (Kernels::shadeTexturedRuns).
+  // kernel from start to blend (Kernels::shadeTexturedRows).
   bool texturedSpan = false;
   // Affine spans of the Texture, Faded and Masked programs (the alpha also
   // masked by a second stage or not) go through Kernels::shadeAffineRuns a
@@ -74,10 +74,6 @@ struct SpanSetup {
   Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
 };
 
-// The pixels [x0, x1) of row y.
-struct SpanRow {
-  int y, x0, x1;
-};
 // Shades rows of the triangle described by `setup`: the whole run goes to
 // the span path once, so a small triangle's short rows cost little each.
 void ShadeSpans(const SpanSetup& setup, const SpanRow* rows, int count);

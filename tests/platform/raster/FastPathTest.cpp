@@ -244,50 +244,48 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
     }
 }
 
-// The one-kernel textured spans straight: runs of one pixel to several
-// blocks in rows taken in random order (so short runs from many rows share
-// blocks), the last run ending at the buffer's last pixel, every blend.
-TEST(FastPaths, TexturedRunsMatchThePlainPath) {
+// The one-kernel textured spans straight: rows of one pixel to more than a
+// chunk taken in random order (so short rows share blocks), the last row
+// ending at the buffer's last pixel, every blend.
+TEST(FastPaths, TexturedRowsMatchThePlainPath) {
   if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
   std::mt19937 rng(1717);
   std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), odd = RandomTexels(rng, 5 * 3);
   const SpanBlend blends[] = {SpanBlend::Replace, SpanBlend::Alpha, SpanBlend::Add, SpanBlend::AddByAlpha,
                               SpanBlend::Brighten};
-  std::uniform_real_distribution<float> uv(-2.0f, 3.0f), w(0.2f, 3.0f), step(-0.05f, 0.05f);
-  constexpr int kWidth = 90, kHeight = 40;
+  std::uniform_real_distribution<double> rhw(0.2, 3.0), uv(-2.0, 3.0), slope(-0.02, 0.02);
+  constexpr int kWidth = 150, kHeight = 40;
   for (const Kernels* k : FastLevels())
     for (int round = 0; round < 100; ++round) {
       const bool pow2 = round % 3 != 0;
       const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
-      TexturedSpan span{step(rng) * 0.1f,
-                        step(rng),
-                        step(rng),
-                        pow2 ? wide.data() : odd.data(),
-                        pow2 ? 64 : 5,
-                        pow2 ? 32 : 3,
-                        pow2 && rng() % 2 ? Address::Wrap : edge,
-                        pow2 && rng() % 2 ? Address::Wrap : edge};
-      std::vector<std::uint32_t> start = RandomTexels(rng, kWidth * kHeight);
-      std::vector<int> order(kHeight);
-      for (int y = 0; y < kHeight; ++y) order[y] = y;
-      std::shuffle(order.begin(), order.end(), rng);
+      TexturedSpan span;
+      for (int p = 0; p < 3; ++p) {
+        span.at0[p] = p == 0 ? rhw(rng) : uv(rng);
+        span.dx[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
+        span.dy[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
+      }
+      span.texels = pow2 ? wide.data() : odd.data();
+      span.width = pow2 ? 64 : 5;
+      span.height = pow2 ? 32 : 3;
+      span.addressU = pow2 && rng() % 2 ? Address::Wrap : edge;
+      span.addressV = pow2 && rng() % 2 ? Address::Wrap : edge;
+      span.pitch = kWidth * 4;
       // Mostly a bat's rows (one to seven pixels), now and then a long one.
-      auto runsOn = [&](std::uint32_t* pixels) {
-        std::mt19937 runRng(static_cast<unsigned>(round));
-        std::vector<TexturedRun> runs;
-        for (int y : order) {
-          const int count = runRng() % 5 ? 1 + static_cast<int>(runRng() % 7) : 1 + static_cast<int>(runRng() % 80);
-          const int x = y == kHeight - 1 ? kWidth - count : static_cast<int>(runRng() % (kWidth - count + 1));
-          const float r0 = w(runRng);
-          runs.push_back(TexturedRun{r0, uv(runRng) * r0, uv(runRng) * r0, count, pixels + y * kWidth + x});
-        }
-        return runs;
-      };
+      std::vector<SpanRow> rows;
+      for (int y = 0; y < kHeight; ++y) {
+        const int count = rng() % 5 ? 1 + static_cast<int>(rng() % 7) : 1 + static_cast<int>(rng() % kWidth);
+        const int x = y == kHeight - 1 ? kWidth - count : static_cast<int>(rng() % (kWidth - count + 1));
+        rows.push_back(SpanRow{y, x, x + count});
+      }
+      std::shuffle(rows.begin(), rows.end(), rng);
       const SpanBlend blend = blends[round % 5];
+      const std::vector<std::uint32_t> start = RandomTexels(rng, kWidth * kHeight);
       std::vector<std::uint32_t> fast = start, plain = start;
-      const std::vector<TexturedRun> fastRuns = runsOn(fast.data()), plainRuns = runsOn(plain.data());
-      k->shadeTexturedRuns(span, blend, fastRuns.data(), static_cast<int>(fastRuns.size()));
-      reference::ShadeTexturedRuns(span, blend, plainRuns.data(), static_cast<int>(plainRuns.size()));
+      span.pixels = reinterpret_cast<std::uint8_t*>(fast.data());
+      k->shadeTexturedRows(span, blend, rows.data(), static_cast<int>(rows.size()));
+      span.pixels = reinterpret_cast<std::uint8_t*>(plain.data());
+      reference::ShadeTexturedRows(span, blend, rows.data(), static_cast<int>(rows.size()));
       ASSERT_EQ(fast, plain) << "round " << round;
     }
 }
@@ -304,7 +302,7 @@ TEST(FastPaths, EveryLevelFillsEveryEntry) {
         reinterpret_cast<const void*>(k->alphaProduct),         reinterpret_cast<const void*>(k->depthLessEqual16),
         reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
         reinterpret_cast<const void*>(k->blendAddByAlpha),      reinterpret_cast<const void*>(k->blendBrighten),
-        reinterpret_cast<const void*>(k->shadeTexturedRuns),    reinterpret_cast<const void*>(k->shadeAffineRuns),
+        reinterpret_cast<const void*>(k->shadeTexturedRows),    reinterpret_cast<const void*>(k->shadeAffineRuns),
     };
     static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
     for (std::size_t i = 0; i < std::size(entries); ++i)
