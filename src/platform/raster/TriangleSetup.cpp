@@ -175,6 +175,50 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   return true;
 }
 
+namespace {
+
+// Rows gathered and shaded a batch at a time.
+class RowBatch {
+ public:
+  explicit RowBatch(const SpanSetup& span) : span_(span) {}
+  ~RowBatch() {
+    if (n_) ShadeSpans(span_, rows_, n_);
+  }
+  void Add(int y, std::int64_t left, std::int64_t right) {
+    rows_[n_++] = SpanRow{y, static_cast<int>(left), static_cast<int>(right) + 1};
+    if (n_ == kRows) {
+      ShadeSpans(span_, rows_, n_);
+      n_ = 0;
+    }
+  }
+
+ private:
+  static constexpr int kRows = 32;
+  const SpanSetup& span_;
+  SpanRow rows_[kRows];
+  int n_ = 0;
+};
+
+// The rows of a triangle without a horizontal edge: `lefts` of the walks
+// (first) limit its left side, the others its right.
+template <int Lefts>
+void WalkRows(EdgeWalk (&w)[3], const Rect& scissor, int top, int bottom, RowBatch* batch) {
+  for (int y = top;; ++y) {
+    std::int64_t left = std::max<std::int64_t>(scissor.left, -w[0].q);
+    std::int64_t right = std::min<std::int64_t>(scissor.right - 1, w[2].q);
+    if constexpr (Lefts == 2) {
+      left = std::max(left, -w[1].q);
+    } else {
+      right = std::min(right, w[1].q);
+    }
+    if (left <= right) batch->Add(y, left, right);
+    if (y == bottom) break;
+    for (EdgeWalk& e : w) e.Step();
+  }
+}
+
+}  // namespace
+
 void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
   const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
   if (top > bottom) return;
@@ -183,10 +227,24 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
   const std::int64_t firstRow = static_cast<std::int64_t>(top) * kSubPixel;
   for (int i = 0; i < 3; ++i) walks[i].Start(edges[i], firstRow);
-  // Rows are gathered and shaded a batch at a time.
-  constexpr int kRows = 32;
-  SpanRow rows[kRows];
-  int n = 0;
+  RowBatch batch(t.span);
+  const int lefts = (edges[0].dy < 0) + (edges[1].dy < 0) + (edges[2].dy < 0);
+  const int rights = (edges[0].dy > 0) + (edges[1].dy > 0) + (edges[2].dy > 0);
+  if (lefts + rights == 3) {
+    // Edges going up limit the left side: those first.
+    EdgeWalk ordered[3];
+    int k = 0;
+    for (int i = 0; i < 3; ++i)
+      if (edges[i].dy < 0) ordered[k++] = walks[i];
+    for (int i = 0; i < 3; ++i)
+      if (edges[i].dy > 0) ordered[k++] = walks[i];
+    if (lefts == 2) {
+      WalkRows<2>(ordered, job.scissor, top, bottom, &batch);
+    } else {
+      WalkRows<1>(ordered, job.scissor, top, bottom, &batch);
+    }
+    return;
+  }
   for (int y = top;; ++y) {
     std::int64_t left = job.scissor.left, right = job.scissor.right - 1;
     bool empty = false;
@@ -200,17 +258,10 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
         empty = true;
       }
     }
-    if (!empty && left <= right) {
-      rows[n++] = SpanRow{y, static_cast<int>(left), static_cast<int>(right) + 1};
-      if (n == kRows) {
-        ShadeSpans(t.span, rows, n);
-        n = 0;
-      }
-    }
+    if (!empty && left <= right) batch.Add(y, left, right);
     if (y == bottom) break;
     for (EdgeWalk& w : walks) w.Next();
   }
-  if (n) ShadeSpans(t.span, rows, n);
 }
 
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,

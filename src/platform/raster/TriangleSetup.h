@@ -35,7 +35,11 @@ struct EdgeWalk {
       m += qs;  // horizontal: qs holds the whole step
       return;
     }
-    // Without a branch: whether the remainder carries is as good as random.
+    Step();
+  }
+  // Next for an edge known not to be horizontal. Without a branch: whether
+  // the remainder carries is as good as random.
+  void Step() {
     q += qs;
     r += rs;
     const std::int64_t carry = r >= d ? 1 : 0;
