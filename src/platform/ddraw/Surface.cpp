@@ -178,9 +178,11 @@ HRESULT Surface::Restore() {
   lost_ = false;
   std::fill(memory_.begin(), memory_.end(), 0);
   samplingDirty_ = true;
+  ++version_;
   if (backBuffer_) {
     backBuffer_->lost_ = false;
     std::fill(backBuffer_->memory_.begin(), backBuffer_->memory_.end(), 0);
+    ++backBuffer_->version_;
   }
   return DD_OK;
 }
@@ -198,6 +200,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
   desc->lpSurface =
       memory_.data() + static_cast<std::size_t>(r.top) * pitch_ + static_cast<std::size_t>(r.left) * bytesPerPixel_;
   locked_ = true;
+  ++version_;
   return DD_OK;
 }
 
@@ -205,6 +208,7 @@ HRESULT Surface::Unlock(LPRECT) {
   if (!locked_) return DDERR_NOTLOCKED;
   locked_ = false;
   samplingDirty_ = true;
+  ++version_;
   return DD_OK;
 }
 
@@ -250,11 +254,11 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE4 source, LPRECT source
   } else if (kind_ == SurfaceKind::Primary || src->renderer_ != renderer_) {
     // Shown at once, or read from memory another renderer may change.
     SettleDrawing();
-    raster::StretchBlit(src->AsView(), sr, AsView(), dr, renderer_.get());
+    raster::StretchBlit(src->ReadView(), sr, AsView(), dr, renderer_.get());
   } else {
     // Written with the scene that follows, band by band (a background under
     // the draws), or by whatever reads or changes the surfaces first.
-    raster::DeferStretchBlit(src->AsView(), sr, AsView(), dr, *renderer_);
+    raster::DeferStretchBlit(src->ReadView(), sr, AsView(), dr, *renderer_, src->stretchMemo_, src->version_);
   }
   if (SUCCEEDED(hr)) samplingDirty_ = true;
   DeviceRecorder().Blt(hr, flags, this, {dr.left, dr.top, dr.right, dr.bottom}, src,
@@ -271,6 +275,8 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 target, DWORD) {
   if (locked_ || backBuffer_->locked_) return DDERR_SURFACEBUSY;
   SettleDrawing();
   std::swap(memory_, backBuffer_->memory_);
+  ++version_;
+  ++backBuffer_->version_;
   DeviceRecorder().Flip();
   Show(true);
   return DD_OK;
@@ -306,12 +312,13 @@ HRESULT Surface::Load(LPDIRECT3DTEXTURE2 source) {
   SettleDrawing();
   src->SettleDrawing();
   raster::Rect all{0, 0, width_, height_};
-  raster::StretchBlit(src->AsView(), all, AsView(), all, renderer_.get());
+  raster::StretchBlit(src->ReadView(), all, AsView(), all, renderer_.get());
   samplingDirty_ = true;
   return DD_OK;
 }
 
 raster::ColorTarget Surface::AsColorTarget() {
+  ++version_;
   raster::ColorTarget t;
   t.pixels = memory_.data();
   t.width = width_;
@@ -322,6 +329,7 @@ raster::ColorTarget Surface::AsColorTarget() {
 }
 
 raster::DepthTarget Surface::AsDepthTarget() {
+  ++version_;
   raster::DepthTarget t;
   t.data = memory_.data();
   t.width = width_;
@@ -332,6 +340,11 @@ raster::DepthTarget Surface::AsDepthTarget() {
 }
 
 raster::SurfaceView Surface::AsView() {
+  ++version_;
+  return ReadView();
+}
+
+raster::SurfaceView Surface::ReadView() {
   raster::SurfaceView v;
   v.pixels = memory_.data();
   v.width = width_;

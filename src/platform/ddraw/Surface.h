@@ -78,10 +78,12 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   Surface* AttachedDepth() const;
   // The back buffer of a primary chain (not referenced).
   Surface* BackBuffer() const { return backBuffer_; }
-  // Memory views for the renderer.
+  // Memory views for the renderer, to write through (the content counts as
+  // changed), and one only to read from.
   raster::ColorTarget AsColorTarget();
   raster::DepthTarget AsDepthTarget();
   raster::SurfaceView AsView();
+  raster::SurfaceView ReadView();
   // The texture as the sampler wants it (A8R8G8B8 words), refreshed after
   // any change of the surface memory.
   const raster::Texture* SamplingTexture();
@@ -116,6 +118,11 @@ class Surface final : public IDirectDrawSurface4, public IDirect3DTexture2, publ
   std::vector<std::uint32_t> sampling_;
   raster::Texture samplingView_;
   bool samplingDirty_ = true;
+  // Changes whenever the memory may have been written (handed out to write
+  // through, locked, swapped, cleared), so what was worked out from the
+  // pixels can be kept until then.
+  std::uint64_t version_ = 0;
+  raster::StretchMemo stretchMemo_;  // of stretches from this surface
 };
 
 // Test hook: every live surface becomes lost, as after a mode switch by

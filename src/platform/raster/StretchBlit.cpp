@@ -1,6 +1,7 @@
 #include "platform/raster/StretchBlit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,45 @@ void DeferStretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, R
   const int top = dr.top;
   rows.DeferRows(dr.top, dr.bottom, (dr.right - dr.left) * dst.format.bytes, src.pixels, dst.pixels,
                  [copy, top](int begin, int end) { copy->Rows(begin - top, end - top); });
+}
+
+bool StretchMemo::Key::operator==(const Key& o) const {
+  return version == o.version && source == o.source && sourceRect.left == o.sourceRect.left &&
+         sourceRect.top == o.sourceRect.top && sourceRect.right == o.sourceRect.right &&
+         sourceRect.bottom == o.sourceRect.bottom && width == o.width && height == o.height &&
+         format.bytes == o.format.bytes && format.red == o.format.red && format.green == o.format.green &&
+         format.blue == o.format.blue && format.alpha == o.format.alpha;
+}
+
+void DeferStretchBlit(const SurfaceView& src, Rect sr, const SurfaceView& dst, Rect dr, Renderer& rows,
+                      StretchMemo& memo, std::uint64_t version) {
+  if (!Drawable(sr, dr)) return;
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+  const StretchMemo::Key key{version, src.pixels, sr, dw, dh, dst.format};
+  if (!memo.seen_ || !(memo.last_ == key)) {
+    memo.last_ = key;
+    memo.seen_ = true;
+    memo.rows_.reset();
+    return DeferStretchBlit(src, sr, dst, dr, rows);
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(dw) * dst.format.bytes;
+  if (!memo.rows_) {
+    // The second copy alike: stretched once (after the pending work, which
+    // leaves this source as it is) into rows of the destination's layout.
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(rowBytes * dh);
+    const SurfaceView into{pixels->data(), dw, dh, static_cast<int>(rowBytes), dst.format};
+    StretchBlit(src, sr, into, Rect{0, 0, dw, dh}, &rows);
+    memo.rows_ = std::move(pixels);
+  }
+  const int top = dr.top;
+  std::uint8_t* const target = dst.pixels + static_cast<std::size_t>(dr.left) * dst.format.bytes;
+  const std::size_t pitch = static_cast<std::size_t>(dst.pitch);
+  rows.DeferRows(dr.top, dr.bottom, static_cast<int>(rowBytes), nullptr, dst.pixels,
+                 [pixels = memo.rows_, top, target, pitch, rowBytes](int begin, int end) {
+                   for (int y = begin; y < end; ++y)
+                     std::memcpy(target + static_cast<std::size_t>(y) * pitch,
+                                 pixels->data() + static_cast<std::size_t>(y - top) * rowBytes, rowBytes);
+                 });
 }
 
 void FillRect(const SurfaceView& dst, Rect r, std::uint32_t pixel) {

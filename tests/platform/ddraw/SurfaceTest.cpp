@@ -2,6 +2,7 @@
 // Unlock, Blt (copy, stretch, fill), the texture interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +173,62 @@ TEST_F(Surfaces, LostTextureRefusesLockUntilRestored) {
   EXPECT_EQ(tex->Restore(), DD_OK);
   EXPECT_EQ(tex->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
   tex->Unlock(nullptr);
+}
+
+// A stretch repeated from an unchanged source is worked out once; whatever
+// changes the source (a lock, a fill or a copy into it, a restore) shows in
+// the next one, which then is remembered anew. The source is never read
+// back: the test keeps what it holds.
+TEST_F(Surfaces, RepeatedStretchesFollowTheirSource) {
+  const int sw = 5, sh = 3, dw = 11, dh = 7;
+  auto readAll = [&](IDirectDrawSurface4* s, int w, int h) {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px.push_back(Read32(s, x, y));
+    return px;
+  };
+  IDirectDrawSurface4* src = Make(sw, sh, DDSCAPS_TEXTURE, nullptr);
+  IDirectDrawSurface4* dst = Make(dw, dh, DDSCAPS_OFFSCREENPLAIN, nullptr);
+  std::vector<std::uint32_t> held(sw * sh);
+  // Three stretches each time: the first as ever, the second remembered, the
+  // third a copy; all as from a source of the same pixels stretched once.
+  auto expectStretches = [&](const char* after) {
+    IDirectDrawSurface4* fresh = Make(sw, sh, DDSCAPS_TEXTURE, nullptr);
+    Fill32(fresh, held, sw, sh);
+    IDirectDrawSurface4* to = Make(dw, dh, DDSCAPS_OFFSCREENPLAIN, nullptr);
+    ASSERT_EQ(to->Blt(nullptr, fresh, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    const std::vector<std::uint32_t> expected = readAll(to, dw, dh);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+      ASSERT_EQ(readAll(dst, dw, dh), expected) << "after " << after << ", stretch " << i;
+    }
+  };
+  for (int i = 0; i < sw * sh; ++i) held[i] = 0xFF000000u | (0x10305u * (i + 1) * 37);
+  Fill32(src, held, sw, sh);
+  expectStretches("a lock");
+  for (auto& p : held) p ^= 0x00FFFF00u;
+  Fill32(src, held, sw, sh);
+  expectStretches("another lock");
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0xFF00FF00u;
+  RECT part{1, 1, 3, 2};
+  ASSERT_EQ(src->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  held[1 * sw + 1] = held[1 * sw + 2] = fx.dwFillColor;
+  expectStretches("a fill");
+  IDirectDrawSurface4* other = Make(2, 2, DDSCAPS_OFFSCREENPLAIN, nullptr);
+  const std::vector<std::uint32_t> square = {0xFF0000FFu, 0xFF00FFFFu, 0xFFFF0000u, 0xFFFFFFFFu};
+  Fill32(other, square, 2, 2);
+  RECT corner{3, 1, 5, 3};
+  ASSERT_EQ(src->Blt(&corner, other, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) held[(1 + y) * sw + 3 + x] = square[y * 2 + x];
+  expectStretches("a copy");
+  LoseAllSurfaces();
+  ASSERT_EQ(src->Restore(), DD_OK);
+  ASSERT_EQ(dst->Restore(), DD_OK);
+  std::fill(held.begin(), held.end(), 0u);
+  expectStretches("a restore");
 }
 
 }  // namespace

@@ -96,5 +96,50 @@ TEST(DeferredRows, CopiesAndClearsInABatchGiveThePixelsOfTheCallsInTurn) {
   EXPECT_GT(expected.b.Covered(), 64 * 52 / 2);
 }
 
+// A copy asked for again from the same source at the same version is
+// remembered: the pixels of stretching anew, under draws in a batch, whatever
+// the bands; the source's pixels are not read again until its version changes.
+TEST(DeferredRows, RepeatedCopiesFromAnUnchangedSourceAreRemembered) {
+  std::mt19937 rng(7);
+  Canvas from(40, 30);
+  for (auto& p : from.color) p = static_cast<std::uint32_t>(rng());
+  const Rect sr{3, 2, 40, 27}, dr{5, 4, 66, 47};
+  const std::vector<Vertex> over = RandomTriangles(rng, 4, 70, 50);
+  // The copy, then triangles over it, with the copy made anew.
+  auto plain = [&] {
+    Renderer r(1);
+    Canvas c(70, 50, TargetFormat::X8R8G8B8, 0xFF102030u);
+    StretchBlit(ViewOf(from), sr, ViewOf(c), dr, &r);
+    c.Draw(r, Solid(), over);
+    r.Flush();
+    return c.color;
+  };
+  for (int bandRows : {1, 5, 0}) {
+    Renderer r(2);
+    r.SetBandRows(bandRows);
+    StretchMemo memo;
+    auto remembered = [&](std::uint64_t version) {
+      Canvas c(70, 50, TargetFormat::X8R8G8B8, 0xFF102030u);
+      r.BeginBatch();
+      DeferStretchBlit(ViewOf(from), sr, ViewOf(c), dr, r, memo, version);
+      c.Draw(r, Solid(), over);
+      r.EndBatch();
+      r.Flush();
+      return c.color;
+    };
+    const std::vector<std::uint32_t> first = plain();
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(remembered(1), first) << "bands of " << bandRows;
+    // Changed behind the memo's back: the remembered pixels still come.
+    from.color[static_cast<std::size_t>(10 * 40 + 20)] ^= 0x00FFFFFFu;
+    EXPECT_EQ(remembered(1), first) << "bands of " << bandRows;
+    const std::vector<std::uint32_t> second = plain();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(remembered(2), second) << "bands of " << bandRows;
+    EXPECT_EQ(remembered(2), second) << "bands of " << bandRows;
+    EXPECT_EQ(remembered(2), second) << "bands of " << bandRows;
+    from.color[static_cast<std::size_t>(10 * 40 + 20)] ^= 0x00FFFFFFu;
+  }
+}
+
 }  // namespace
 }  // namespace dm::raster
