@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/raster/ChannelMath.h"
+#include "platform/raster/StageCombiner.h"
 
 namespace dm::raster {
 namespace {
@@ -114,7 +115,8 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     py[i] = static_cast<double>(Y[i]) / kSubPixel;
   }
   const PipelineState& st = *job.state;
-  s.z = MakePlane(px, py, v[0]->z, v[1]->z, v[2]->z);
+  const SpanPlan& plan = job.plan;
+  if (plan.depthTest) s.z = MakePlane(px, py, v[0]->z, v[1]->z, v[2]->z);
   s.rhw = MakePlane(px, py, v[0]->rhw, v[1]->rhw, v[2]->rhw);
   s.perspective = st.perspective && !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
                   v[1]->rhw > 0 && v[2]->rhw > 0;
@@ -127,13 +129,14 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     s.constantColor = true;
     s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]), ClampChannel(f.attr[2]));
   }
-  // Planes only for what the spans read: colours that vary, and the
-  // coordinate sets of stages with a texture.
+  // Planes only for what the spans read: depth when tested, colours that
+  // vary when the program reads them, and the coordinate sets of the stages
+  // sampled.
   bool used[kAttrCount] = {};
-  for (int k = 0; k < 4; ++k) used[k] = !s.constantColor;
-  for (const Stage& stage : st.stages)
-    if (stage.texture) {
-      int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+  for (int k = 0; k < 4; ++k) used[k] = !s.constantColor && CombinerUsesDiffuse(plan.kind);
+  for (int k = 0; k < kMaxStages; ++k)
+    if (plan.sampleStage[k]) {
+      int set = std::clamp(st.stages[k].texCoordIndex, 0, kMaxTexCoords - 1);
       used[4 + 2 * set] = used[5 + 2 * set] = true;
     }
   for (int k = 0; k < kAttrCount; ++k) {
@@ -149,7 +152,7 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
   for (int k = 0; k < kMaxStages; ++k) {
     const Stage& stage = st.stages[k];
-    if (!stage.texture) continue;
+    if (!plan.sampleStage[k]) continue;
     if (stage.minFilter == stage.magFilter) {
       s.filter[k] = stage.magFilter;  // no need to know which applies
       continue;
