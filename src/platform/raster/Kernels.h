@@ -42,13 +42,14 @@ constexpr int kRowSlack = 8;
 
 // Spans of screen-aligned quads (affine, one texture row each): every pixel's
 // colour is bilinear along a row of texels mixed once for the span's row, as
-// lerpAffine samples it; its alpha times a constant (`faded`), then times a
-// second such texture's alpha (`masked`); blended into X8R8G8B8 pixels.
+// lerpAffine samples it, or the nearest texel of the row (`point`); its alpha
+// times a constant (`faded`), then times a second such texture's alpha
+// (`masked`); blended into X8R8G8B8 pixels.
 struct AffineTexture {
-  const std::uint32_t* mixed;  // the mixed row's columns from `first`
+  const std::uint32_t* mixed;  // the row's columns from `first`
   std::int32_t first;
   std::int64_t step, base;
-  bool clamp;
+  bool clamp, point;
   std::int32_t span;
 };
 struct AffineSpan {

@@ -192,14 +192,28 @@ void ShadeTexturedRows(const TexturedSpan& sp, SpanBlend blend, const SpanRow* r
   }
 }
 
+namespace {
+
+// The samples of one texture of an affine span: bilinear as lerpAffine
+// takes them, or the nearest column at the same positions.
+void AffineSamples(const AffineTexture& t, std::int64_t start, int n, std::uint32_t* out) {
+  if (!t.point) return LerpAffine(t.mixed, t.first, start, t.step, t.base, t.clamp, t.span, n, out);
+  for (int i = 0; i < n; ++i) {
+    std::int64_t p = ((start + t.step * i) >> 16) - t.base;
+    if (t.clamp) p = p < -256 ? -256 : (p > t.span ? t.span : p);
+    out[i] = t.mixed[PointIndex(static_cast<std::int32_t>(p)) - t.first];
+  }
+}
+
+}  // namespace
+
 void ShadeAffineRuns(const AffineSpan& sp, const AffineRun* runs, int runCount) {
   constexpr int kMaxRun = 64;
   std::uint32_t colour[kMaxRun], second[kMaxRun];
-  const AffineTexture &t0 = sp.texture[0], &t1 = sp.texture[1];
   for (const AffineRun* run = runs; run != runs + runCount; ++run) {
     const int n = run->count;
-    LerpAffine(t0.mixed, t0.first, run->start[0], t0.step, t0.base, t0.clamp, t0.span, n, colour);
-    if (sp.masked) LerpAffine(t1.mixed, t1.first, run->start[1], t1.step, t1.base, t1.clamp, t1.span, n, second);
+    AffineSamples(sp.texture[0], run->start[0], n, colour);
+    if (sp.masked) AffineSamples(sp.texture[1], run->start[1], n, second);
     for (int i = 0; i < n; ++i) {
       std::uint32_t alpha = colour[i] >> 24;
       if (sp.faded) alpha = Mul255(alpha, sp.fade);

@@ -449,6 +449,31 @@ struct AffineLanes {
   __m256i t, stride, offset, minP, maxP, origin;
   bool clamp, ascending;
 
+  // The positions of the next eight pixels, and their columns' indices into
+  // the row (bilinear: the left column of each pair, as `point` is false).
+  DM_AVX2 __m256i Positions() {
+    __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
+    if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
+    t = _mm256_add_epi32(t, stride);
+    return p;
+  }
+  // row[idx] for eight lanes whose indices only grow (or only shrink), and
+  // row[idx + 1] in *next when asked: the first and last lanes bound the
+  // columns read, so where they lie within eight, loads and permutes do.
+  DM_AVX2 __m256i Fetch(__m256i idx, __m256i* next) const {
+    const int first = _mm256_cvtsi256_si32(idx), last = _mm256_extract_epi32(idx, 7);
+    const int least = ascending ? first : last, most = ascending ? last : first;
+    if (most - least <= 7) {
+      const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(least));
+      if (next)
+        *next = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least + 1)), rel);
+      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least)), rel);
+    }
+    const int* base = reinterpret_cast<const int*>(row);
+    if (next) *next = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
+    return _mm256_i32gather_epi32(base, idx, 4);
+  }
+
   DM_AVX2 AffineLanes(const std::uint32_t* mixed, std::int32_t first, std::int64_t start, std::int64_t step,
                       std::int64_t base, bool clamps, std::int32_t span)
       : row(mixed),
@@ -463,33 +488,24 @@ struct AffineLanes {
         clamp(clamps),
         ascending(step >= 0) {}
 
-  // The next eight samples.
+  // The next eight bilinear samples.
   DM_AVX2 __m256i Next() {
     const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
-    __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
-    if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
-    t = _mm256_add_epi32(t, stride);
-    // Positions only grow (or only shrink) along the span, clamped or not, so
-    // the first and last lanes bound the columns read.
-    const __m256i idx = _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin);
-    const int first = _mm256_cvtsi256_si32(idx), last = _mm256_extract_epi32(idx, 7);
-    const int least = ascending ? first : last, most = ascending ? last : first;
+    const __m256i p = Positions();
     __m256i ca, cb;
-    if (most - least <= 7) {
-      const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(least));
-      ca = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least)), rel);
-      cb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least + 1)), rel);
-    } else {
-      const int* base = reinterpret_cast<const int*>(row);
-      ca = _mm256_i32gather_epi32(base, idx, 4);
-      cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
-    }
+    ca = Fetch(_mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &cb);
     __m256i wLo, wHi;
     Spread(_mm256_slli_epi32(_mm256_and_si256(p, lowByte), 7), &wLo, &wHi);
     __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
     __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
     return _mm256_packus_epi16(lo, hi);
   }
+  // The next eight nearest texels: PointIndex of the positions.
+  DM_AVX2 __m256i NextPoint() {
+    const __m256i p = Positions();
+    return Fetch(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(p, _mm256_set1_epi32(128)), 8), origin), nullptr);
+  }
+  DM_AVX2 __m256i Next(bool point) { return point ? NextPoint() : Next(); }
 };
 
 }  // namespace
@@ -821,12 +837,12 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
     if (sp.masked) second = AffineLanes(t1.mixed, t1.first, run->start[1], t1.step, t1.base, t1.clamp, t1.span);
     const int count = run->count;
     for (int i = 0; i < count; i += 8) {
-      __m256i c = colour.Next();
+      __m256i c = colour.Next(t0.point);
       if (sp.faded || sp.masked) {
         // As alphaProduct: the alphas alone in the low 16 bits of each lane.
         __m256i alpha = _mm256_srli_epi32(c, 24);
         if (sp.faded) alpha = Mul255x16(alpha, fade);
-        if (sp.masked) alpha = Mul255x16(alpha, _mm256_srli_epi32(second.Next(), 24));
+        if (sp.masked) alpha = Mul255x16(alpha, _mm256_srli_epi32(second.Next(t1.point), 24));
         c = _mm256_or_si256(_mm256_and_si256(c, rgb), _mm256_slli_epi32(alpha, 24));
       }
       int* d = reinterpret_cast<int*>(run->dest + i);

@@ -318,9 +318,7 @@ void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
 // Whether a triangle's spans take shadeAffineRuns.
 inline bool AffineSpans(const SpanSetup& s) {
   const SpanPlan& plan = s.job->plan;
-  const bool masked = plan.sampleStage[1];
-  return plan.affineSpan && !s.perspective && s.filter[0] == Filter::Linear &&
-         (!masked || s.filter[1] == Filter::Linear) && (plan.kind != Combiner::Faded || s.constantColor);
+  return plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor);
 }
 
 // The pixels [x0, x1) of row y, at most kAffinePiece of them, through
@@ -362,7 +360,7 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
     const std::int32_t py =
         NormalizePosition(FineTexelPosition(pv.At(x0, fy), t.height) >> 16, t.height, stage.addressV);
     for (int c = 0; c < chunks; ++c) starts[k][c] = FineTexelPosition(pu.At(x0 + c * kChunk, fy), t.width);
-    if (!MixAffineColumns(kernels, t, stage.addressU, stage.addressV, starts[k], lanes, chunks,
+    if (!MixAffineColumns(kernels, t, stage.addressU, stage.addressV, s.filter[k], starts[k], lanes, chunks,
                           FineTexelStep(pu.dx, t.width), py, mixed[k], &span.texture[k]))
       return false;
     for (int c = 0; c < chunks; ++c) runs[c].start[k] = starts[k][c];

@@ -57,39 +57,60 @@ namespace {
 
 constexpr int kMaxSpan = 64, kMaxRow = 2 * kMaxSpan + 2;
 
+// The columns [lo, lo + columns) of a texture row, addressed: each run of
+// them that lies in the texture (or wraps into it) as inside(at, n, to), each
+// run of clamped columns beyond an edge, all reading column `at`, as
+// beyond(at, n, to).
+template <typename Inside, typename Beyond>
+void ForColumns(const Texture& t, bool clampU, std::int32_t lo, int columns, Inside inside, Beyond beyond) {
+  const std::int32_t mx = t.width - 1;
+  for (int c = 0; c < columns;) {
+    const std::int32_t x = lo + c;
+    const std::int32_t at = static_cast<std::int32_t>(AddressedIndex(x, mx, clampU));
+    const int n =
+        x == at || !clampU ? std::min(columns - c, t.width - at) : (x < 0 ? std::min(columns - c, -x) : columns - c);
+    if (x == at || !clampU) {
+      inside(at, n, c);
+    } else {
+      beyond(at, n, c);
+    }
+    c += n;
+  }
+}
+
 // The two texture rows of position py mixed once over `columns` columns from
 // lo, into mixed (which gets kRowSlack readable words beyond).
 void MixRow(const Kernels& k, const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,
             std::uint32_t* mixed) {
-  const std::int32_t mx = t.width - 1, my = t.height - 1;
+  const std::int32_t my = t.height - 1;
   const std::size_t w = static_cast<std::size_t>(t.width);
   const std::int32_t y0 = py >> 8;
   const std::uint32_t* ra = t.texels + AddressedIndex(y0, my, clampV) * w;
   const std::uint32_t* rb = t.texels + AddressedIndex(y0 + 1, my, clampV) * w;
   const std::uint32_t f = static_cast<std::uint32_t>(py & 255);
-  // Column by column range: runs of texture columns mixed straight from its
-  // rows; clamped columns beyond an edge all hold the edge's mix.
-  for (int c = 0; c < columns;) {
-    const std::int32_t x = lo + c;
-    const std::int32_t at = static_cast<std::int32_t>(AddressedIndex(x, mx, clampU));
-    if (x == at || !clampU) {
-      const int n = std::min(columns - c, t.width - at);
-      k.lerpRows(ra + at, rb + at, f, n, mixed + c);
-      c += n;
-    } else {
-      const int n = x < 0 ? std::min(columns - c, -x) : columns - c;
-      std::fill(mixed + c, mixed + c + n, LerpTexel(ra[at], rb[at], f));
-      c += n;
-    }
-  }
+  ForColumns(
+      t, clampU, lo, columns, [&](int at, int n, int to) { k.lerpRows(ra + at, rb + at, f, n, mixed + to); },
+      [&](int at, int n, int to) { std::fill(mixed + to, mixed + to + n, LerpTexel(ra[at], rb[at], f)); });
   std::fill(mixed + columns, mixed + columns + kRowSlack, 0u);  // read past the end, never used
+}
+
+// The texture row nearest position py over `columns` columns from lo, into
+// row (which gets kRowSlack readable words beyond).
+void CopyRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int columns, std::int32_t py,
+             std::uint32_t* row) {
+  const std::uint32_t* texels =
+      t.texels + AddressedIndex(PointIndex(py), t.height - 1, clampV) * static_cast<std::size_t>(t.width);
+  ForColumns(
+      t, clampU, lo, columns, [&](int at, int n, int to) { std::copy(texels + at, texels + at + n, row + to); },
+      [&](int at, int n, int to) { std::fill(row + to, row + to + n, texels[at]); });
+  std::fill(row + columns, row + columns + kRowSlack, 0u);  // read past the end, never used
 }
 
 }  // namespace
 
-bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av, const std::int64_t* starts,
-                      const int* counts, int runs, std::int64_t step, std::int32_t py, std::uint32_t* mixed,
-                      AffineTexture* out) {
+bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av, Filter filter,
+                      const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
+                      std::uint32_t* mixed, AffineTexture* out) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
@@ -115,15 +136,23 @@ bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av
       pFirst = qFirst - base;
       pLast = qLast - base;
     }
-    const std::int64_t a = std::min(pFirst, pLast) >> 8, b = std::max(pFirst, pLast) >> 8;
+    // The columns of the left texel of each pair, or of the nearest texel.
+    const std::int64_t round = filter == Filter::Point ? 128 : 0;
+    const std::int64_t a = (std::min(pFirst, pLast) + round) >> 8, b = (std::max(pFirst, pLast) + round) >> 8;
     lo = r == 0 ? a : std::min(lo, a);
     hi = r == 0 ? b : std::max(hi, b);
     total += counts[r];
   }
-  const std::int64_t columns = hi - lo + 2;
+  const bool point = filter == Filter::Point;
+  const std::int64_t columns = hi - lo + (point ? 1 : 2);
   if (columns > kAffineColumns || columns > 2 * total) return false;
-  MixRow(k, t, clampU, clampV, static_cast<std::int32_t>(lo), static_cast<int>(columns), py, mixed);
-  *out = AffineTexture{mixed, static_cast<std::int32_t>(lo), step, base, clampU, static_cast<std::int32_t>(span)};
+  if (point) {
+    CopyRow(t, clampU, clampV, static_cast<std::int32_t>(lo), static_cast<int>(columns), py, mixed);
+  } else {
+    MixRow(k, t, clampU, clampV, static_cast<std::int32_t>(lo), static_cast<int>(columns), py, mixed);
+  }
+  *out =
+      AffineTexture{mixed, static_cast<std::int32_t>(lo), step, base, clampU, point, static_cast<std::int32_t>(span)};
   return true;
 }
 
@@ -134,7 +163,7 @@ bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av,
   AffineTexture row;
   // A span reads at most 2·count + 2 columns or is refused.
   static_assert(2 * kMaxSpan + 2 <= kMaxRow);
-  if (!MixAffineColumns(k, t, au, av, &start, &count, 1, step, py, mixed, &row)) return false;
+  if (!MixAffineColumns(k, t, au, av, Filter::Linear, &start, &count, 1, step, py, mixed, &row)) return false;
   k.lerpAffine(row.mixed, row.first, start, step, row.base, row.clamp, row.span, count, out);
   return true;
 }

@@ -93,13 +93,14 @@ void SamplePositions(const Kernels& kernels, const Texture& texture, Address add
 bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV,
                      std::int64_t start, std::int64_t step, std::int32_t py, int count, std::uint32_t* out);
 
-// The mixed texture row for several affine spans of one screen row (start
+// The texture row for several affine spans of one screen row (start
 // starts[r] and counts[r] pixels each, one step, row position py), as
-// shadeAffineRuns reads it: mixed receives at most kAffineColumns columns and
-// kRowSlack words beyond. False, having written nothing, where the spans are
-// not of the kind handled.
+// shadeAffineRuns reads it: the two rows mixed for a bilinear filter, the
+// nearest row for a point one. mixed receives at most kAffineColumns columns
+// and kRowSlack words beyond. False, having written nothing, where the spans
+// are not of the kind handled.
 constexpr int kAffineColumns = 1040;
-bool MixAffineColumns(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV,
+bool MixAffineColumns(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV, Filter filter,
                       const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
                       std::uint32_t* mixed, AffineTexture* out);
 

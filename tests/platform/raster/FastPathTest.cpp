@@ -493,8 +493,9 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
 // Screen-aligned quads of the programs the row-at-a-time affine path takes
 // (Texture, Faded, Masked, and the first two under a masking second stage),
 // from a few pixels to rows of several pieces, magnified and minified,
-// wrapped and clamped, under every blend it takes, with and without a depth
-// test that some pixels fail, fast against plain.
+// wrapped and clamped, bilinear and point filtered, under every blend it
+// takes, with and without a depth test that some pixels fail, fast against
+// plain.
 TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
   std::mt19937 rng(4711);
   std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), mask = RandomTexels(rng, 16 * 16),
@@ -528,7 +529,7 @@ TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
       const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
       st.addressU = t.width == 5 || rng() % 2 ? edge : Address::Wrap;
       st.addressV = t.width == 5 || rng() % 2 ? edge : Address::Wrap;
-      st.magFilter = st.minFilter = Filter::Linear;
+      st.magFilter = st.minFilter = rng() % 3 ? Filter::Linear : Filter::Point;
       st.texCoordIndex = k;
     }
     s.alphaBlend = round % 5 != 4;
