@@ -782,46 +782,75 @@ struct PackedLanes {
   }
 };
 
+// The planes of a TexturedSpan, three at a time: their values at a pixel, in
+// double as Plane::At has them, then in float.
+struct TexturedPlanes {
+  __m256d at0, dx, dy;
+
+  DM_AVX2 explicit TexturedPlanes(const TexturedSpan& sp)
+      : at0(_mm256_setr_pd(sp.at0[0], sp.at0[1], sp.at0[2], 0)),
+        dx(_mm256_setr_pd(sp.dx[0], sp.dx[1], sp.dx[2], 0)),
+        dy(_mm256_setr_pd(sp.dy[0], sp.dy[1], sp.dy[2], 0)) {}
+  DM_AVX2 __m128 At(int x, int y) const {
+    return _mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_add_pd(at0, _mm256_mul_pd(dx, _mm256_set1_pd(x))), _mm256_mul_pd(dy, _mm256_set1_pd(y))));
+  }
+};
+
+// A row of eight pixels or more, or too far down for 32-bit offsets (never
+// in one picture): chunk by chunk, whole blocks straight, the tail of each
+// chunk packed (or alone, for a row that far down).
+template <Kind K>
+__attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, const TexturedLanes& lanes,
+                                                       const TexturedPlanes& planes, const SpanRow& row,
+                                                       PackedLanes* packed) {
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const std::int64_t rowOffset = static_cast<std::int64_t>(row.y) * sp.pitch;
+  const bool packable = rowOffset + std::int64_t{4} * row.x1 <= INT32_MAX - 32;
+  auto* line = reinterpret_cast<std::uint32_t*>(sp.pixels + rowOffset);
+  for (int cx = row.x0; cx < row.x1; cx += kSpanChunk) {
+    const __m128 start = planes.At(cx, row.y);
+    const int count = row.x1 - cx < kSpanChunk ? row.x1 - cx : kSpanChunk;
+    int i = 0;
+    __m256 r, u, v;
+    for (; count - i >= 8; i += 8) {
+      lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+      auto* d = reinterpret_cast<__m256i*>(line + cx + i);
+      _mm256_storeu_si256(d, Blended<K>(lanes.Texels(r, u, v), _mm256_loadu_si256(d)));
+    }
+    if (i == count) continue;
+    lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+    if (!packable) {
+      int* d = reinterpret_cast<int*>(line + cx + i);
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_epi32(d, live, Blended<K>(lanes.Texels(r, u, v), _mm256_maskload_epi32(d, live)));
+      continue;
+    }
+    packed->Add(r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)), count - i);
+    if (packed->count >= 8) packed->Shade<K>(lanes, sp.pixels);
+  }
+}
+
 template <Kind K>
 DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int rowCount) {
   const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
   const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
   const TexturedLanes lanes(sp, clampU, clampV);
+  const TexturedPlanes planes(sp);
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256d at0 = _mm256_setr_pd(sp.at0[0], sp.at0[1], sp.at0[2], 0);
-  const __m256d dx = _mm256_setr_pd(sp.dx[0], sp.dx[1], sp.dx[2], 0);
-  const __m256d dy = _mm256_setr_pd(sp.dy[0], sp.dy[1], sp.dy[2], 0);
   PackedLanes packed;
   for (const SpanRow* row = rows; row != rows + rowCount; ++row) {
-    const std::int64_t rowOffset = static_cast<std::int64_t>(row->y) * sp.pitch;
-    // Rows too far down for 32-bit offsets (never in one picture) keep their tails to themselves.
-    const bool packable = rowOffset + std::int64_t{4} * row->x1 <= INT32_MAX - 32;
-    auto* line = reinterpret_cast<std::uint32_t*>(sp.pixels + rowOffset);
-    const __m256d dyy = _mm256_mul_pd(dy, _mm256_set1_pd(row->y));
-    for (int cx = row->x0; cx < row->x1; cx += kSpanChunk) {
-      // The planes at the chunk's first pixel, in double as Plane::At has them.
-      const __m128 start =
-          _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(at0, _mm256_mul_pd(dx, _mm256_set1_pd(cx))), dyy));
-      const int count = row->x1 - cx < kSpanChunk ? row->x1 - cx : kSpanChunk;
-      int i = 0;
-      __m256 r, u, v;
-      for (; count - i >= 8; i += 8) {
-        lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
-        auto* d = reinterpret_cast<__m256i*>(line + cx + i);
-        _mm256_storeu_si256(d, Blended<K>(lanes.Texels(r, u, v), _mm256_loadu_si256(d)));
-      }
-      if (i == count) continue;
-      lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
-      if (!packable) {
-        int* d = reinterpret_cast<int*>(line + cx + i);
-        const __m256i live =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_maskstore_epi32(d, live, Blended<K>(lanes.Texels(r, u, v), _mm256_maskload_epi32(d, live)));
-        continue;
-      }
-      packed.Add(r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)), count - i);
-      if (packed.count >= 8) packed.Shade<K>(lanes, sp.pixels);
+    // Most rows of small triangles are one short piece: packed at once.
+    const std::int64_t offset = static_cast<std::int64_t>(row->y) * sp.pitch + std::int64_t{4} * row->x0;
+    const int n = row->x1 - row->x0;
+    if (n >= 8 || offset > INT32_MAX - 64) {
+      TexturedLongRow<K>(sp, lanes, planes, *row, &packed);
+      continue;
     }
+    __m256 r, u, v;
+    lanes.Values(planes.At(row->x0, row->y), steps, &r, &u, &v);
+    packed.Add(r, u, v, static_cast<std::int32_t>(offset), n);
+    if (packed.count >= 8) packed.Shade<K>(lanes, sp.pixels);
   }
   if (packed.count > 0) packed.Shade<K>(lanes, sp.pixels);
 }
