@@ -44,7 +44,8 @@ constexpr int kRowSlack = 8;
 // colour is bilinear along a row of texels mixed once for the span's row, as
 // lerpAffine samples it, or the nearest texel of the row (`point`); its alpha
 // times a constant (`faded`), then times a second such texture's alpha
-// (`masked`); blended into X8R8G8B8 pixels.
+// (`masked`, whose colour it then takes with `secondColour`); blended into
+// X8R8G8B8 pixels. A texture steps at most 2^26 units a pixel.
 struct AffineTexture {
   const std::uint32_t* mixed;  // the row's columns from `first`
   std::int32_t first;
@@ -54,12 +55,14 @@ struct AffineTexture {
 };
 struct AffineSpan {
   AffineTexture texture[2];
-  bool faded, masked;
+  bool faded, masked, secondColour;
   std::uint32_t fade;  // 0..255
   SpanBlend blend;
 };
-// At most 64 pixels; where `mask` is not null only the pixels whose byte is
-// non-zero are written (it must be readable to `count` rounded up to 8).
+// At most 64 pixels, 32 where a texture steps more than kAffineNearStep;
+// where `mask` is not null only the pixels whose byte is non-zero are
+// written (it must be readable to `count` rounded up to 8).
+constexpr std::int64_t kAffineNearStep = std::int64_t{1} << 25;
 struct AffineRun {
   std::int64_t start[2];
   int count;

@@ -218,7 +218,7 @@ void ShadeAffineRuns(const AffineSpan& sp, const AffineRun* runs, int runCount) 
       std::uint32_t alpha = colour[i] >> 24;
       if (sp.faded) alpha = Mul255(alpha, sp.fade);
       if (sp.masked) alpha = Mul255(alpha, second[i] >> 24);
-      colour[i] = (colour[i] & 0x00FFFFFFu) | (alpha << 24);
+      colour[i] = ((sp.secondColour ? second[i] : colour[i]) & 0x00FFFFFFu) | (alpha << 24);
     }
     BlendRun(sp.blend, colour, run->dest, run->mask, n);
   }

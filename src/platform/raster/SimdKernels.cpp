@@ -871,7 +871,11 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
         // As alphaProduct: the alphas alone in the low 16 bits of each lane.
         __m256i alpha = _mm256_srli_epi32(c, 24);
         if (sp.faded) alpha = Mul255x16(alpha, fade);
-        if (sp.masked) alpha = Mul255x16(alpha, _mm256_srli_epi32(second.Next(t1.point), 24));
+        if (sp.masked) {
+          const __m256i c1 = second.Next(t1.point);
+          alpha = Mul255x16(alpha, _mm256_srli_epi32(c1, 24));
+          if (sp.secondColour) c = c1;
+        }
         c = _mm256_or_si256(_mm256_and_si256(c, rgb), _mm256_slli_epi32(alpha, 24));
       }
       int* d = reinterpret_cast<int*>(run->dest + i);

@@ -138,10 +138,11 @@ SpanPlan PlanSpans(const DrawJob& job) {
   p.texturedSpan = p.kernelBlend && p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] &&
                    !p.sampleStage[1] && !p.depthTest &&
                    TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV);
-  const bool masked = p.kind == Combiner::Masked || p.maskAlphaBySecond;
+  const bool masked = p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.maskAlphaBySecond;
   const bool fastDepth = !p.depthTest || (job.depth.format == DepthFormat::Z16 && st.zFunc == CompareFunc::LessEqual);
   p.affineSpan = p.kernelBlend && fastDepth && p.sampleStage[0] && p.sampleStage[1] == masked &&
-                 (p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Masked);
+                 (p.kind == Combiner::Texture || p.kind == Combiner::Faded || p.kind == Combiner::Masked ||
+                  p.kind == Combiner::MaskedByColour);
   return p;
 }
 
@@ -327,58 +328,79 @@ inline bool AffineSpans(const SpanSetup& s) {
 // nothing, where the spans are not of the kind the kernel handles.
 constexpr int kAffinePieceChunks = 8;
 bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
-  static_assert(2 * kAffinePieceChunks * kChunk + 2 <= kAffineColumns);
+  static_assert(4 * kAffinePieceChunks * kChunk + 2 <= kAffineColumns);
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const Kernels& kernels = *job.kernels;
   const int layers = job.plan.sampleStage[1] ? 2 : 1;
   const double fy = y;
-  AffineRun runs[kAffinePieceChunks];
-  std::int64_t starts[kMaxStages][kAffinePieceChunks];
-  int lanes[kAffinePieceChunks];
-  int chunks = 0;
+  // Each texture's row for the piece and its step a pixel. One row for the
+  // whole piece, as each chunk would find it: with no change across the row,
+  // every chunk evaluates the plane alike.
+  const Plane* pu[kMaxStages];
+  std::int64_t step[kMaxStages];
+  std::int32_t py[kMaxStages];
+  bool far = false;
+  for (int k = 0; k < layers; ++k) {
+    const Stage& stage = st.stages[k];
+    const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+    const Plane& pv = s.attr[5 + 2 * set];
+    if (pv.dx != 0.0) return false;
+    pu[k] = &s.attr[4 + 2 * set];
+    step[k] = FineTexelStep(pu[k]->dx, stage.texture->width);
+    py[k] = NormalizePosition(FineTexelPosition(pv.At(x0, fy), stage.texture->height) >> 16, stage.texture->height,
+                              stage.addressV);
+    far = far || step[k] > kAffineNearStep || step[k] < -kAffineNearStep;
+  }
+  // A run a chunk, or two where a texture steps far (shrunk): the positions
+  // of the second half then continue from the chunk's start.
+  const int runLength = far ? kChunk / 2 : kChunk;
+  constexpr int kMaxRuns = 2 * kAffinePieceChunks;
+  AffineRun runs[kMaxRuns];
+  std::int64_t starts[kMaxStages][kMaxRuns];
+  int lanes[kMaxRuns];
+  int count = 0;
   auto* colorRow = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
-  for (int cx = x0; cx < x1; cx += kChunk, ++chunks) {
-    const int n = std::min(kChunk, x1 - cx);
-    lanes[chunks] = std::min(kChunk, (n + kernels.block - 1) & ~(kernels.block - 1));
-    runs[chunks] = AffineRun{{0, 0}, n, colorRow + cx, nullptr};
+  for (int cx = x0; cx < x1; cx += kChunk) {
+    std::int64_t chunkStart[kMaxStages];
+    for (int k = 0; k < layers; ++k) chunkStart[k] = FineTexelPosition(pu[k]->At(cx, fy), st.stages[k].texture->width);
+    const int end = std::min(cx + kChunk, x1);
+    for (int rx = cx; rx < end; rx += runLength, ++count) {
+      const int n = std::min(runLength, end - rx);
+      lanes[count] = std::min(runLength, (n + kernels.block - 1) & ~(kernels.block - 1));
+      runs[count] = AffineRun{{0, 0}, n, colorRow + rx, nullptr};
+      for (int k = 0; k < layers; ++k) starts[k][count] = chunkStart[k] + step[k] * (rx - cx);
+    }
   }
   AffineSpan span{};
   span.faded = job.plan.kind == Combiner::Faded;
   span.masked = layers == 2;
+  span.secondColour = job.plan.kind == Combiner::MaskedByColour;
   span.fade = s.color >> 24;
   span.blend = job.plan.blend;
   std::uint32_t mixed[kMaxStages][kAffineColumns + kRowSlack];
   for (int k = 0; k < layers; ++k) {
     const Stage& stage = st.stages[k];
-    const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
-    const Plane &pu = s.attr[4 + 2 * set], &pv = s.attr[5 + 2 * set];
-    const Texture& t = *stage.texture;
-    // One texture row for the whole piece, as each chunk would find it: with
-    // no change across the row, every chunk evaluates the plane alike.
-    if (pv.dx != 0.0) return false;
-    const std::int32_t py =
-        NormalizePosition(FineTexelPosition(pv.At(x0, fy), t.height) >> 16, t.height, stage.addressV);
-    for (int c = 0; c < chunks; ++c) starts[k][c] = FineTexelPosition(pu.At(x0 + c * kChunk, fy), t.width);
-    if (!MixAffineColumns(kernels, t, stage.addressU, stage.addressV, s.filter[k], starts[k], lanes, chunks,
-                          FineTexelStep(pu.dx, t.width), py, mixed[k], &span.texture[k]))
+    if (!MixAffineColumns(kernels, *stage.texture, stage.addressU, stage.addressV, s.filter[k], starts[k], lanes, count,
+                          step[k], py[k], kAffineColumns, mixed[k], &span.texture[k]))
       return false;
-    for (int c = 0; c < chunks; ++c) runs[c].start[k] = starts[k][c];
+    for (int r = 0; r < count; ++r) runs[r].start[k] = starts[k][r];
   }
-  // The depth test chunk by chunk; chunks where nothing passed are dropped.
+  // The depth test chunk by chunk; runs where nothing passed are dropped.
   std::uint8_t mask[kAffinePieceChunks * kChunk + 8];
-  int kept = chunks;
+  int kept = count;
   if (job.plan.depthTest) {
     auto* depthRow = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
     kept = 0;
-    for (int c = 0; c < chunks; ++c) {
-      const int cx = x0 + c * kChunk, n = runs[c].count;
+    for (int cx = x0, r = 0; cx < x1; cx += kChunk) {
+      const int n = std::min(kChunk, x1 - cx);
       const float z0 = static_cast<float>(s.z.At(cx, fy)), dz = static_cast<float>(s.z.dx);
-      std::uint8_t* m = mask + c * kChunk;
-      const int passed = kernels.depthLessEqual16(z0, dz, depthRow + cx, job.plan.depthWrite, n, m);
-      if (passed == 0) continue;
-      runs[kept] = runs[c];
-      runs[kept++].mask = passed == n ? nullptr : m;
+      const int passed = kernels.depthLessEqual16(z0, dz, depthRow + cx, job.plan.depthWrite, n, mask + (cx - x0));
+      for (; r < count && runs[r].dest < colorRow + cx + n; ++r) {
+        if (passed == 0) continue;
+        runs[kept] = runs[r];
+        runs[kept++].mask = passed == n ? nullptr : mask + (runs[r].dest - colorRow - x0);
+      }
     }
   }
   if (kept) kernels.shadeAffineRuns(span, runs, kept);

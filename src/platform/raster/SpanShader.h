@@ -31,9 +31,9 @@ struct SpanPlan {
   // Perspective spans with a bilinear texture go through one eight-pixel
   // kernel from start to blend (Kernels::shadeTexturedRows).
   bool texturedSpan = false;
-  // Affine spans of the Texture, Faded and Masked programs (the alpha also
-  // masked by a second stage or not) go through Kernels::shadeAffineRuns a
-  // row at a time, where their triangle suits (see ShadeSpan).
+  // Affine spans of the Texture, Faded, Masked and MaskedByColour programs
+  // (the first two also under a masking second stage) go through
+  // Kernels::shadeAffineRuns a row at a time, where their triangle suits.
   bool affineSpan = false;
 };
 

@@ -110,13 +110,14 @@ void CopyRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int co
 
 bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av, Filter filter,
                       const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
-                      std::uint32_t* mixed, AffineTexture* out) {
+                      int capacity, std::uint32_t* mixed, AffineTexture* out) {
   const bool clampU = au == Address::Clamp || au == Address::Border;
   const bool clampV = av == Address::Clamp || av == Address::Border;
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
-  constexpr std::int64_t kMaxStep = std::int64_t{1} << 25, kMaxPosition = std::int64_t{1} << 30;
+  constexpr std::int64_t kMaxStep = 2 * kAffineNearStep, kMaxPosition = std::int64_t{1} << 30;
   if (!(clampU || wrapU) || !(clampV || wrapV) || runs < 1 || step > kMaxStep || step < -kMaxStep) return false;
+  const bool near = step <= kAffineNearStep && step >= -kAffineNearStep;
   // Positions are monotone along each span, so its ends bound them. Wrapping
   // positions are taken less a whole number of periods (the first span's)
   // but not reduced: the mixed row is addressed with wrapping, so a column
@@ -124,7 +125,7 @@ bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av
   const std::int64_t span = static_cast<std::int64_t>(t.width) * 256;
   std::int64_t base = 0, lo = 0, hi = 0, total = 0;
   for (int r = 0; r < runs; ++r) {
-    if (counts[r] < 1 || counts[r] > kMaxSpan) return false;
+    if (counts[r] < 1 || counts[r] > (near ? kMaxSpan : kMaxSpan / 2)) return false;
     const std::int64_t qFirst = starts[r] >> 16, qLast = (starts[r] + step * (counts[r] - 1)) >> 16;
     if (qFirst > kMaxPosition || qFirst < -kMaxPosition) return false;
     std::int64_t pFirst, pLast;
@@ -145,7 +146,8 @@ bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av
   }
   const bool point = filter == Filter::Point;
   const std::int64_t columns = hi - lo + (point ? 1 : 2);
-  if (columns > kAffineColumns || columns > 2 * total) return false;
+  // Mixing columns is cheap beside sampling, up to a few a pixel.
+  if (columns > capacity || columns > 4 * total) return false;
   if (point) {
     CopyRow(t, clampU, clampV, static_cast<std::int32_t>(lo), static_cast<int>(columns), py, mixed);
   } else {
@@ -161,9 +163,9 @@ bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av,
   if (count < 8 || count > kMaxSpan) return false;
   std::uint32_t mixed[kMaxRow + kRowSlack];
   AffineTexture row;
-  // A span reads at most 2·count + 2 columns or is refused.
-  static_assert(2 * kMaxSpan + 2 <= kMaxRow);
-  if (!MixAffineColumns(k, t, au, av, Filter::Linear, &start, &count, 1, step, py, mixed, &row)) return false;
+  if (step > kAffineNearStep || step < -kAffineNearStep ||
+      !MixAffineColumns(k, t, au, av, Filter::Linear, &start, &count, 1, step, py, kMaxRow, mixed, &row))
+    return false;
   k.lerpAffine(row.mixed, row.first, start, step, row.base, row.clamp, row.span, count, out);
   return true;
 }

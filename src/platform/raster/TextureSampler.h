@@ -96,13 +96,13 @@ bool SampleAffineRow(const Kernels& kernels, const Texture& texture, Address add
 // The texture row for several affine spans of one screen row (start
 // starts[r] and counts[r] pixels each, one step, row position py), as
 // shadeAffineRuns reads it: the two rows mixed for a bilinear filter, the
-// nearest row for a point one. mixed receives at most kAffineColumns columns
-// and kRowSlack words beyond. False, having written nothing, where the spans
-// are not of the kind handled.
-constexpr int kAffineColumns = 1040;
+// nearest row for a point one. mixed receives at most `capacity` columns and
+// kRowSlack words beyond. False, having written nothing, where the spans are
+// not of the kind handled (see AffineRun).
+constexpr int kAffineColumns = 2064;
 bool MixAffineColumns(const Kernels& kernels, const Texture& texture, Address addressU, Address addressV, Filter filter,
                       const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
-                      std::uint32_t* mixed, AffineTexture* out);
+                      int capacity, std::uint32_t* mixed, AffineTexture* out);
 
 // One step of the bilinear mix: (a × (256 − f) + b × f) >> 8 per channel, f
 // 0..255, two channels per multiply.

@@ -491,11 +491,11 @@ TEST(FastPaths, PerspectiveTexturedSpansMatchThePlainPath) {
 }
 
 // Screen-aligned quads of the programs the row-at-a-time affine path takes
-// (Texture, Faded, Masked, and the first two under a masking second stage),
-// from a few pixels to rows of several pieces, magnified and minified,
-// wrapped and clamped, bilinear and point filtered, under every blend it
-// takes, with and without a depth test that some pixels fail, fast against
-// plain.
+// (Texture, Faded, Masked, MaskedByColour, and the first two under a masking
+// second stage), from a few pixels to rows of several pieces, magnified and
+// shrunk (up to several texels a pixel), wrapped and clamped, bilinear and
+// point filtered, under every blend it takes, with and without a depth test
+// that some pixels fail, fast against plain.
 TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
   std::mt19937 rng(4711);
   std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), mask = RandomTexels(rng, 16 * 16),
@@ -508,6 +508,7 @@ TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
       {{S1, M, T, C, T, D}, {Off, Off, T, C, T, C}},   // Faded
       {{S1, S1, T, C, T, C}, {S1, M, C, C, T, C}},     // Masked
       {{S1, M, T, C, D, T}, {S1, M, C, C, C, T}},      // Faded, masked by the second stage
+      {{S1, S1, T, C, T, C}, {S1, M, T, C, C, T}},     // MaskedByColour
   };
   const BlendFactor pairs[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
                                   {BlendFactor::One, BlendFactor::One},
@@ -516,9 +517,9 @@ TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
                                   {BlendFactor::One, BlendFactor::Zero}};
   const float widths[] = {6.5f, 70.25f, 600.0f, 1150.0f};
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), uv(-2.0f, 3.0f), span(0.05f, 40.0f);
-  for (int round = 0; round < 160; ++round) {
+  for (int round = 0; round < 250; ++round) {
     PipelineState s;
-    const auto& program = programs[round % 4];
+    const auto& program = programs[round % 5];
     s.stages[0] = program[0];
     s.stages[1] = program[1];
     for (int k = 0; k < 2; ++k) {
@@ -532,9 +533,10 @@ TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
       st.magFilter = st.minFilter = rng() % 3 ? Filter::Linear : Filter::Point;
       st.texCoordIndex = k;
     }
-    s.alphaBlend = round % 5 != 4;
-    s.srcBlend = pairs[round % 5][0];
-    s.destBlend = pairs[round % 5][1];
+    const int blend = round / 5 % 5;
+    s.alphaBlend = blend != 4;
+    s.srcBlend = pairs[blend][0];
+    s.destBlend = pairs[blend][1];
     s.zEnable = rng() % 2;
     s.zWrite = rng() % 2;
     s.cull = CullMode::None;
