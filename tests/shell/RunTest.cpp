@@ -190,13 +190,14 @@ TEST_F(WholeRun, ConfigureStartsTheSettingsProgramWithoutWaiting) {
   fs::path marker = dir / "configured";
   {
     std::ofstream script(install / "settings.dat");
-    script << "#!/bin/sh\nsleep 1\necho \"$#\" > '" << marker.string() << "'\n";
+    script << "#!/bin/sh\nsleep 3\necho \"$#\" > '" << marker.string() << "'\n";
   }
   fs::permissions(install / "settings.dat", fs::perms::owner_all);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("/c"), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));  // did not wait
-  for (int i = 0; i < 50 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Had the run waited for the program, its mark would be there by now (the
+  // program's own pause, not a clock on a loaded machine, tells).
+  EXPECT_FALSE(fs::exists(marker)) << "the run waited for the settings program";
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(marker));
   EXPECT_EQ(Read(marker), "0\n");  // no arguments
 }
