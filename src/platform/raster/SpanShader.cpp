@@ -322,10 +322,10 @@ inline bool AffineSpans(const SpanSetup& s) {
   return plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor);
 }
 
-// The pixels [x0, x1) of row y, at most kAffinePiece of them, through
-// shadeAffineRuns; the chunks and their starting values are the general
-// path's, so the results are the same to the bit. False, having changed
-// nothing, where the spans are not of the kind the kernel handles.
+// The pixels [x0, x1) of row y, at most kAffinePieceChunks chunks of them,
+// through shadeAffineRuns; the chunks and their starting values are the
+// general path's, so the results are the same to the bit. False, having
+// changed nothing, where the spans are not of the kind the kernel handles.
 constexpr int kAffinePieceChunks = 8;
 bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
   static_assert(4 * kAffinePieceChunks * kChunk + 2 <= kAffineColumns);
