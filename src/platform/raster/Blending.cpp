@@ -34,13 +34,34 @@ std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uin
   return out;
 }
 
+bool KernelBlendOf(BlendFactor sf, BlendFactor df, SpanBlend* blend) {
+  using F = BlendFactor;
+  if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
+    *blend = SpanBlend::Alpha;
+  } else if (sf == F::One && df == F::One) {
+    *blend = SpanBlend::Add;
+  } else if (sf == F::SrcAlpha && df == F::One) {
+    *blend = SpanBlend::AddByAlpha;
+  } else if (sf == F::DestColor && df == F::One) {
+    *blend = SpanBlend::Brighten;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void BlendSpanX8(const Kernels& k, BlendFactor sf, BlendFactor df, const std::uint32_t* src, std::uint32_t* dst,
                  const std::uint8_t* mask, int n) {
-  using F = BlendFactor;
-  if (sf == F::SrcAlpha && df == F::InvSrcAlpha) return k.blendAlpha(src, dst, mask, n);
-  if (sf == F::One && df == F::One) return k.blendAdd(src, dst, mask, n);
-  if (sf == F::SrcAlpha && df == F::One) return k.blendAddByAlpha(src, dst, mask, n);
-  if (sf == F::DestColor && df == F::One) return k.blendBrighten(src, dst, mask, n);
+  SpanBlend blend;
+  if (KernelBlendOf(sf, df, &blend)) {
+    switch (blend) {
+      case SpanBlend::Alpha: return k.blendAlpha(src, dst, mask, n);
+      case SpanBlend::Add: return k.blendAdd(src, dst, mask, n);
+      case SpanBlend::AddByAlpha: return k.blendAddByAlpha(src, dst, mask, n);
+      case SpanBlend::Brighten: return k.blendBrighten(src, dst, mask, n);
+      case SpanBlend::Replace: break;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     if (mask && !mask[i]) continue;
     dst[i] = BlendPixel(sf, df, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;

@@ -23,6 +23,10 @@ inline std::uint16_t NarrowToR5G6B5(std::uint32_t c) {
 // The frame-buffer blend for one pixel.
 std::uint32_t BlendPixel(BlendFactor srcFactor, BlendFactor destFactor, std::uint32_t src, std::uint32_t dest);
 
+// The kernels' blend for a factor pair (SRCALPHA/INVSRCALPHA, ONE/ONE,
+// SRCALPHA/ONE, DESTCOLOR/ONE); false for any other pair.
+bool KernelBlendOf(BlendFactor srcFactor, BlendFactor destFactor, SpanBlend* blend);
+
 // Blends `count` source pixels into X8R8G8B8 destination pixels where mask is
 // non-zero (mask null: all). The common factor pairs go through two-channel
 // arithmetic; all give BlendPixel's results exactly.

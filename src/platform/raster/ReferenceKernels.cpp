@@ -82,11 +82,21 @@ void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_
   }
 }
 
+namespace {
+
+// Position i of an affine span along a mixed row (see lerpAffine).
+inline std::int32_t AffinePosition(std::int64_t start, std::int64_t step, int i, std::int64_t base, bool clamp,
+                                   std::int32_t span) {
+  const std::int64_t q = ((start + step * i) >> 16) - base;
+  return static_cast<std::int32_t>(clamp ? (q < -256 ? -256 : (q > span ? span : q)) : q);
+}
+
+}  // namespace
+
 void LerpAffine(const std::uint32_t* row, std::int32_t first, std::int64_t start, std::int64_t step, std::int64_t base,
                 bool clamp, std::int32_t span, int count, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) {
-    std::int64_t q = ((start + step * i) >> 16) - base;
-    std::int32_t p = static_cast<std::int32_t>(clamp ? (q < -256 ? -256 : (q > span ? span : q)) : q);
+    std::int32_t p = AffinePosition(start, step, i, base, clamp, span);
     std::int32_t x = (p >> 8) - first;
     out[i] = LerpTexel(row[x], row[x + 1], static_cast<std::uint32_t>(p & 255));
   }
@@ -198,11 +208,8 @@ namespace {
 // takes them, or the nearest column at the same positions.
 void AffineSamples(const AffineTexture& t, std::int64_t start, int n, std::uint32_t* out) {
   if (!t.point) return LerpAffine(t.mixed, t.first, start, t.step, t.base, t.clamp, t.span, n, out);
-  for (int i = 0; i < n; ++i) {
-    std::int64_t p = ((start + t.step * i) >> 16) - t.base;
-    if (t.clamp) p = p < -256 ? -256 : (p > t.span ? t.span : p);
-    out[i] = t.mixed[PointIndex(static_cast<std::int32_t>(p)) - t.first];
-  }
+  for (int i = 0; i < n; ++i)
+    out[i] = t.mixed[PointIndex(AffinePosition(start, t.step, i, t.base, t.clamp, t.span)) - t.first];
 }
 
 }  // namespace

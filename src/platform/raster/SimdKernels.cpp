@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/SpanShader.h"
@@ -297,9 +298,17 @@ DM_AVX2 void LerpRows(const std::uint32_t* a, const std::uint32_t* b, std::uint3
 
 namespace {
 
-// row[idx[i]] and row[idx[i] + 1] for eight lanes. When the lanes lie within
-// eight columns (any magnified span), two loads and a permute replace the
-// gathers; the loads may touch up to eight words past the last pair.
+// row[idx[i]] for eight lanes whose indices lie between least and most: where
+// they lie within eight columns (any magnified span), a load and a permute
+// replace the gather; the load may touch up to eight words past `most`.
+DM_AVX2 inline __m256i PickColumns(const std::uint32_t* row, __m256i idx, int least, int most) {
+  if (most - least <= 7)
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least)),
+                                       _mm256_sub_epi32(idx, _mm256_set1_epi32(least)));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4);
+}
+
+// row[idx[i]] and row[idx[i] + 1] for eight lanes in any order.
 DM_AVX2 inline void FetchPairs(const std::uint32_t* row, __m256i idx, __m256i* ca, __m256i* cb) {
   __m256i mn = _mm256_min_epi32(idx, _mm256_permute2x128_si256(idx, idx, 1));
   __m256i mx = _mm256_max_epi32(idx, _mm256_permute2x128_si256(idx, idx, 1));
@@ -308,15 +317,8 @@ DM_AVX2 inline void FetchPairs(const std::uint32_t* row, __m256i idx, __m256i* c
   mn = _mm256_min_epi32(mn, _mm256_shuffle_epi32(mn, 0xB1));
   mx = _mm256_max_epi32(mx, _mm256_shuffle_epi32(mx, 0xB1));
   const int lo = _mm256_cvtsi256_si32(mn), hi = _mm256_cvtsi256_si32(mx);
-  if (hi - lo <= 7) {
-    __m256i rel = _mm256_sub_epi32(idx, mn);
-    *ca = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo)), rel);
-    *cb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo + 1)), rel);
-    return;
-  }
-  const int* base = reinterpret_cast<const int*>(row);
-  *ca = _mm256_i32gather_epi32(base, idx, 4);
-  *cb = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
+  *ca = PickColumns(row, idx, lo, hi);
+  *cb = PickColumns(row + 1, idx, lo, hi);
 }
 
 }  // namespace
@@ -405,18 +407,14 @@ const struct PassTable {
 
 DM_AVX2 void LerpPositions(const std::uint32_t* row, const std::int32_t* px, std::int32_t first, int count,
                            std::uint32_t* out) {
-  const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(255);
+  const __m256i low = _mm256_set1_epi32(255);
   const __m256i origin = _mm256_set1_epi32(first);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i p = Load8(px + i);
     __m256i ca, cb;
     FetchPairs(row, _mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &ca, &cb);
-    __m256i wLo, wHi;
-    Spread(_mm256_slli_epi32(_mm256_and_si256(p, low), 7), &wLo, &wHi);
-    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
-    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), LerpPairs(ca, cb, _mm256_and_si256(p, low)));
   }
   for (; i < count; ++i) {
     std::int32_t x = (px[i] >> 8) - first;
@@ -449,29 +447,22 @@ struct AffineLanes {
   __m256i t, stride, offset, minP, maxP, origin;
   bool clamp, ascending;
 
-  // The positions of the next eight pixels, and their columns' indices into
-  // the row (bilinear: the left column of each pair, as `point` is false).
+  // The positions of the next eight pixels.
   DM_AVX2 __m256i Positions() {
     __m256i p = _mm256_add_epi32(_mm256_srai_epi32(t, 16), offset);
     if (clamp) p = _mm256_max_epi32(minP, _mm256_min_epi32(p, maxP));
     t = _mm256_add_epi32(t, stride);
     return p;
   }
-  // row[idx] for eight lanes whose indices only grow (or only shrink), and
-  // row[idx + 1] in *next when asked: the first and last lanes bound the
-  // columns read, so where they lie within eight, loads and permutes do.
-  DM_AVX2 __m256i Fetch(__m256i idx, __m256i* next) const {
+  // The row's column indices for eight positions (bilinear: the left column
+  // of each pair; point: the nearest), and the least and greatest of them:
+  // positions only grow (or only shrink), so the first and last lanes.
+  DM_AVX2 __m256i Columns(__m256i positions, int* least, int* most) const {
+    const __m256i idx = _mm256_sub_epi32(_mm256_srai_epi32(positions, 8), origin);
     const int first = _mm256_cvtsi256_si32(idx), last = _mm256_extract_epi32(idx, 7);
-    const int least = ascending ? first : last, most = ascending ? last : first;
-    if (most - least <= 7) {
-      const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(least));
-      if (next)
-        *next = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least + 1)), rel);
-      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + least)), rel);
-    }
-    const int* base = reinterpret_cast<const int*>(row);
-    if (next) *next = _mm256_i32gather_epi32(base, _mm256_add_epi32(idx, _mm256_set1_epi32(1)), 4);
-    return _mm256_i32gather_epi32(base, idx, 4);
+    *least = ascending ? first : last;
+    *most = ascending ? last : first;
+    return idx;
   }
 
   DM_AVX2 AffineLanes(const std::uint32_t* mixed, std::int32_t first, std::int64_t start, std::int64_t step,
@@ -490,20 +481,17 @@ struct AffineLanes {
 
   // The next eight bilinear samples.
   DM_AVX2 __m256i Next() {
-    const __m256i zero = _mm256_setzero_si256(), lowByte = _mm256_set1_epi32(255);
     const __m256i p = Positions();
-    __m256i ca, cb;
-    ca = Fetch(_mm256_sub_epi32(_mm256_srai_epi32(p, 8), origin), &cb);
-    __m256i wLo, wHi;
-    Spread(_mm256_slli_epi32(_mm256_and_si256(p, lowByte), 7), &wLo, &wHi);
-    __m256i lo = Lerp16(_mm256_unpacklo_epi8(ca, zero), _mm256_unpacklo_epi8(cb, zero), wLo);
-    __m256i hi = Lerp16(_mm256_unpackhi_epi8(ca, zero), _mm256_unpackhi_epi8(cb, zero), wHi);
-    return _mm256_packus_epi16(lo, hi);
+    int least, most;
+    const __m256i idx = Columns(p, &least, &most);
+    return LerpPairs(PickColumns(row, idx, least, most), PickColumns(row + 1, idx, least, most),
+                     _mm256_and_si256(p, _mm256_set1_epi32(255)));
   }
   // The next eight nearest texels: PointIndex of the positions.
   DM_AVX2 __m256i NextPoint() {
-    const __m256i p = Positions();
-    return Fetch(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(p, _mm256_set1_epi32(128)), 8), origin), nullptr);
+    int least, most;
+    const __m256i idx = Columns(_mm256_add_epi32(Positions(), _mm256_set1_epi32(128)), &least, &most);
+    return PickColumns(row, idx, least, most);
   }
   DM_AVX2 __m256i Next(bool point) { return point ? NextPoint() : Next(); }
 };
@@ -892,26 +880,26 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
   }
 }
 
-}  // namespace
-
-void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount) {
-  switch (span.blend) {
-    case SpanBlend::Replace: return AffineRunsKernel<Kind::Replace>(span, runs, runCount);
-    case SpanBlend::Alpha: return AffineRunsKernel<Kind::Alpha>(span, runs, runCount);
-    case SpanBlend::Add: return AffineRunsKernel<Kind::Add>(span, runs, runCount);
-    case SpanBlend::AddByAlpha: return AffineRunsKernel<Kind::AddByAlpha>(span, runs, runCount);
-    case SpanBlend::Brighten: return AffineRunsKernel<Kind::Brighten>(span, runs, runCount);
+// Calls shade with the Kind of a blend as a compile-time constant.
+template <typename Shade>
+void WithKind(SpanBlend blend, Shade shade) {
+  switch (blend) {
+    case SpanBlend::Replace: return shade(std::integral_constant<Kind, Kind::Replace>());
+    case SpanBlend::Alpha: return shade(std::integral_constant<Kind, Kind::Alpha>());
+    case SpanBlend::Add: return shade(std::integral_constant<Kind, Kind::Add>());
+    case SpanBlend::AddByAlpha: return shade(std::integral_constant<Kind, Kind::AddByAlpha>());
+    case SpanBlend::Brighten: return shade(std::integral_constant<Kind, Kind::Brighten>());
   }
 }
 
+}  // namespace
+
+void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount) {
+  WithKind(span.blend, [&](auto kind) { AffineRunsKernel<decltype(kind)::value>(span, runs, runCount); });
+}
+
 void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
-  switch (blend) {
-    case SpanBlend::Replace: return TexturedRowsKernel<Kind::Replace>(span, rows, count);
-    case SpanBlend::Alpha: return TexturedRowsKernel<Kind::Alpha>(span, rows, count);
-    case SpanBlend::Add: return TexturedRowsKernel<Kind::Add>(span, rows, count);
-    case SpanBlend::AddByAlpha: return TexturedRowsKernel<Kind::AddByAlpha>(span, rows, count);
-    case SpanBlend::Brighten: return TexturedRowsKernel<Kind::Brighten>(span, rows, count);
-  }
+  WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, rows, count); });
 }
 
 const Kernels* Avx2Kernels() {

@@ -117,23 +117,8 @@ SpanPlan PlanSpans(const DrawJob& job) {
     }
   }
   if (p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths) {
-    using F = BlendFactor;
-    using B = SpanBlend;
-    const F sf = st.srcBlend, df = st.destBlend;
-    p.kernelBlend = true;
-    if (!st.alphaBlend) {
-      p.blend = B::Replace;
-    } else if (sf == F::SrcAlpha && df == F::InvSrcAlpha) {
-      p.blend = B::Alpha;
-    } else if (sf == F::One && df == F::One) {
-      p.blend = B::Add;
-    } else if (sf == F::SrcAlpha && df == F::One) {
-      p.blend = B::AddByAlpha;
-    } else if (sf == F::DestColor && df == F::One) {
-      p.blend = B::Brighten;
-    } else {
-      p.kernelBlend = false;
-    }
+    p.kernelBlend = !st.alphaBlend || KernelBlendOf(st.srcBlend, st.destBlend, &p.blend);
+    if (!st.alphaBlend) p.blend = SpanBlend::Replace;
   }
   p.texturedSpan = p.kernelBlend && p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] &&
                    !p.sampleStage[1] && !p.depthTest &&

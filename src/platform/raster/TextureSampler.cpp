@@ -67,14 +67,15 @@ void ForColumns(const Texture& t, bool clampU, std::int32_t lo, int columns, Ins
   for (int c = 0; c < columns;) {
     const std::int32_t x = lo + c;
     const std::int32_t at = static_cast<std::int32_t>(AddressedIndex(x, mx, clampU));
-    const int n =
-        x == at || !clampU ? std::min(columns - c, t.width - at) : (x < 0 ? std::min(columns - c, -x) : columns - c);
     if (x == at || !clampU) {
+      const int n = std::min(columns - c, t.width - at);
       inside(at, n, c);
+      c += n;
     } else {
+      const int n = x < 0 ? std::min(columns - c, -x) : columns - c;
       beyond(at, n, c);
+      c += n;
     }
-    c += n;
   }
 }
 
@@ -118,6 +119,7 @@ bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av
   constexpr std::int64_t kMaxStep = 2 * kAffineNearStep, kMaxPosition = std::int64_t{1} << 30;
   if (!(clampU || wrapU) || !(clampV || wrapV) || runs < 1 || step > kMaxStep || step < -kMaxStep) return false;
   const bool near = step <= kAffineNearStep && step >= -kAffineNearStep;
+  const bool point = filter == Filter::Point;
   // Positions are monotone along each span, so its ends bound them. Wrapping
   // positions are taken less a whole number of periods (the first span's)
   // but not reduced: the mixed row is addressed with wrapping, so a column
@@ -138,13 +140,12 @@ bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av
       pLast = qLast - base;
     }
     // The columns of the left texel of each pair, or of the nearest texel.
-    const std::int64_t round = filter == Filter::Point ? 128 : 0;
+    const std::int64_t round = point ? 128 : 0;
     const std::int64_t a = (std::min(pFirst, pLast) + round) >> 8, b = (std::max(pFirst, pLast) + round) >> 8;
     lo = r == 0 ? a : std::min(lo, a);
     hi = r == 0 ? b : std::max(hi, b);
     total += counts[r];
   }
-  const bool point = filter == Filter::Point;
   const std::int64_t columns = hi - lo + (point ? 1 : 2);
   // Mixing columns is cheap beside sampling, up to a few a pixel.
   if (columns > capacity || columns > 4 * total) return false;
