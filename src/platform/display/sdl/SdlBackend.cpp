@@ -13,6 +13,7 @@
 
 #include "platform/display/FrameConvert.h"
 #include "platform/display/FramePacer.h"
+#include "platform/display/Letterbox.h"
 #include "platform/display/Signals.h"
 #include "platform/display/WindowEvents.h"
 #include "platform/display/sdl/X11HostCheck.h"
@@ -52,16 +53,15 @@ struct SdlBackend::Impl {
   SdlOptions options;
   HWND hwnd = nullptr;
   SDL_Window* window = nullptr;
-  // Draws the frames into our own window or the daemon's, whichever shows them.
+  // Draws the frames into our own window or the daemon's, whichever shows
+  // them, where a graphics card scales them.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0;
   int textureHeight = 0;
   Uint32 textureFormat = 0;
-  // The software renderer keeps what it drew: the bars are painted a few
-  // times after the renderer is made, not with every frame.
-  bool softwareRenderer = false;
-  int clearsLeft = 0;
+  // Without one, the window whose own pixels the frames are scaled into.
+  SDL_Window* surfaceWindow = nullptr;
   FramePacer pacer{0};
   int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
@@ -117,35 +117,40 @@ struct SdlBackend::Impl {
     if (hwnd) Events().Post(hwnd, WM_CLOSE, 0, 0);
   }
 
-  // SDL's renderer on `target`: accelerated and in step with the display
-  // where the machine allows, else SDL's software one. The frame keeps the
+  // How `target` is drawn into: by SDL's renderer where a graphics card
+  // scales and keeps in step with the display, else by scaling each frame
+  // ourselves into the window's own pixels. Either way the frame keeps the
   // mode's aspect (bars where the window differs), and mouse coordinates map
   // back into the mode.
   bool CreateRenderer(SDL_Window* target) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    // SDL's software renderer shows its picture with plain X image
-    // transfers, not through yet another renderer.
+    // A window's own pixels go to the screen with plain X image transfers,
+    // not through yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC);
-    // OpenGL emulated on the processor (no graphics card) costs more than
-    // SDL's software renderer doing the same.
-    if (renderer && OpenGlOnTheProcessor(renderer)) {
+    SDL_RendererInfo info{};
+    const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
+    // SDL's software renderer would copy each frame twice and scale it with
+    // a filter slower than ours; OpenGL emulated on the processor costs more
+    // still.
+    const bool software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (renderer && (software || OpenGlOnTheProcessor(renderer))) {
       SDL_DestroyRenderer(renderer);
       renderer = nullptr;
       // Its library goes now rather than while a daemon waits for the end.
-      SDL_GL_UnloadLibrary();
+      if (!software) SDL_GL_UnloadLibrary();
     }
-    if (!renderer) renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return false;
-    SDL_RendererInfo info{};
-    const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
-    softwareRenderer = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    clearsLeft = 3;
     // A renderer in step with the display paces the frames itself; otherwise,
     // or for a cap below the display's rate, a timer does, never a busy loop.
     const int displayRate = DisplayRate(target);
     const int fps = options.maxFps > 0 ? options.maxFps : displayRate;
-    const bool vsynced = known && !softwareRenderer && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (!renderer) {
+      if (!SDL_GetWindowSurface(target)) return false;
+      surfaceWindow = target;
+      pacer = FramePacer(fps);
+      return true;
+    }
+    const bool vsynced = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     pacer = FramePacer(vsynced && fps >= displayRate ? 0 : fps);
     SDL_RenderSetLogicalSize(renderer, modeWidth, modeHeight);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -157,7 +162,10 @@ struct SdlBackend::Impl {
     if (renderer) SDL_DestroyRenderer(renderer);
     texture = nullptr;
     renderer = nullptr;
+    surfaceWindow = nullptr;
   }
+
+  bool Drawing() const { return renderer || surfaceWindow; }
 
   // Waits until the frame is due, in short steps: a termination request
   // cuts the wait short (the program is closing then).
@@ -172,9 +180,12 @@ struct SdlBackend::Impl {
   }
 
   // One pass over the frame on the way to the screen: a texture of the
-  // frame's own layout takes its rows as they are, and the renderer scales.
+  // frame's own layout takes its rows as they are, and the renderer scales;
+  // or the frame is scaled straight into the window's pixels.
   void Draw(const FrameView& frame) {
-    if (!renderer || frame.width <= 0 || frame.height <= 0) return;
+    if (frame.width <= 0 || frame.height <= 0) return;
+    if (surfaceWindow) return DrawIntoSurface(frame);
+    if (!renderer) return;
     const Uint32 format = frame.layout == PixelLayout::R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
     if (!texture || textureWidth != frame.width || textureHeight != frame.height || textureFormat != format) {
       if (texture) SDL_DestroyTexture(texture);
@@ -185,11 +196,41 @@ struct SdlBackend::Impl {
       if (!texture) return;
     }
     SDL_UpdateTexture(texture, nullptr, frame.pixels, frame.pitchBytes);
-    if (!softwareRenderer || clearsLeft > 0) {
-      SDL_RenderClear(renderer);
-      clearsLeft = clearsLeft > 0 ? clearsLeft - 1 : 0;
-    }
+    SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+
+  // The window's pixels in their own layout; false where they cannot be
+  // drawn into (a palette, or the window has gone).
+  template <typename Paint>
+  bool WithSurface(Paint paint) {
+    SDL_Surface* surface = SDL_GetWindowSurface(surfaceWindow);
+    if (!surface) return false;
+    const SDL_PixelFormat& f = *surface->format;
+    const raster::PixelFormat format{f.BytesPerPixel, f.Rmask, f.Gmask, f.Bmask, 0};
+    if (!raster::IsValidFormat(format) || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return false;
+    paint(raster::SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch,
+                              format});
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(surfaceWindow);
+    return true;
+  }
+
+  void DrawIntoSurface(const FrameView& frame) {
+    WithSurface([&](const raster::SurfaceView& pixels) { DrawLetterboxed(frame, pixels); });
+  }
+
+  void ClearWindow() {
+    if (surfaceWindow) {
+      WithSurface([](const raster::SurfaceView& pixels) {
+        for (int y = 0; y < pixels.height; ++y)
+          std::memset(pixels.pixels + static_cast<std::size_t>(y) * pixels.pitch, 0,
+                      static_cast<std::size_t>(pixels.width) * pixels.format.bytes);
+      });
+      return;
+    }
+    SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
   }
 
@@ -267,6 +308,11 @@ struct SdlBackend::Impl {
   // cursor position and the mouse messages must agree, or a pointer resting
   // in a bar would read as moved by the bar's width at its first nudge.
   POINT ToMode(int x, int y) const {
+    if (surfaceWindow) {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(surfaceWindow, &width, &height);
+      return Letterbox::Fit(modeWidth, modeHeight, width, height).ToMode(x, y, modeWidth, modeHeight);
+    }
     float lx = static_cast<float>(x), ly = static_cast<float>(y);
     if (renderer) SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
     return ClampToMode(static_cast<LONG>(lx), static_cast<LONG>(ly));
@@ -435,8 +481,7 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
     s.DestroyWindow();
     return false;
   }
-  SDL_RenderClear(s.renderer);
-  SDL_RenderPresent(s.renderer);
+  s.ClearWindow();
   s.hwnd = hwnd;
   // The new window has the focus; a later focus loss is reported by SDL.
   Events().SetActiveWindowState(hwnd);
@@ -468,7 +513,7 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
 
 void SdlBackend::Present(const FrameView& frame) {
   Impl& s = *impl_;
-  if (s.renderer) s.WaitUntilDue(NowMicroseconds());
+  if (s.Drawing()) s.WaitUntilDue(NowMicroseconds());
   if (s.hosting) {
     if (!s.hwnd) return;
     // The window may go between two checks; drawing into it then must not
