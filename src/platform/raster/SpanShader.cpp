@@ -79,6 +79,14 @@ void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* sr
     return;
   }
   std::uint16_t* dst = reinterpret_cast<std::uint16_t*>(row) + x;
+  if (blend && job.fastPaths) {
+    // Blended as X8R8G8B8 words, the kernels' way, then narrowed again.
+    std::uint32_t wide[kChunk];
+    for (int i = 0; i < n; ++i) wide[i] = ExpandR5G6B5(dst[i]);
+    BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, wide, mask, n);
+    for (int i = 0; i < n; ++i) dst[i] = NarrowToR5G6B5(wide[i]);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     if (mask && !mask[i]) continue;
     std::uint32_t out = blend ? BlendPixel(st.srcBlend, st.destBlend, src[i], ExpandR5G6B5(dst[i])) : src[i];

@@ -341,6 +341,7 @@ void ExpectEveryLevelDrawsAsPlain(const Canvas& start, const PipelineState& s, c
     r.SetKernelLevel(k->level);
     fast.Draw(r, s, tris);
     ASSERT_EQ(fast.color, plain.color) << "round " << round << " level " << static_cast<int>(k->level);
+    ASSERT_EQ(fast.color16, plain.color16) << "round " << round << " level " << static_cast<int>(k->level);
     ASSERT_EQ(fast.depth, plain.depth) << "round " << round << " level " << static_cast<int>(k->level);
   }
 }
@@ -427,8 +428,10 @@ TEST(FastPaths, RandomDrawsMatchThePlainPath) {
       }
     }
     std::uint32_t background = static_cast<std::uint32_t>(rng()) | 0xFF000000u;  // X8 targets hold opaque pixels
-    Canvas start(33, 27, TargetFormat::X8R8G8B8, background);
+    // Every third frame is a 16-bit one, its pixels all different.
+    Canvas start(33, 27, round % 3 == 2 ? TargetFormat::R5G6B5 : TargetFormat::X8R8G8B8, background);
     for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 2654435761u);
+    for (std::size_t i = 0; i < start.color16.size(); ++i) start.color16[i] = static_cast<std::uint16_t>(i * 40503u);
     ExpectEveryLevelDrawsAsPlain(start, s, tris, round);
     if (HasFatalFailure()) return;
   }
