@@ -124,12 +124,12 @@ SpanPlan PlanSpans(const DrawJob& job) {
       p.maskAlphaBySecond = true;
     }
   }
-  if (p.colorWrite && job.color.format == TargetFormat::X8R8G8B8 && job.fastPaths) {
+  if (p.colorWrite && job.fastPaths) {
     p.kernelBlend = !st.alphaBlend || KernelBlendOf(st.srcBlend, st.destBlend, &p.blend);
     if (!st.alphaBlend) p.blend = SpanBlend::Replace;
   }
-  p.texturedSpan = p.kernelBlend && p.kind == Combiner::Texture && !p.maskAlphaBySecond && p.sampleStage[0] &&
-                   !p.sampleStage[1] && !p.depthTest &&
+  p.texturedSpan = p.kernelBlend && job.color.format == TargetFormat::X8R8G8B8 && p.kind == Combiner::Texture &&
+                   !p.maskAlphaBySecond && p.sampleStage[0] && !p.sampleStage[1] && !p.depthTest &&
                    TexturedSpanFits(*st.stages[0].texture, st.stages[0].addressU, st.stages[0].addressV);
   const bool masked = p.kind == Combiner::Masked || p.kind == Combiner::MaskedByColour || p.maskAlphaBySecond;
   const bool fastDepth = !p.depthTest || (job.depth.format == DepthFormat::Z16 && st.zFunc == CompareFunc::LessEqual);
@@ -353,7 +353,13 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
   std::int64_t starts[kMaxStages][kMaxRuns];
   int lanes[kMaxRuns];
   int count = 0;
-  auto* colorRow = reinterpret_cast<std::uint32_t*>(job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch);
+  // The kernels blend X8R8G8B8 words: a 16-bit row is widened into `wide`
+  // first and narrowed again after (the round trip keeps every pixel).
+  std::uint8_t* const targetRow = job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch;
+  const bool narrow = job.color.format == TargetFormat::R5G6B5;
+  std::uint32_t wide[kAffinePieceChunks * kChunk];
+  auto* const row16 = reinterpret_cast<std::uint16_t*>(targetRow) + x0;
+  std::uint32_t* const colorRow = narrow ? wide : reinterpret_cast<std::uint32_t*>(targetRow) + x0;
   for (int cx = x0; cx < x1; cx += kChunk) {
     std::int64_t chunkStart[kMaxStages];
     for (int k = 0; k < layers; ++k) chunkStart[k] = FineTexelPosition(pu[k]->At(cx, fy), st.stages[k].texture->width);
@@ -361,7 +367,7 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
     for (int rx = cx; rx < end; rx += runLength, ++count) {
       const int n = std::min(runLength, end - rx);
       lanes[count] = std::min(runLength, (n + kernels.block - 1) & ~(kernels.block - 1));
-      runs[count] = AffineRun{{0, 0}, n, colorRow + rx, nullptr};
+      runs[count] = AffineRun{{0, 0}, n, colorRow + (rx - x0), nullptr};
       for (int k = 0; k < layers; ++k) starts[k][count] = chunkStart[k] + step[k] * (rx - cx);
     }
   }
@@ -389,14 +395,17 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
       const int n = std::min(kChunk, x1 - cx);
       const float z0 = static_cast<float>(s.z.At(cx, fy)), dz = static_cast<float>(s.z.dx);
       const int passed = kernels.depthLessEqual16(z0, dz, depthRow + cx, job.plan.depthWrite, n, mask + (cx - x0));
-      for (; r < count && runs[r].dest < colorRow + cx + n; ++r) {
+      for (; r < count && runs[r].dest < colorRow + (cx - x0) + n; ++r) {
         if (passed == 0) continue;
         runs[kept] = runs[r];
-        runs[kept++].mask = passed == n ? nullptr : mask + (runs[r].dest - colorRow - x0);
+        runs[kept++].mask = passed == n ? nullptr : mask + (runs[r].dest - colorRow);
       }
     }
   }
-  if (kept) kernels.shadeAffineRuns(span, runs, kept);
+  if (!kept) return true;
+  if (narrow) std::transform(row16, row16 + (x1 - x0), wide, ExpandR5G6B5);
+  kernels.shadeAffineRuns(span, runs, kept);
+  if (narrow) std::transform(wide, wide + (x1 - x0), row16, NarrowToR5G6B5);
   return true;
 }
 

@@ -24,16 +24,17 @@ struct SpanPlan {
   // `kind` stands for the first stage only; the second then multiplies the
   // alpha by its texture's.
   bool maskAlphaBySecond = false;
-  // Whether the frame-buffer blend is one of the kernels' (`blend`), on an
-  // X8R8G8B8 target.
+  // Whether the frame-buffer blend is one of the kernels' (`blend`).
   bool kernelBlend = false;
   SpanBlend blend = SpanBlend::Replace;
   // Perspective spans with a bilinear texture go through one eight-pixel
-  // kernel from start to blend (Kernels::shadeTexturedRows).
+  // kernel from start to blend (Kernels::shadeTexturedRows), on X8R8G8B8
+  // targets.
   bool texturedSpan = false;
   // Affine spans of the Texture, Faded, Masked and MaskedByColour programs
   // (the first two also under a masking second stage) go through
-  // Kernels::shadeAffineRuns a row at a time, where their triangle suits.
+  // Kernels::shadeAffineRuns a row at a time, where their triangle suits;
+  // a 16-bit target's row is widened for it and narrowed again.
   bool affineSpan = false;
 };
 

@@ -564,9 +564,12 @@ TEST(FastPaths, AffineQuadSpansMatchThePlainPath) {
         p.v[k] = bottom ? v1[k] : v0[k];
       }
     }
-    Canvas start(canvasWidth, 12);
+    // Some frames are 16-bit ones: their rows are widened for the kernels.
+    Canvas start(canvasWidth, 12, round % 7 == 3 ? TargetFormat::R5G6B5 : TargetFormat::X8R8G8B8);
     for (std::size_t i = 0; i < start.color.size(); ++i)
       start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+    for (std::size_t i = 0; i < start.color16.size(); ++i)
+      start.color16[i] = static_cast<std::uint16_t>(i * 2654435761u);
     for (std::size_t i = 0; i < start.depth.size(); ++i) start.depth[i] = static_cast<std::uint16_t>(i * 40503u);
     DrawJob job;
     job.state = &s;
