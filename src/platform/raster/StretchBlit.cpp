@@ -33,18 +33,11 @@ class StretchCopy {
       : src_(src), dst_(dst), sr_(sr), dr_(dr), kernels_(kernels) {
     const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-    // Source as A8R8G8B8 words: used in place when it already is, else converted.
+    // Source as A8R8G8B8 words: used in place when it already is, else
+    // converted a row at a time as the rows are reached.
     if (IsArgbWords(src.format)) {
       base_ = reinterpret_cast<const std::uint32_t*>(src.pixels);
       stride_ = static_cast<std::size_t>(src.pitch) / 4;
-    } else {
-      converted_.resize(static_cast<std::size_t>(src.width) * src.height);
-      for (int y = sr.top; y < sr.bottom; ++y)
-        RowToArgb(
-            src.pixels + static_cast<std::size_t>(y) * src.pitch + static_cast<std::size_t>(sr.left) * src.format.bytes,
-            src.format, sw, converted_.data() + static_cast<std::size_t>(y) * src.width + sr.left);
-      base_ = converted_.data();
-      stride_ = static_cast<std::size_t>(src.width);
     }
     sameSize_ = sw == dw && sh == dh;
     if (sameSize_) return;
@@ -60,6 +53,29 @@ class StretchCopy {
     columns_ = PlanColumns(columns.data(), weights.data(), dw);
   }
 
+  // Source rows converted to A8R8G8B8 words (their rectangle's columns), two
+  // at a time: a band's destination rows reach them in order.
+  struct Lines {
+    std::vector<std::uint32_t> words[2];
+    int row[2] = {-1, -1};
+  };
+
+  // Source row `sy`, converted into `lines` where need be without giving up
+  // row `keep` (the other row a destination row mixes).
+  const std::uint32_t* SourceRow(int sy, int keep, Lines& lines) const {
+    if (base_) return base_ + static_cast<std::size_t>(sy) * stride_ + sr_.left;
+    for (int k = 0; k < 2; ++k)
+      if (lines.row[k] == sy) return lines.words[k].data();
+    const int k = lines.row[0] == keep ? 1 : 0;
+    const int sw = sr_.right - sr_.left;
+    lines.words[k].resize(static_cast<std::size_t>(sw));
+    RowToArgb(src_.pixels + static_cast<std::size_t>(sy) * src_.pitch +
+                  static_cast<std::size_t>(sr_.left) * src_.format.bytes,
+              src_.format, sw, lines.words[k].data());
+    lines.row[k] = sy;
+    return lines.words[k].data();
+  }
+
   // Destination rows [dstRect.top + rowBegin, dstRect.top + rowEnd).
   // Stretching filters in two passes per row: the two source rows are mixed
   // once per source column, then each destination pixel mixes two columns.
@@ -72,23 +88,23 @@ class StretchCopy {
     std::vector<std::uint32_t> mixed(sameSize_ ? 0 : static_cast<std::size_t>(sw) + 1 + kColumnSlack);
     // A source without alpha gives opaque pixels.
     const std::uint32_t opaque = src_.format.alpha ? 0u : 0xFF000000u;
+    Lines lines;
     for (int y = rowBegin; y < rowEnd; ++y) {
       std::uint8_t* target = dst_.pixels + static_cast<std::size_t>(dr_.top + y) * dst_.pitch +
                              static_cast<std::size_t>(dr_.left) * dst_.format.bytes;
       std::uint32_t* line = direct ? reinterpret_cast<std::uint32_t*>(target) : buffer.data();
       if (sameSize_) {
-        const std::uint32_t* s = base_ + static_cast<std::size_t>(sr_.top + y) * stride_ + sr_.left;
+        const std::uint32_t* s = SourceRow(sr_.top + y, -1, lines);
         for (int x = 0; x < dw; ++x) line[x] = s[x] | opaque;
       } else {
         std::int32_t py = ys_[static_cast<std::size_t>(y)];
         int y0 = py >> 16, y1 = std::min(y0 + 1, lastY);
         std::uint32_t fy = (static_cast<std::uint32_t>(py) >> 8) & 0xFF;
-        const std::uint32_t* r0 = base_ + static_cast<std::size_t>(y0) * stride_ + sr_.left;
-        const std::uint32_t* r1 = base_ + static_cast<std::size_t>(y1) * stride_ + sr_.left;
+        const std::uint32_t* r0 = SourceRow(y0, y1, lines);
         if (fy == 0) {
           std::copy(r0, r0 + sw, mixed.begin());
         } else {
-          kernels_.lerpRows(r0, r1, fy, sw, mixed.data());
+          kernels_.lerpRows(r0, SourceRow(y1, y0, lines), fy, sw, mixed.data());
         }
         mixed[static_cast<std::size_t>(sw)] = mixed[static_cast<std::size_t>(sw) - 1];
         kernels_.lerpColumns(mixed.data(), columns_, opaque, line);
@@ -101,9 +117,8 @@ class StretchCopy {
   SurfaceView src_, dst_;
   Rect sr_, dr_;
   const Kernels& kernels_;
-  std::vector<std::uint32_t> converted_;
-  const std::uint32_t* base_ = nullptr;
-  std::size_t stride_ = 0;  // in words
+  const std::uint32_t* base_ = nullptr;  // null: rows are converted
+  std::size_t stride_ = 0;               // in words
   bool sameSize_ = false;
   std::vector<std::int32_t> ys_;
   ColumnPlan columns_;
