@@ -41,20 +41,21 @@ POINT Letterbox::ToMode(int windowX, int windowY, int modeWidth, int modeHeight)
   return POINT{std::clamp<LONG>(mx, 0, modeWidth - 1), std::clamp<LONG>(my, 0, modeHeight - 1)};
 }
 
-void DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& window) {
+Letterbox DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& window, bool bars) {
   const Letterbox box = Letterbox::Fit(frame.width, frame.height, window.width, window.height);
-  if (box.width <= 0 || box.height <= 0) return;
-  // Black is all zeros in every layout. The bars are painted with each frame:
-  // a window's pixels may have been made afresh since the last one.
-  ClearRows(window, 0, box.y, 0, window.width);
-  ClearRows(window, box.y + box.height, window.height, 0, window.width);
-  ClearRows(window, box.y, box.y + box.height, 0, box.x);
-  ClearRows(window, box.y, box.y + box.height, box.x + box.width, window.width);
+  if (box.width <= 0 || box.height <= 0) return box;
+  if (bars) {  // black is all zeros in every layout
+    ClearRows(window, 0, box.y, 0, window.width);
+    ClearRows(window, box.y + box.height, window.height, 0, window.width);
+    ClearRows(window, box.y, box.y + box.height, 0, box.x);
+    ClearRows(window, box.y, box.y + box.height, box.x + box.width, window.width);
+  }
   const raster::SurfaceView source{
       static_cast<std::uint8_t*>(const_cast<void*>(frame.pixels)), frame.width, frame.height, frame.pitchBytes,
       frame.layout == PixelLayout::R5G6B5 ? raster::R5G6B5Format() : raster::X8R8G8B8Format()};
   raster::StretchBlit(source, raster::Rect{0, 0, frame.width, frame.height}, window,
                       raster::Rect{box.x, box.y, box.x + box.width, box.y + box.height}, nullptr);
+  return box;
 }
 
 }  // namespace dm::display

@@ -20,7 +20,8 @@ struct Letterbox {
 };
 
 // Draws `frame` into `window` (its whole surface) letterboxed: stretched,
-// filtered bilinearly, into the picture's place, the bars black.
-void DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& window);
+// filtered bilinearly, into the picture's place, and with `bars` the bars
+// black. Returns the picture's place.
+Letterbox DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& window, bool bars = true);
 
 }  // namespace dm::display

@@ -2,6 +2,7 @@
 // goes, which mode pixel a pointer is over, and what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,17 @@ TEST(Letterbox, FrameIsStretchedBetweenBlackBars) {
   const std::uint32_t middle = at(7, 5), next = at(8, 5);  // filtered where red meets blue
   EXPECT_TRUE(middle != 0xFF0000u && middle != 0x0000FFu && (middle & 0xFF0000u) > (next & 0xFF0000u))
       << std::hex << middle << " " << next;
+
+  // Without the bars only the picture's place is drawn, and named.
+  const std::vector<std::uint32_t> first = window;
+  std::fill(window.begin(), window.end(), 0xABABABABu);
+  const Letterbox box = dm::display::DrawLetterboxed(
+      view, {reinterpret_cast<std::uint8_t*>(window.data()), 16, 6, 64, dm::raster::X8R8G8B8Format()}, false);
+  EXPECT_EQ(box.x, 4);
+  EXPECT_EQ(box.width, 8);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(window[y * 16 + x], x < 4 || x >= 12 ? 0xABABABABu : first[y * 16 + x]) << x << "," << y;
 }
 
 TEST(Letterbox, SixteenBitFramesAndWindowsAreConverted) {

@@ -62,6 +62,13 @@ struct SdlBackend::Impl {
   Uint32 textureFormat = 0;
   // Without one, the window whose own pixels the frames are scaled into.
   SDL_Window* surfaceWindow = nullptr;
+  // Its bars go to the screen with the picture only now and then: when its
+  // pixels are new, after an exposure, and once a second besides (a daemon
+  // may paint over its own window).
+  const SDL_Surface* barsPaintedOn = nullptr;
+  int barsWidth = 0, barsHeight = 0;
+  Uint32 barsPaintedAt = 0;  // SDL ticks
+  bool exposed = false;
   FramePacer pacer{0};
   int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
@@ -163,6 +170,7 @@ struct SdlBackend::Impl {
     texture = nullptr;
     renderer = nullptr;
     surfaceWindow = nullptr;
+    barsPaintedOn = nullptr;  // a window adopted again may get its pixels at the same place
   }
 
   bool Drawing() const { return renderer || surfaceWindow; }
@@ -201,32 +209,44 @@ struct SdlBackend::Impl {
     SDL_RenderPresent(renderer);
   }
 
-  // The window's pixels in their own layout; false where they cannot be
-  // drawn into (a palette, or the window has gone).
+  // Paints the window's pixels in their own layout and shows the rectangle
+  // `paint` returns of them; nothing where they cannot be drawn into (a
+  // palette, or the window has gone).
   template <typename Paint>
-  bool WithSurface(Paint paint) {
+  void WithSurface(Paint paint) {
     SDL_Surface* surface = SDL_GetWindowSurface(surfaceWindow);
-    if (!surface) return false;
+    if (!surface) return;
     const SDL_PixelFormat& f = *surface->format;
     const raster::PixelFormat format{f.BytesPerPixel, f.Rmask, f.Gmask, f.Bmask, 0};
-    if (!raster::IsValidFormat(format) || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return false;
-    paint(raster::SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch,
-                              format});
+    if (!raster::IsValidFormat(format) || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return;
+    const SDL_Rect shown = paint(*surface, raster::SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w,
+                                                               surface->h, surface->pitch, format});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(surfaceWindow);
-    return true;
+    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(surfaceWindow, &shown, 1);
   }
 
   void DrawIntoSurface(const FrameView& frame) {
-    WithSurface([&](const raster::SurfaceView& pixels) { DrawLetterboxed(frame, pixels); });
+    WithSurface([&](const SDL_Surface& surface, const raster::SurfaceView& pixels) {
+      const bool bars = exposed || &surface != barsPaintedOn || surface.w != barsWidth || surface.h != barsHeight ||
+                        SDL_TICKS_PASSED(SDL_GetTicks(), barsPaintedAt + 1000);
+      const Letterbox box = DrawLetterboxed(frame, pixels, bars);
+      if (!bars) return SDL_Rect{box.x, box.y, box.width, box.height};
+      exposed = false;
+      barsPaintedOn = &surface;
+      barsWidth = surface.w;
+      barsHeight = surface.h;
+      barsPaintedAt = SDL_GetTicks();
+      return SDL_Rect{0, 0, surface.w, surface.h};
+    });
   }
 
   void ClearWindow() {
     if (surfaceWindow) {
-      WithSurface([](const raster::SurfaceView& pixels) {
+      WithSurface([](const SDL_Surface& surface, const raster::SurfaceView& pixels) {
         for (int y = 0; y < pixels.height; ++y)
           std::memset(pixels.pixels + static_cast<std::size_t>(y) * pixels.pitch, 0,
                       static_cast<std::size_t>(pixels.width) * pixels.format.bytes);
+        return SDL_Rect{0, 0, surface.w, surface.h};
       });
       return;
     }
@@ -400,6 +420,7 @@ struct SdlBackend::Impl {
             break;
           case SDL_WINDOWEVENT_RESTORED: Events().SetIconicState(hwnd, false); break;
           case SDL_WINDOWEVENT_CLOSE: Events().Post(hwnd, WM_CLOSE, 0, 0); break;
+          case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
           default: break;
         }
         break;
