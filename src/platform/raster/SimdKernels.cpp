@@ -880,6 +880,40 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
   }
 }
 
+// The rows of a small triangle whose box is `Blocks` blocks of eight wide:
+// each edge's values over a row held in registers and stepped a row at a
+// time; a pixel is covered where no edge value is negative, so the sign bits
+// of the three or-ed give the uncovered lanes.
+template <int Blocks>
+DM_AVX2 int SmallTriangleBlocks(const SmallTriangle& t, SpanRow* rows) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i e[3][Blocks], down[3];
+  for (int k = 0; k < 3; ++k) {
+    down[k] = _mm256_set1_epi32(t.stepY[k]);
+    for (int b = 0; b < Blocks; ++b)
+      e[k][b] = _mm256_add_epi32(
+          _mm256_set1_epi32(t.at[k]),
+          _mm256_mullo_epi32(_mm256_set1_epi32(t.stepX[k]), _mm256_add_epi32(lane, _mm256_set1_epi32(8 * b))));
+  }
+  const std::uint32_t inBox = t.width >= 32 ? ~0u : (1u << t.width) - 1;
+  int count = 0;
+  for (int y = 0; y < t.height; ++y) {
+    std::uint32_t covered = 0;
+    for (int b = 0; b < Blocks; ++b) {
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(e[0][b], e[1][b]), e[2][b]);
+      const auto outside = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
+      covered |= (~outside & 0xFFu) << (8 * b);
+      for (int k = 0; k < 3; ++k) e[k][b] = _mm256_add_epi32(e[k][b], down[k]);
+    }
+    covered &= inBox;
+    // Written whatever the row holds, kept only when it holds a pixel.
+    const int first = __builtin_ctz(covered | 0x80000000u), end = 32 - __builtin_clz(covered | 1u);
+    rows[count] = SpanRow{t.top + y, t.left + first, t.left + end};
+    count += covered != 0;
+  }
+  return count;
+}
+
 // Calls shade with the Kind of a blend as a compile-time constant.
 template <typename Shade>
 void WithKind(SpanBlend blend, Shade shade) {
@@ -902,6 +936,16 @@ void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow*
   WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, rows, count); });
 }
 
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) {
+  switch ((t.width + 7) / 8) {
+    case 0: return 0;
+    case 1: return SmallTriangleBlocks<1>(t, rows);
+    case 2: return SmallTriangleBlocks<2>(t, rows);
+    case 3: return SmallTriangleBlocks<3>(t, rows);
+    default: return SmallTriangleBlocks<4>(t, rows);
+  }
+}
+
 const Kernels* Avx2Kernels() {
   static const Kernels table = {
       KernelLevel::Avx2,    8,
@@ -914,6 +958,7 @@ const Kernels* Avx2Kernels() {
       BlendAlpha,           BlendAdd,
       BlendAddByAlpha,      BlendBrighten,
       ShadeTexturedRows,    ShadeAffineRuns,
+      SmallTriangleRows,
   };
   static const bool supported = [] {
     __builtin_cpu_init();
@@ -923,6 +968,16 @@ const Kernels* Avx2Kernels() {
 }
 
 #else  // this target has no AVX2 kernels: renderers take the generic level
+
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) {
+  switch ((t.width + 7) / 8) {
+    case 0: return 0;
+    case 1: return SmallTriangleBlocks<1>(t, rows);
+    case 2: return SmallTriangleBlocks<2>(t, rows);
+    case 3: return SmallTriangleBlocks<3>(t, rows);
+    default: return SmallTriangleBlocks<4>(t, rows);
+  }
+}
 
 const Kernels* Avx2Kernels() { return nullptr; }
 

@@ -161,8 +161,29 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     s.filter[k] = TexelsPerPixel(s, set, *stage.texture, cx, cy) > 1.0f ? stage.minFilter : stage.magFilter;
   }
 
-  // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256, py = y·256: a
-  // pixel X is covered when E >= threshold, i.e. X >= ceil(−m / |dy|·256)
+  // E(X, Y) = dx·(Y·256 − ay) − dy·(X·256 − ax): a pixel is covered when
+  // E >= threshold for all three edges.
+  const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  t.small =
+      job.fastPaths && maxX - minX < kSmallTriangleWidth * kSubPixel && maxY - minY < kSmallTriangleHeight * kSubPixel;
+  if (t.small) {
+    // Each pixel of the box tested: no division, no walk.
+    SmallTriangle& c = t.cover;
+    c.left = static_cast<int>(std::max<std::int64_t>(CeilDiv(minX, kSubPixel), job.scissor.left));
+    c.width = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxX, kSubPixel), job.scissor.right - 1)) - c.left + 1;
+    if (c.width <= 0) return false;
+    c.top = t.top;
+    c.height = t.bottom - t.top + 1;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = edges[i];
+      c.at[i] = static_cast<std::int32_t>(e.dx * (c.top * kSubPixel - e.ay) - e.dy * (c.left * kSubPixel - e.ax) -
+                                          e.threshold);
+      c.stepX[i] = static_cast<std::int32_t>(-e.dy * kSubPixel);
+      c.stepY[i] = static_cast<std::int32_t>(e.dx * kSubPixel);
+    }
+    return true;
+  }
+  // Walking an edge: a pixel X of row y is covered when X >= ceil(−m / |dy|·256)
   // for edges going up (dy < 0) and X <= floor(m / dy·256) going down.
   for (int i = 0; i < 3; ++i) {
     EdgeWalk& w = t.walks[i];
@@ -225,6 +246,16 @@ void WalkRows(EdgeWalk (&w)[3], const Rect& scissor, int top, int bottom, RowBat
 void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
   const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
   if (top > bottom) return;
+  if (t.small) {
+    SmallTriangle c = t.cover;
+    for (int i = 0; i < 3; ++i) c.at[i] += c.stepY[i] * (top - c.top);
+    c.top = top;
+    c.height = bottom - top + 1;
+    SpanRow rows[kSmallTriangleHeight];
+    const int count = t.span.job->kernels->smallTriangleRows(c, rows);
+    if (count) ShadeSpans(t.span, rows, count);
+    return;
+  }
   const DrawJob& job = *t.span.job;
   const Edge* edges = t.edges;
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
