@@ -906,36 +906,73 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
   }
 }
 
-// The rows of a small triangle whose box is `Blocks` blocks of eight wide:
-// each edge's values over a row held in registers and stepped a row at a
-// time; a pixel is covered where no edge value is negative, so the sign bits
-// of the three or-ed give the uncovered lanes.
-template <int Blocks>
-DM_AVX2 int SmallTriangleBlocks(const SmallTriangle& t, SpanRow* rows) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i e[3][Blocks], down[3];
+// The rows of a small triangle, four at a time: each edge bounds a row's
+// pixels from one side, at x >= ceil(−e / stepX) where it grows to the right
+// and x <= floor(e / −stepX) where it falls (e its value at the box's left
+// pixel), or leaves the row whole or empty where it does not change along
+// it. The values are integers below 2^31, exact in double; a quotient that
+// is not an integer lies at least 1 / |stepX| from one, while rounding the
+// division moves it by at most 2^-22 / |stepX|: so floor and ceiling of the
+// rounded quotient are those of the exact one.
+DM_AVX2 int SmallTriangleRowsByBounds(const SmallTriangle& t, SpanRow* rows) {
+  const __m256d zero = _mm256_setzero_pd(), none = _mm256_set1_pd(-1);
+  const __m256d lastColumn = _mm256_set1_pd(t.width - 1), pastColumns = _mm256_set1_pd(t.width);
+  // Each edge's values on four rows, stepped four rows at a time (exact:
+  // integers), and what they are divided by: −stepX, so that the quotient
+  // is the bound either way.
+  __m256d e[3], down[3], divisor[3];
+  int side[3];  // 1: bounds from the left, −1: from the right, 0: row whole or empty
   for (int k = 0; k < 3; ++k) {
-    down[k] = _mm256_set1_epi32(t.stepY[k]);
-    for (int b = 0; b < Blocks; ++b)
-      e[k][b] = _mm256_add_epi32(
-          _mm256_set1_epi32(t.at[k]),
-          _mm256_mullo_epi32(_mm256_set1_epi32(t.stepX[k]), _mm256_add_epi32(lane, _mm256_set1_epi32(8 * b))));
+    e[k] =
+        _mm256_add_pd(_mm256_set1_pd(t.at[k]), _mm256_mul_pd(_mm256_set1_pd(t.stepY[k]), _mm256_setr_pd(0, 1, 2, 3)));
+    down[k] = _mm256_set1_pd(4.0 * t.stepY[k]);
+    divisor[k] = _mm256_set1_pd(-static_cast<double>(t.stepX[k]));
+    side[k] = t.stepX[k] > 0 ? 1 : (t.stepX[k] < 0 ? -1 : 0);
   }
-  const std::uint32_t inBox = t.width >= 32 ? ~0u : (1u << t.width) - 1;
+  const int top = t.top, left = t.left, height = t.height;
   int count = 0;
-  for (int y = 0; y < t.height; ++y) {
-    std::uint32_t covered = 0;
-    for (int b = 0; b < Blocks; ++b) {
-      const __m256i any = _mm256_or_si256(_mm256_or_si256(e[0][b], e[1][b]), e[2][b]);
-      const auto outside = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
-      covered |= (~outside & 0xFFu) << (8 * b);
-      for (int k = 0; k < 3; ++k) e[k][b] = _mm256_add_epi32(e[k][b], down[k]);
+  for (int y = 0; y < height; y += 4) {
+    __m256d lo = zero, hi = lastColumn;
+    for (int k = 0; k < 3; ++k) {
+      if (side[k] > 0) {
+        lo = _mm256_max_pd(lo, _mm256_ceil_pd(_mm256_div_pd(e[k], divisor[k])));
+      } else if (side[k] < 0) {
+        hi = _mm256_min_pd(hi, _mm256_floor_pd(_mm256_div_pd(e[k], divisor[k])));
+      } else {
+        // Where the edge is below 0 the whole row is outside.
+        hi = _mm256_blendv_pd(hi, none, _mm256_cmp_pd(e[k], zero, _CMP_LT_OQ));
+      }
+      e[k] = _mm256_add_pd(e[k], down[k]);
     }
-    covered &= inBox;
-    // Written whatever the row holds, kept only when it holds a pixel.
-    const int first = __builtin_ctz(covered | 0x80000000u), end = 32 - __builtin_clz(covered | 1u);
-    rows[count] = SpanRow{t.top + y, t.left + first, t.left + end};
-    count += covered != 0;
+    const __m128i first = _mm256_cvtpd_epi32(_mm256_min_pd(lo, pastColumns));
+    const __m128i last = _mm256_cvtpd_epi32(_mm256_max_pd(hi, none));
+    const __m128i ry = _mm_add_epi32(_mm_set1_epi32(top + y), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i rx0 = _mm_add_epi32(_mm_set1_epi32(left), first);
+    const __m128i rx1 = _mm_add_epi32(_mm_set1_epi32(left + 1), last);
+    const int n = height - y < 4 ? height - y : 4;
+    if (n == 4 && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rx1, rx0))) == 0xF) {
+      // Four rows with pixels, the common case: laid out as SpanRows at once.
+      static_assert(sizeof(SpanRow) == 3 * sizeof(std::int32_t));
+      const __m128 a = _mm_castsi128_ps(ry), b = _mm_castsi128_ps(rx0), c = _mm_castsi128_ps(rx1);
+      const __m128 ab = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
+      const __m128 ca = _mm_unpacklo_ps(c, a), caHigh = _mm_unpackhi_ps(c, a);
+      const __m128 bc = _mm_unpacklo_ps(b, c), bcHigh = _mm_unpackhi_ps(b, c);
+      auto* out = reinterpret_cast<float*>(rows + count);
+      _mm_storeu_ps(out, _mm_shuffle_ps(ab, ca, _MM_SHUFFLE(3, 0, 1, 0)));              // y0 x0 x1 | y1
+      _mm_storeu_ps(out + 4, _mm_shuffle_ps(bc, abHigh, _MM_SHUFFLE(1, 0, 3, 2)));      // x0 x1 | y2 x0
+      _mm_storeu_ps(out + 8, _mm_shuffle_ps(caHigh, bcHigh, _MM_SHUFFLE(3, 2, 3, 0)));  // x1 | y3 x0 x1
+      count += 4;
+      continue;
+    }
+    alignas(16) std::int32_t rowY[4], x0[4], x1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowY), ry);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), rx0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), rx1);
+    for (int r = 0; r < n; ++r) {
+      // Written whatever the row holds, kept only when it holds a pixel.
+      rows[count] = SpanRow{rowY[r], x0[r], x1[r]};
+      count += x0[r] < x1[r];
+    }
   }
   return count;
 }
@@ -962,15 +999,7 @@ void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow*
   WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, rows, count); });
 }
 
-int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) {
-  switch ((t.width + 7) / 8) {
-    case 0: return 0;
-    case 1: return SmallTriangleBlocks<1>(t, rows);
-    case 2: return SmallTriangleBlocks<2>(t, rows);
-    case 3: return SmallTriangleBlocks<3>(t, rows);
-    default: return SmallTriangleBlocks<4>(t, rows);
-  }
-}
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) { return SmallTriangleRowsByBounds(t, rows); }
 
 const Kernels* Avx2Kernels() {
   static const Kernels table = {
@@ -995,15 +1024,7 @@ const Kernels* Avx2Kernels() {
 
 #else  // this target has no AVX2 kernels: renderers take the generic level
 
-int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) {
-  switch ((t.width + 7) / 8) {
-    case 0: return 0;
-    case 1: return SmallTriangleBlocks<1>(t, rows);
-    case 2: return SmallTriangleBlocks<2>(t, rows);
-    case 3: return SmallTriangleBlocks<3>(t, rows);
-    default: return SmallTriangleBlocks<4>(t, rows);
-  }
-}
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) { return SmallTriangleRowsByBounds(t, rows); }
 
 const Kernels* Avx2Kernels() { return nullptr; }
 

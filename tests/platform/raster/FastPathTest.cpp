@@ -314,6 +314,16 @@ TEST(FastPaths, SmallTriangleRowsMatchTheReference) {
         const int x = static_cast<int>(rng() % 32), y = static_cast<int>(rng() % 40);
         t.at[e] =
             -t.stepX[e] * x - t.stepY[e] * y + (rng() % 3 == 0 ? static_cast<std::int32_t>(rng() % 512) - 256 : 0);
+        if (round % 50 == 0) {  // near the 32-bit limit with the smallest steps: far-off bounds
+          t.stepX[e] = static_cast<std::int32_t>(rng() % 5) - 2;
+          t.stepY[e] = static_cast<std::int32_t>(rng() % 5) - 2;
+          t.at[e] = (rng() % 2 ? 1 : -1) * static_cast<std::int32_t>((1u << 30) + rng() % (1u << 29));
+        }
+      }
+      if (round % 50 == 25) {  // the lowest value there is: its bound lies 2^31 pixels off
+        t.at[0] = std::numeric_limits<std::int32_t>::min();
+        t.stepX[0] = 1;
+        t.stepY[0] = 0;
       }
       SpanRow fast[kSmallTriangleHeight], plain[kSmallTriangleHeight];
       const int n = k->smallTriangleRows(t, fast), expected = reference::SmallTriangleRows(t, plain);
