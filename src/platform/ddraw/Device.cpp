@@ -414,11 +414,9 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWO
   auto at = [&](DWORD i) -> std::uint32_t { return indexed ? indices[i] : i; };
   indexScratch_.clear();
   if (type == D3DPT_TRIANGLELIST) {
-    for (DWORD i = 0; i + 2 < count; i += 3) {
-      indexScratch_.push_back(at(i));
-      indexScratch_.push_back(at(i + 1));
-      indexScratch_.push_back(at(i + 2));
-    }
+    const DWORD whole = count / 3 * 3;  // a last incomplete triangle is dropped
+    indexScratch_.resize(whole);
+    for (DWORD i = 0; i < whole; ++i) indexScratch_[i] = at(i);
   } else if (type == D3DPT_TRIANGLESTRIP) {
     for (DWORD i = 0; i + 2 < count; ++i) {
       bool odd = i & 1;

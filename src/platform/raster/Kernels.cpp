@@ -28,6 +28,7 @@ const Kernels kGeneric = {
     reference::BlendBrighten,
     reference::ShadeTexturedRows,
     reference::ShadeAffineRuns,
+    reference::SmallTriangleRows,
 };
 
 }  // namespace

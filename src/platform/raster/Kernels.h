@@ -86,6 +86,18 @@ ColumnPlan PlanColumns(const std::int32_t* x0, const std::int32_t* fx, int count
 // pair used.
 constexpr int kColumnSlack = 16;
 
+// A small triangle's coverage over a box of pixels: each edge function less
+// its threshold (a pixel is covered where all three are >= 0) at the box's
+// top-left pixel, and what it gains a pixel right and a row down. The
+// triangle's own extent below kSmallTriangleWidth × kSmallTriangleHeight
+// pixels keeps every value within the box, and the lanes past its right
+// side up to a block of eight, exact in 32 bits.
+constexpr int kSmallTriangleWidth = 32, kSmallTriangleHeight = 128;
+struct SmallTriangle {
+  std::int32_t at[3], stepX[3], stepY[3];
+  int left, top, width, height;  // width at most kSmallTriangleWidth
+};
+
 struct Kernels {
   KernelLevel level;
   // Pixels the kernels work on together (a power of two): a count rounded up
@@ -137,6 +149,9 @@ struct Kernels {
   void (*shadeTexturedRows)(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
   // Every run of an AffineSpan, in order (the spans of one row, chunk by chunk).
   void (*shadeAffineRuns)(const AffineSpan& span, const AffineRun* runs, int runCount);
+  // The covered pixels of each row of the box, top to bottom, rows with none
+  // left out; returns how many rows were written (at most its height).
+  int (*smallTriangleRows)(const SmallTriangle& triangle, SpanRow* rows);
 };
 
 // The table of a level; the generic one where this build or processor lacks it.
@@ -169,6 +184,7 @@ void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::u
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
 void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount);
+int SmallTriangleRows(const SmallTriangle& triangle, SpanRow* rows);
 }  // namespace reference
 
 }  // namespace dm::raster

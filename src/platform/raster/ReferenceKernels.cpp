@@ -231,5 +231,23 @@ void ShadeAffineRuns(const AffineSpan& sp, const AffineRun* runs, int runCount) 
   }
 }
 
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) {
+  int count = 0;
+  for (int y = 0; y < t.height; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < t.width; ++x) {
+      bool covered = true;
+      for (int k = 0; k < 3; ++k)
+        covered = covered && std::int64_t{t.at[k]} + std::int64_t{t.stepX[k]} * x + std::int64_t{t.stepY[k]} * y >= 0;
+      if (!covered) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    // A triangle's pixels on a row are one run.
+    if (first >= 0) rows[count++] = SpanRow{t.top + y, t.left + first, t.left + last + 1};
+  }
+  return count;
+}
+
 }  // namespace reference
 }  // namespace dm::raster

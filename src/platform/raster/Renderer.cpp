@@ -176,7 +176,10 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
 
   // Geometry first: transform, clip, cull; the surviving triangles are kept
   // so both bands can walk them.
+  // A batch keeps the surviving triangles, so they go straight into it.
   triangles_.clear();
+  std::vector<ScreenVertex>& kept = batching_ ? batchTriangles_ : triangles_;
+  const std::size_t firstKept = kept.size();
   if (!screenSpace) {
     projected_.resize(vertexCount);
     projectedState_.assign(vertexCount, 0);
@@ -229,9 +232,9 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
       if (!usable) continue;
     }
     for (int k = 1; k + 1 < n; ++k) {
-      triangles_.push_back(poly[0]);
-      triangles_.push_back(poly[k]);
-      triangles_.push_back(poly[k + 1]);
+      kept.push_back(poly[0]);
+      kept.push_back(poly[k]);
+      kept.push_back(poly[k + 1]);
     }
     for (int k = 0; k < n; ++k) {
       minY = std::min<double>(minY, poly[k].y);
@@ -239,24 +242,23 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
     }
     area += std::fabs(signedArea) * 0.5;
   }
-  if (triangles_.empty()) return;
+  if (kept.size() == firstKept) return;
 
   int top = std::max(job.scissor.top, static_cast<int>(std::floor(std::max(minY, -1.0))));
   int bottom = std::min(job.scissor.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e6))) + 1);
   std::size_t pixels = static_cast<std::size_t>(std::min(area, 1e12));
   if (batching_) {
     batch_.push_back(Recorded{state, job});
-    batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), triangles_.size() / 3});
-    batchTriangleDraw_.resize(batchTriangleDraw_.size() + triangles_.size() / 3,
-                              static_cast<std::uint32_t>(batch_.size() - 1));
-    for (std::size_t k = 0; k + 2 < triangles_.size(); k += 3) {
+    const std::size_t count = (kept.size() - firstKept) / 3;
+    batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), count});
+    batchTriangleDraw_.resize(batchTriangleDraw_.size() + count, static_cast<std::uint32_t>(batch_.size() - 1));
+    for (std::size_t k = firstKept; k + 2 < kept.size(); k += 3) {
       // The rows a pixel centre of this triangle can lie on.
-      const float lo = std::min({triangles_[k].y, triangles_[k + 1].y, triangles_[k + 2].y});
-      const float hi = std::max({triangles_[k].y, triangles_[k + 1].y, triangles_[k + 2].y});
+      const float lo = std::min({kept[k].y, kept[k + 1].y, kept[k + 2].y});
+      const float hi = std::max({kept[k].y, kept[k + 1].y, kept[k + 2].y});
       batchTriangleRows_.push_back(RowSpan{std::max(top, static_cast<int>(std::floor(lo))),
                                            std::min(bottom, static_cast<int>(std::ceil(hi)) + 1)});
     }
-    batchTriangles_.insert(batchTriangles_.end(), triangles_.begin(), triangles_.end());
     batchPixels_ += pixels;
     Note(&batchWrites_, color.pixels);
     Note(&batchWrites_, depth.data);

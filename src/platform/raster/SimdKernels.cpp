@@ -120,36 +120,34 @@ namespace {
 // Lanes that could leave int32 or need the coordinate clamped (or are NaN)
 // send the block down the double path.
 struct PositionMap {
-  __m256d limit, sizeD, half, scale, span, invSpan, low;
+  // The double path's constants are made where it is taken: most blocks
+  // never are, and a span's setup stays short.
   __m256 scaleF, limitF;
-  __m256i spanI, maskI, lowI;
+  __m256i spanI, maskI;
+  int size;
   bool wrap, pow2;
 
   DM_AVX2 PositionMap(int size, bool wrapping)
-      : limit(_mm256_set1_pd(65536.0)),
-        sizeD(_mm256_set1_pd(size)),
-        half(_mm256_set1_pd(0.5)),
-        scale(_mm256_set1_pd(256.0)),
-        span(_mm256_set1_pd(size * 256.0)),
-        invSpan(_mm256_set1_pd(1.0 / (size * 256.0))),
-        low(_mm256_set1_pd(-256.0)),
-        scaleF(_mm256_set1_ps(size * 256.0f)),
+      : scaleF(_mm256_set1_ps(size * 256.0f)),
         limitF(_mm256_set1_ps(size * 256.0f * 65536.0f < 1073741824.0f ? size * 256.0f * 65536.0f : 1073741824.0f)),
         spanI(_mm256_set1_epi32(size * 256)),
         maskI(_mm256_set1_epi32(size * 256 - 1)),
-        lowI(_mm256_set1_epi32(-256)),
+        size(size),
         wrap(wrapping),
         pow2(size > 0 && (size & (size - 1)) == 0 && size <= (1 << 20)) {}
 
   DM_AVX2 __m128i Four(__m128 u) const {
+    const __m256d limit = _mm256_set1_pd(65536.0), span = _mm256_set1_pd(size * 256.0);
     __m256d d = _mm256_cvtps_pd(u);
     d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));  // NaN reads as 0
     d = _mm256_max_pd(_mm256_sub_pd(_mm256_setzero_pd(), limit), _mm256_min_pd(d, limit));
-    __m256d p = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d, sizeD), half), scale));
+    __m256d p = _mm256_floor_pd(_mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(d, _mm256_set1_pd(size)), _mm256_set1_pd(0.5)), _mm256_set1_pd(256.0)));
     if (wrap) {
-      p = _mm256_sub_pd(p, _mm256_mul_pd(span, _mm256_floor_pd(_mm256_mul_pd(p, invSpan))));
+      p = _mm256_sub_pd(p,
+                        _mm256_mul_pd(span, _mm256_floor_pd(_mm256_mul_pd(p, _mm256_set1_pd(1.0 / (size * 256.0))))));
     } else {
-      p = _mm256_max_pd(low, _mm256_min_pd(p, span));
+      p = _mm256_max_pd(_mm256_set1_pd(-256.0), _mm256_min_pd(p, span));
     }
     return _mm256_cvttpd_epi32(p);
   }
@@ -161,7 +159,8 @@ struct PositionMap {
         const __m256 below = _mm256_cmp_ps(x, _mm256_set1_ps(-0x1p-46f), _CMP_LT_OQ);
         const __m256 rounded = _mm256_blendv_ps(_mm256_max_ps(x, _mm256_setzero_ps()), x, below);
         const __m256i p = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(rounded)), _mm256_set1_epi32(128));
-        return wrap ? _mm256_and_si256(p, maskI) : _mm256_max_epi32(lowI, _mm256_min_epi32(p, spanI));
+        return wrap ? _mm256_and_si256(p, maskI)
+                    : _mm256_max_epi32(_mm256_set1_epi32(-256), _mm256_min_epi32(p, spanI));
       }
     }
     return _mm256_set_m128i(Four(_mm256_extractf128_ps(u, 1)), Four(_mm256_castps256_ps128(u)));
@@ -712,10 +711,15 @@ struct TexturedLanes {
         du(_mm256_set1_ps(static_cast<float>(sp.dx[1]))),
         dv(_mm256_set1_ps(static_cast<float>(sp.dx[2]))) {}
 
-  DM_AVX2 void Values(__m128 start, __m256 i, __m256* r, __m256* u, __m256* v) const {
-    *r = _mm256_add_ps(_mm256_broadcastss_ps(start), _mm256_mul_ps(dr, i));
-    *u = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehdup_ps(start)), _mm256_mul_ps(du, i));
-    *v = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehl_ps(start, start)), _mm256_mul_ps(dv, i));
+  // What each lane adds to the chunk's first values: dc × i.
+  struct Steps {
+    __m256 r, u, v;
+  };
+  DM_AVX2 Steps StepsAt(__m256 i) const { return {_mm256_mul_ps(dr, i), _mm256_mul_ps(du, i), _mm256_mul_ps(dv, i)}; }
+  DM_AVX2 static void Values(__m128 start, const Steps& d, __m256* r, __m256* u, __m256* v) {
+    *r = _mm256_add_ps(_mm256_broadcastss_ps(start), d.r);
+    *u = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehdup_ps(start)), d.u);
+    *v = _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehl_ps(start, start)), d.v);
   }
   DM_AVX2 __m256i Texels(__m256 r, __m256 u, __m256 v) const {
     const __m256 q = Reciprocal(r);
@@ -725,48 +729,68 @@ struct TexturedLanes {
 
 // Pixels of pieces shorter than a block, packed eight to a block whatever row
 // they come from (a bat's triangles have rows of two or three pixels). Each
-// lane keeps its values and its byte offset from the target's row 0.
+// lane keeps its values and its byte offset from the target's row 0. The
+// block stays in registers: a piece is turned to start at the first free
+// lane, and the lanes that do not fit start the next block.
 struct PackedLanes {
-  alignas(32) float r[16], u[16], v[16];
-  alignas(32) std::int32_t offset[16];
+  __m256 r, u, v;
+  __m256i offset;
   int count = 0;
 
-  DM_AVX2 PackedLanes() {
-    // Lanes never added are still worked out (never written): keep them finite.
-    for (int k = 0; k < 16; k += 8) {
-      _mm256_store_ps(r + k, _mm256_setzero_ps());
-      _mm256_store_ps(u + k, _mm256_setzero_ps());
-      _mm256_store_ps(v + k, _mm256_setzero_ps());
-    }
-  }
-  // Eight lanes are written, those past the piece's n pixels being
-  // overwritten by the next piece.
-  DM_AVX2 void Add(__m256 rv, __m256 uv, __m256 vv, std::int32_t at, int n) {
-    _mm256_storeu_ps(r + count, rv);
-    _mm256_storeu_ps(u + count, uv);
-    _mm256_storeu_ps(v + count, vv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offset + count),
-                        _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)));
-    count += n;
-  }
-  // Shades and blends the first min(count, 8) lanes, and moves the rest down.
+  DM_AVX2 PackedLanes()
+      : r(_mm256_setzero_ps()), u(_mm256_setzero_ps()), v(_mm256_setzero_ps()), offset(_mm256_setzero_si256()) {}
+
+  // A piece of n pixels (fewer than eight), its values in the first n lanes
+  // of rv, uv and vv and its first pixel at byte offset `at`; a full block
+  // is shaded at once. Lanes past the pieces are still worked out (never
+  // written): they hold a piece's values further along its row, all finite.
   template <Kind K>
-  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels) {
-    const int n = count < 8 ? count : 8;
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
+  DM_AVX2 void Add(const TexturedLanes& lanes, std::uint8_t* pixels, __m256 rv, __m256 uv, __m256 vv, std::int32_t at,
+                   int n) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i turn = _mm256_and_si256(_mm256_sub_epi32(lane, _mm256_set1_epi32(count)), _mm256_set1_epi32(7));
+    const __m256 tr = _mm256_permutevar8x32_ps(rv, turn), tu = _mm256_permutevar8x32_ps(uv, turn),
+                 tv = _mm256_permutevar8x32_ps(vv, turn);
+    const __m256i to =
+        _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_set1_epi32(at), _mm256_slli_epi32(lane, 2)), turn);
+    const __m256i take = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(count - 1));
+    r = _mm256_blendv_ps(r, tr, _mm256_castsi256_ps(take));
+    u = _mm256_blendv_ps(u, tu, _mm256_castsi256_ps(take));
+    v = _mm256_blendv_ps(v, tv, _mm256_castsi256_ps(take));
+    offset = _mm256_blendv_epi8(offset, to, take);
+    count += n;
+    if (count < 8) return;
+    Shade<K>(lanes, pixels, 8);
+    r = tr;
+    u = tu;
+    v = tv;
+    offset = to;
+    count -= 8;
+  }
+  // Shades and blends what is left.
+  template <Kind K>
+  DM_AVX2 void Finish(const TexturedLanes& lanes, std::uint8_t* pixels) {
+    if (count > 0) Shade<K>(lanes, pixels, count);
+    count = 0;
+  }
+
+ private:
+  // Shades and blends the first n lanes.
+  template <Kind K>
+  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels, int n) const {
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i d =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels), at, live, 1);
-    const __m256i c = lanes.Texels(_mm256_load_ps(r), _mm256_load_ps(u), _mm256_load_ps(v));
+    __m256i d = _mm256_setzero_si256();
+    if constexpr (K != Kind::Replace)
+      d = _mm256_mask_i32gather_epi32(d, reinterpret_cast<const int*>(pixels), offset, live, 1);
     alignas(32) std::uint32_t out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(c, d));
-    for (int k = 0; k < n; ++k) std::memcpy(pixels + offset[k], out + k, 4);
-    _mm256_store_ps(r, _mm256_load_ps(r + 8));
-    _mm256_store_ps(u, _mm256_load_ps(u + 8));
-    _mm256_store_ps(v, _mm256_load_ps(v + 8));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 8)));
-    count -= n;
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(lanes.Texels(r, u, v), d));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    if (n == 8) {
+      for (int k = 0; k < 8; ++k) std::memcpy(pixels + at[k], out + k, 4);
+    } else {
+      for (int k = 0; k < n; ++k) std::memcpy(pixels + at[k], out + k, 4);
+    }
   }
 };
 
@@ -802,20 +826,20 @@ __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, c
     int i = 0;
     __m256 r, u, v;
     for (; count - i >= 8; i += 8) {
-      lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+      lanes.Values(start, lanes.StepsAt(_mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)))), &r, &u, &v);
       auto* d = reinterpret_cast<__m256i*>(line + cx + i);
       _mm256_storeu_si256(d, Blended<K>(lanes.Texels(r, u, v), _mm256_loadu_si256(d)));
     }
     if (i == count) continue;
-    lanes.Values(start, _mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i))), &r, &u, &v);
+    lanes.Values(start, lanes.StepsAt(_mm256_add_ps(steps, _mm256_set1_ps(static_cast<float>(i)))), &r, &u, &v);
     if (!packable) {
       int* d = reinterpret_cast<int*>(line + cx + i);
       const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       _mm256_maskstore_epi32(d, live, Blended<K>(lanes.Texels(r, u, v), _mm256_maskload_epi32(d, live)));
       continue;
     }
-    packed->Add(r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)), count - i);
-    if (packed->count >= 8) packed->Shade<K>(lanes, sp.pixels);
+    packed->Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)),
+                   count - i);
   }
 }
 
@@ -825,22 +849,24 @@ DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int
   const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
   const TexturedLanes lanes(sp, clampU, clampV);
   const TexturedPlanes planes(sp);
-  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const TexturedLanes::Steps steps = lanes.StepsAt(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+  // Never handed out by address, so its lanes can stay in registers.
   PackedLanes packed;
   for (const SpanRow* row = rows; row != rows + rowCount; ++row) {
     // Most rows of small triangles are one short piece: packed at once.
     const std::int64_t offset = static_cast<std::int64_t>(row->y) * sp.pitch + std::int64_t{4} * row->x0;
     const int n = row->x1 - row->x0;
     if (n >= 8 || offset > INT32_MAX - 64) {
-      TexturedLongRow<K>(sp, lanes, planes, *row, &packed);
+      PackedLanes held = packed;
+      TexturedLongRow<K>(sp, lanes, planes, *row, &held);
+      packed = held;
       continue;
     }
     __m256 r, u, v;
     lanes.Values(planes.At(row->x0, row->y), steps, &r, &u, &v);
-    packed.Add(r, u, v, static_cast<std::int32_t>(offset), n);
-    if (packed.count >= 8) packed.Shade<K>(lanes, sp.pixels);
+    packed.Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(offset), n);
   }
-  if (packed.count > 0) packed.Shade<K>(lanes, sp.pixels);
+  packed.Finish<K>(lanes, sp.pixels);
 }
 
 template <Kind K>
@@ -880,6 +906,77 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
   }
 }
 
+// The rows of a small triangle, four at a time: each edge bounds a row's
+// pixels from one side, at x >= ceil(−e / stepX) where it grows to the right
+// and x <= floor(e / −stepX) where it falls (e its value at the box's left
+// pixel), or leaves the row whole or empty where it does not change along
+// it. The values are integers below 2^31, exact in double; a quotient that
+// is not an integer lies at least 1 / |stepX| from one, while rounding the
+// division moves it by at most 2^-22 / |stepX|: so floor and ceiling of the
+// rounded quotient are those of the exact one.
+DM_AVX2 int SmallTriangleRowsByBounds(const SmallTriangle& t, SpanRow* rows) {
+  const __m256d zero = _mm256_setzero_pd(), none = _mm256_set1_pd(-1);
+  const __m256d lastColumn = _mm256_set1_pd(t.width - 1), pastColumns = _mm256_set1_pd(t.width);
+  // Each edge's values on four rows, stepped four rows at a time (exact:
+  // integers), and what they are divided by: −stepX, so that the quotient
+  // is the bound either way.
+  __m256d e[3], down[3], divisor[3];
+  int side[3];  // 1: bounds from the left, −1: from the right, 0: row whole or empty
+  for (int k = 0; k < 3; ++k) {
+    e[k] =
+        _mm256_add_pd(_mm256_set1_pd(t.at[k]), _mm256_mul_pd(_mm256_set1_pd(t.stepY[k]), _mm256_setr_pd(0, 1, 2, 3)));
+    down[k] = _mm256_set1_pd(4.0 * t.stepY[k]);
+    divisor[k] = _mm256_set1_pd(-static_cast<double>(t.stepX[k]));
+    side[k] = t.stepX[k] > 0 ? 1 : (t.stepX[k] < 0 ? -1 : 0);
+  }
+  const int top = t.top, left = t.left, height = t.height;
+  int count = 0;
+  for (int y = 0; y < height; y += 4) {
+    __m256d lo = zero, hi = lastColumn;
+    for (int k = 0; k < 3; ++k) {
+      if (side[k] > 0) {
+        lo = _mm256_max_pd(lo, _mm256_ceil_pd(_mm256_div_pd(e[k], divisor[k])));
+      } else if (side[k] < 0) {
+        hi = _mm256_min_pd(hi, _mm256_floor_pd(_mm256_div_pd(e[k], divisor[k])));
+      } else {
+        // Where the edge is below 0 the whole row is outside.
+        hi = _mm256_blendv_pd(hi, none, _mm256_cmp_pd(e[k], zero, _CMP_LT_OQ));
+      }
+      e[k] = _mm256_add_pd(e[k], down[k]);
+    }
+    const __m128i first = _mm256_cvtpd_epi32(_mm256_min_pd(lo, pastColumns));
+    const __m128i last = _mm256_cvtpd_epi32(_mm256_max_pd(hi, none));
+    const __m128i ry = _mm_add_epi32(_mm_set1_epi32(top + y), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i rx0 = _mm_add_epi32(_mm_set1_epi32(left), first);
+    const __m128i rx1 = _mm_add_epi32(_mm_set1_epi32(left + 1), last);
+    const int n = height - y < 4 ? height - y : 4;
+    if (n == 4 && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rx1, rx0))) == 0xF) {
+      // Four rows with pixels, the common case: laid out as SpanRows at once.
+      static_assert(sizeof(SpanRow) == 3 * sizeof(std::int32_t));
+      const __m128 a = _mm_castsi128_ps(ry), b = _mm_castsi128_ps(rx0), c = _mm_castsi128_ps(rx1);
+      const __m128 ab = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
+      const __m128 ca = _mm_unpacklo_ps(c, a), caHigh = _mm_unpackhi_ps(c, a);
+      const __m128 bc = _mm_unpacklo_ps(b, c), bcHigh = _mm_unpackhi_ps(b, c);
+      auto* out = reinterpret_cast<float*>(rows + count);
+      _mm_storeu_ps(out, _mm_shuffle_ps(ab, ca, _MM_SHUFFLE(3, 0, 1, 0)));              // y0 x0 x1 | y1
+      _mm_storeu_ps(out + 4, _mm_shuffle_ps(bc, abHigh, _MM_SHUFFLE(1, 0, 3, 2)));      // x0 x1 | y2 x0
+      _mm_storeu_ps(out + 8, _mm_shuffle_ps(caHigh, bcHigh, _MM_SHUFFLE(3, 2, 3, 0)));  // x1 | y3 x0 x1
+      count += 4;
+      continue;
+    }
+    alignas(16) std::int32_t rowY[4], x0[4], x1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowY), ry);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), rx0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), rx1);
+    for (int r = 0; r < n; ++r) {
+      // Written whatever the row holds, kept only when it holds a pixel.
+      rows[count] = SpanRow{rowY[r], x0[r], x1[r]};
+      count += x0[r] < x1[r];
+    }
+  }
+  return count;
+}
+
 // Calls shade with the Kind of a blend as a compile-time constant.
 template <typename Shade>
 void WithKind(SpanBlend blend, Shade shade) {
@@ -902,6 +999,8 @@ void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow*
   WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, rows, count); });
 }
 
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) { return SmallTriangleRowsByBounds(t, rows); }
+
 const Kernels* Avx2Kernels() {
   static const Kernels table = {
       KernelLevel::Avx2,    8,
@@ -914,6 +1013,7 @@ const Kernels* Avx2Kernels() {
       BlendAlpha,           BlendAdd,
       BlendAddByAlpha,      BlendBrighten,
       ShadeTexturedRows,    ShadeAffineRuns,
+      SmallTriangleRows,
   };
   static const bool supported = [] {
     __builtin_cpu_init();
@@ -923,6 +1023,8 @@ const Kernels* Avx2Kernels() {
 }
 
 #else  // this target has no AVX2 kernels: renderers take the generic level
+
+int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) { return SmallTriangleRowsByBounds(t, rows); }
 
 const Kernels* Avx2Kernels() { return nullptr; }
 

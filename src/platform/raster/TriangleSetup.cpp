@@ -31,14 +31,26 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
-Plane MakePlane(const double* x, const double* y, double a0, double a1, double a2) {
-  double ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
-  double det = ex1 * ey2 - ex2 * ey1;
+// What every plane of a triangle shares: its first corner, the edges from
+// it and their determinant.
+struct PlaneBasis {
+  double x0, y0, ex1, ey1, ex2, ey2, det;
+  PlaneBasis(const double* x, const double* y)
+      : x0(x[0]),
+        y0(y[0]),
+        ex1(x[1] - x[0]),
+        ey1(y[1] - y[0]),
+        ex2(x[2] - x[0]),
+        ey2(y[2] - y[0]),
+        det(ex1 * ey2 - ex2 * ey1) {}
+};
+
+Plane MakePlane(const PlaneBasis& b, double a0, double a1, double a2) {
   double d1 = a1 - a0, d2 = a2 - a0;
   Plane p;
-  p.dx = (d1 * ey2 - d2 * ey1) / det;
-  p.dy = (d2 * ex1 - d1 * ex2) / det;
-  p.at0 = a0 - p.dx * x[0] - p.dy * y[0];
+  p.dx = (d1 * b.ey2 - d2 * b.ey1) / b.det;
+  p.dy = (d2 * b.ex1 - d1 * b.ex2) / b.det;
+  p.at0 = a0 - p.dx * b.x0 - p.dy * b.y0;
   return p;
 }
 
@@ -116,8 +128,9 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   }
   const PipelineState& st = *job.state;
   const SpanPlan& plan = job.plan;
-  if (plan.depthTest) s.z = MakePlane(px, py, v[0]->z, v[1]->z, v[2]->z);
-  s.rhw = MakePlane(px, py, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  const PlaneBasis basis(px, py);
+  if (plan.depthTest) s.z = MakePlane(basis, v[0]->z, v[1]->z, v[2]->z);
+  s.rhw = MakePlane(basis, v[0]->rhw, v[1]->rhw, v[2]->rhw);
   s.perspective = st.perspective && !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
                   v[1]->rhw > 0 && v[2]->rhw > 0;
   bool sameColor = true;
@@ -133,7 +146,8 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   // vary when the program reads them, and the coordinate sets of the stages
   // sampled.
   bool used[kAttrCount] = {};
-  for (int k = 0; k < 4; ++k) used[k] = !s.constantColor && CombinerUsesDiffuse(plan.kind);
+  const bool diffuse = !s.constantColor && CombinerUsesDiffuse(plan.kind);
+  for (int k = 0; k < 4; ++k) used[k] = diffuse;
   for (int k = 0; k < kMaxStages; ++k)
     if (plan.sampleStage[k]) {
       int set = std::clamp(st.stages[k].texCoordIndex, 0, kMaxTexCoords - 1);
@@ -143,13 +157,12 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     if (!used[k]) continue;
     if (s.perspective) {
       s.attr[k] =
-          MakePlane(px, py, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
+          MakePlane(basis, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
                     static_cast<double>(v[1]->attr[k]) * v[1]->rhw, static_cast<double>(v[2]->attr[k]) * v[2]->rhw);
     } else {
-      s.attr[k] = MakePlane(px, py, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
+      s.attr[k] = MakePlane(basis, v[0]->attr[k], v[1]->attr[k], v[2]->attr[k]);
     }
   }
-  double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
   for (int k = 0; k < kMaxStages; ++k) {
     const Stage& stage = st.stages[k];
     if (!plan.sampleStage[k]) continue;
@@ -158,11 +171,33 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
       continue;
     }
     int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
+    const double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
     s.filter[k] = TexelsPerPixel(s, set, *stage.texture, cx, cy) > 1.0f ? stage.minFilter : stage.magFilter;
   }
 
-  // E(X) = dx·(py − ay) − dy·(px − ax) with px = X·256, py = y·256: a
-  // pixel X is covered when E >= threshold, i.e. X >= ceil(−m / |dy|·256)
+  // E(X, Y) = dx·(Y·256 − ay) − dy·(X·256 − ax): a pixel is covered when
+  // E >= threshold for all three edges.
+  const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  t.small =
+      job.fastPaths && maxX - minX < kSmallTriangleWidth * kSubPixel && maxY - minY < kSmallTriangleHeight * kSubPixel;
+  if (t.small) {
+    // Each pixel of the box tested: no division, no walk.
+    SmallTriangle& c = t.cover;
+    c.left = static_cast<int>(std::max<std::int64_t>(CeilDiv(minX, kSubPixel), job.scissor.left));
+    c.width = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxX, kSubPixel), job.scissor.right - 1)) - c.left + 1;
+    if (c.width <= 0) return false;
+    c.top = t.top;
+    c.height = t.bottom - t.top + 1;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = edges[i];
+      c.at[i] = static_cast<std::int32_t>(e.dx * (c.top * kSubPixel - e.ay) - e.dy * (c.left * kSubPixel - e.ax) -
+                                          e.threshold);
+      c.stepX[i] = static_cast<std::int32_t>(-e.dy * kSubPixel);
+      c.stepY[i] = static_cast<std::int32_t>(e.dx * kSubPixel);
+    }
+    return true;
+  }
+  // Walking an edge: a pixel X of row y is covered when X >= ceil(−m / |dy|·256)
   // for edges going up (dy < 0) and X <= floor(m / dy·256) going down.
   for (int i = 0; i < 3; ++i) {
     EdgeWalk& w = t.walks[i];
@@ -225,6 +260,16 @@ void WalkRows(EdgeWalk (&w)[3], const Rect& scissor, int top, int bottom, RowBat
 void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
   const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
   if (top > bottom) return;
+  if (t.small) {
+    SmallTriangle c = t.cover;
+    for (int i = 0; i < 3; ++i) c.at[i] += c.stepY[i] * (top - c.top);
+    c.top = top;
+    c.height = bottom - top + 1;
+    SpanRow rows[kSmallTriangleHeight];
+    const int count = t.span.job->kernels->smallTriangleRows(c, rows);
+    if (count) ShadeSpans(t.span, rows, count);
+    return;
+  }
   const DrawJob& job = *t.span.job;
   const Edge* edges = t.edges;
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};

@@ -49,12 +49,16 @@ struct EdgeWalk {
 };
 
 // A triangle set up for scanning: all that does not depend on which rows
-// are drawn, so a triangle crossing several bands is set up once.
+// are drawn, so a triangle crossing several bands is set up once. A small
+// one (with the fast paths on) is scanned by testing its box's pixels
+// against the edges (`cover`, rows top..bottom); any other walks its edges.
 struct TriangleScan {
   SpanSetup span;
   Edge edges[3];
   EdgeWalk walks[3];        // steps only; started at the first row scanned
   int top = 0, bottom = 0;  // rows with covered pixels at most, bottom included
+  bool small = false;
+  SmallTriangle cover;
 };
 
 // Sets up one screen-space triangle (already culled and clipped to the

@@ -138,7 +138,7 @@ double SignedArea2(const ScreenVertex* v, int count) {
   double area = 0;
   for (int i = 0; i < count; ++i) {
     const ScreenVertex& a = v[i];
-    const ScreenVertex& b = v[(i + 1) % count];
+    const ScreenVertex& b = v[i + 1 < count ? i + 1 : 0];  // the next corner, without a division
     area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
   }
   return area;

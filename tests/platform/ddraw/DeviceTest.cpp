@@ -308,6 +308,25 @@ TEST_F(Device, UnlitModelVerticesAreOpaqueWhiteUnderTheTransforms) {
   dev->EndScene();
 }
 
+// An indexed list draws each whole triangle, the last one too; indices
+// left over past the last whole triangle are ignored.
+TEST_F(Device, IndexedListsDrawEveryWholeTriangle) {
+  ASSERT_EQ(dev->BeginScene(), DD_OK);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  const float s = kSize;
+  const D3DCOLOR c = 0xFF3070B0u;
+  Tl v[4] = {{0, 0, 0.5f, 1, c, 0, 0}, {s, 0, 0.5f, 1, c, 0, 0}, {0, s, 0.5f, 1, c, 0, 0}, {s, s, 0.5f, 1, c, 0, 0}};
+  WORD idx[8] = {0, 1, 2, 1, 3, 2, 0, 3};
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, 4, idx, 8,
+                                      D3DDP_WAIT),
+            DD_OK);
+  dev->EndScene();
+  EXPECT_EQ(Pixel(2, 2), 0x3070B0u);                  // the first triangle's corner
+  EXPECT_EQ(Pixel(kSize - 2, kSize - 2), 0x3070B0u);  // the last one's
+}
+
 TEST_F(Device, DepthSwitchesThroughRenderStates) {
   ASSERT_EQ(dev->BeginScene(), DD_OK);
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

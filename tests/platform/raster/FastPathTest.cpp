@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -290,6 +291,122 @@ TEST(FastPaths, TexturedRowsMatchThePlainPath) {
     }
 }
 
+// Small triangles' rows from random edges: boxes of every width up to the
+// limit (lanes past the box's side ignored), edge values that are exactly 0
+// on some pixels (those are covered), steps of zero (horizontal and vertical
+// edges) and edges that leave rows or the whole box empty.
+TEST(FastPaths, SmallTriangleRowsMatchTheReference) {
+  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  std::mt19937 rng(2718);
+  std::uniform_int_distribution<std::int32_t> step(-8192, 8192);
+  int rowsSeen = 0;
+  for (const Kernels* k : FastLevels())
+    for (int round = 0; round < 3000; ++round) {
+      SmallTriangle t;
+      t.left = static_cast<int>(rng() % 100) - 50;
+      t.top = static_cast<int>(rng() % 100);
+      t.width = 1 + static_cast<int>(rng() % kSmallTriangleWidth);
+      t.height = 1 + static_cast<int>(rng() % (round % 4 == 0 ? kSmallTriangleHeight : 20));
+      for (int e = 0; e < 3; ++e) {
+        t.stepX[e] = rng() % 6 == 0 ? 0 : step(rng);
+        t.stepY[e] = rng() % 6 == 0 ? 0 : step(rng);
+        // Through a pixel of the box (exactly 0 there), nudged now and then.
+        const int x = static_cast<int>(rng() % 32), y = static_cast<int>(rng() % 40);
+        t.at[e] =
+            -t.stepX[e] * x - t.stepY[e] * y + (rng() % 3 == 0 ? static_cast<std::int32_t>(rng() % 512) - 256 : 0);
+        if (round % 50 == 0) {  // near the 32-bit limit with the smallest steps: far-off bounds
+          t.stepX[e] = static_cast<std::int32_t>(rng() % 5) - 2;
+          t.stepY[e] = static_cast<std::int32_t>(rng() % 5) - 2;
+          t.at[e] = (rng() % 2 ? 1 : -1) * static_cast<std::int32_t>((1u << 30) + rng() % (1u << 29));
+        }
+      }
+      if (round % 50 == 25) {  // the lowest value there is: its bound lies 2^31 pixels off
+        t.at[0] = std::numeric_limits<std::int32_t>::min();
+        t.stepX[0] = 1;
+        t.stepY[0] = 0;
+      }
+      SpanRow fast[kSmallTriangleHeight], plain[kSmallTriangleHeight];
+      const int n = k->smallTriangleRows(t, fast), expected = reference::SmallTriangleRows(t, plain);
+      ASSERT_EQ(n, expected) << "round " << round;
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(fast[i].y, plain[i].y) << "round " << round << " row " << i;
+        ASSERT_EQ(fast[i].x0, plain[i].x0) << "round " << round << " row " << i;
+        ASSERT_EQ(fast[i].x1, plain[i].x1) << "round " << round << " row " << i;
+      }
+      rowsSeen += n;
+    }
+  EXPECT_GT(rowsSeen, 10000);  // not all empty
+}
+
+// Small triangles (the box test) against the edge walk of the plain path:
+// sizes from a pixel to beyond the small limit, corners on pixel centres,
+// half pixels and 1/256 steps (so centres fall exactly on edges: the
+// top-left rule), horizontal and vertical edges, both windings, triangles
+// over the target's sides; drawn at once and in batches of bands three rows
+// high (each triangle scanned in pieces), untextured and through the
+// textured span kernel.
+TEST(FastPaths, SmallTrianglesCoverAsTheEdgeWalk) {
+  std::mt19937 rng(1618);
+  std::vector<std::uint32_t> texels = RandomTexels(rng, 32 * 32);
+  const Texture texture{texels.data(), 32, 32};
+  PipelineState gouraud = testing::Solid();
+  gouraud.alphaBlend = true;
+  gouraud.srcBlend = BlendFactor::One;
+  gouraud.destBlend = BlendFactor::One;  // a pixel drawn twice would show
+  PipelineState textured;
+  textured.stages[0] = {TexOp::SelectArg1, TexOp::SelectArg1, kArgTexture, kArgCurrent, kArgTexture, kArgCurrent};
+  textured.stages[0].texture = &texture;
+  textured.stages[0].magFilter = textured.stages[0].minFilter = Filter::Linear;
+  textured.alphaBlend = true;
+  textured.srcBlend = BlendFactor::SrcAlpha;
+  textured.destBlend = BlendFactor::InvSrcAlpha;
+  textured.cull = CullMode::None;
+  const float sizes[] = {1.5f, 4.0f, 12.0f, 31.9f, 40.0f};
+  const float grids[] = {1.0f, 0.5f, 1.0f / 256};
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), uv(-1.0f, 2.0f), w(0.3f, 2.0f);
+  for (int round = 0; round < 200; ++round) {
+    const float size = sizes[round % 5], grid = grids[(round / 5) % 3];
+    auto snap = [&](float v) { return std::round(v / grid) * grid; };
+    std::vector<Vertex> tris;
+    for (int k = 0; k < 8; ++k) {
+      const float cx = unit(rng) * 52.0f - 6.0f, cy = unit(rng) * 44.0f - 6.0f;
+      Vertex v[3];
+      for (Vertex& p : v)
+        p = testing::V(snap(cx + (unit(rng) - 0.5f) * size), snap(cy + (unit(rng) - 0.5f) * size), 0.5f,
+                       static_cast<std::uint32_t>(rng()) & 0xFF3F3F3Fu, uv(rng), uv(rng), w(rng));
+      if (k % 4 == 1) v[1].y = v[0].y;  // a horizontal edge
+      if (k % 4 == 2) v[2].x = v[1].x;  // a vertical one
+      tris.insert(tris.end(), v, v + 3);
+      if (k % 4 == 3) {  // and its neighbour across an edge
+        const Vertex far = testing::V(snap(cx + (unit(rng) - 0.5f) * size), snap(cy + (unit(rng) - 0.5f) * size), 0.5f,
+                                      0xFF202020u, uv(rng), uv(rng), w(rng));
+        tris.insert(tris.end(), {v[0], v[1], far});
+      }
+    }
+    const PipelineState& s = round % 2 ? textured : gouraud;
+    Canvas start(40, 32);
+    for (std::size_t i = 0; i < start.color.size(); ++i)
+      start.color[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFF7F7F7Fu;
+    Canvas plain = start;
+    Renderer r(1);
+    r.SetFastPaths(false);
+    plain.Draw(r, s, tris);
+    r.SetFastPaths(true);
+    r.SetBandRows(3);
+    for (const Kernels* k : Levels()) {
+      r.SetKernelLevel(k->level);
+      for (bool batch : {false, true}) {
+        Canvas fast = start;
+        if (batch) r.BeginBatch();
+        fast.Draw(r, s, tris);
+        if (batch) r.EndBatch();
+        ASSERT_EQ(fast.color, plain.color)
+            << "round " << round << " level " << static_cast<int>(k->level) << (batch ? " in bands" : "");
+      }
+    }
+  }
+}
+
 // A table left short by its initialiser would have null entries at its end.
 TEST(FastPaths, EveryLevelFillsEveryEntry) {
   for (const Kernels* k : Levels()) {
@@ -303,6 +420,7 @@ TEST(FastPaths, EveryLevelFillsEveryEntry) {
         reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
         reinterpret_cast<const void*>(k->blendAddByAlpha),      reinterpret_cast<const void*>(k->blendBrighten),
         reinterpret_cast<const void*>(k->shadeTexturedRows),    reinterpret_cast<const void*>(k->shadeAffineRuns),
+        reinterpret_cast<const void*>(k->smallTriangleRows),
     };
     static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
     for (std::size_t i = 0; i < std::size(entries); ++i)
