@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace dm::display {
 
@@ -10,12 +9,6 @@ namespace {
 
 // floor(a / b) for b > 0: a pointer above or left of the picture maps below zero.
 LONG FloorDiv(std::int64_t a, std::int64_t b) { return static_cast<LONG>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
-
-void ClearRows(const raster::SurfaceView& s, int top, int bottom, int left, int right) {
-  for (int y = top; y < bottom; ++y)
-    std::memset(s.pixels + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(left) * s.format.bytes, 0,
-                static_cast<std::size_t>(right - left) * s.format.bytes);
-}
 
 }  // namespace
 
@@ -45,10 +38,11 @@ Letterbox DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& win
   const Letterbox box = Letterbox::Fit(frame.width, frame.height, window.width, window.height);
   if (box.width <= 0 || box.height <= 0) return box;
   if (bars) {  // black is all zeros in every layout
-    ClearRows(window, 0, box.y, 0, window.width);
-    ClearRows(window, box.y + box.height, window.height, 0, window.width);
-    ClearRows(window, box.y, box.y + box.height, 0, box.x);
-    ClearRows(window, box.y, box.y + box.height, box.x + box.width, window.width);
+    const int bottom = box.y + box.height, right = box.x + box.width;
+    raster::FillRect(window, raster::Rect{0, 0, window.width, box.y}, 0);
+    raster::FillRect(window, raster::Rect{0, bottom, window.width, window.height}, 0);
+    raster::FillRect(window, raster::Rect{0, box.y, box.x, bottom}, 0);
+    raster::FillRect(window, raster::Rect{right, box.y, window.width, bottom}, 0);
   }
   const raster::SurfaceView source{
       static_cast<std::uint8_t*>(const_cast<void*>(frame.pixels)), frame.width, frame.height, frame.pitchBytes,

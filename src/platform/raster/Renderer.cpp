@@ -175,8 +175,7 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   const float gr = static_cast<float>(job.scissor.right) + 1, gb = static_cast<float>(job.scissor.bottom) + 1;
 
   // Geometry first: transform, clip, cull; the surviving triangles are kept
-  // so both bands can walk them.
-  // A batch keeps the surviving triangles, so they go straight into it.
+  // so both bands can walk them (a batch's go straight into the batch).
   triangles_.clear();
   std::vector<ScreenVertex>& kept = batching_ ? batchTriangles_ : triangles_;
   const std::size_t firstKept = kept.size();
@@ -252,13 +251,9 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
     const std::size_t count = (kept.size() - firstKept) / 3;
     batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), count});
     batchTriangleDraw_.resize(batchTriangleDraw_.size() + count, static_cast<std::uint32_t>(batch_.size() - 1));
-    for (std::size_t k = firstKept; k + 2 < kept.size(); k += 3) {
-      // The rows a pixel centre of this triangle can lie on.
-      const float lo = std::min({kept[k].y, kept[k + 1].y, kept[k + 2].y});
-      const float hi = std::max({kept[k].y, kept[k + 1].y, kept[k + 2].y});
-      batchTriangleRows_.push_back(RowSpan{std::max(top, static_cast<int>(std::floor(lo))),
-                                           std::min(bottom, static_cast<int>(std::ceil(hi)) + 1)});
-    }
+    // Each triangle's rows are known once it is set up (SetupTriangles, at
+    // the flush, before any band is drawn).
+    batchTriangleRows_.resize(batchTriangleRows_.size() + count);
     batchPixels_ += pixels;
     Note(&batchWrites_, color.pixels);
     Note(&batchWrites_, depth.data);

@@ -101,7 +101,7 @@ class Renderer {
 
   // How many threads work on `pixels`, each at least its share.
   int ThreadsFor(std::size_t pixels) const;
-  // Sets up the recorded triangles [begin, end), narrowing their rows to
+  // Sets up the recorded triangles [begin, end), setting their rows to
   // those they cover.
   void SetupTriangles(std::size_t begin, std::size_t end);
   // Every recorded triangle's pixels within rows [top, bottom), in order.

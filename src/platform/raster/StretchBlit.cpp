@@ -195,10 +195,18 @@ void FillRect(const SurfaceView& dst, Rect r, std::uint32_t pixel) {
   r.top = std::max(r.top, 0);
   r.right = std::min(r.right, dst.width);
   r.bottom = std::min(r.bottom, dst.height);
+  const int bytes = dst.format.bytes, n = r.right - r.left;
   for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = dst.pixels + static_cast<std::size_t>(y) * dst.pitch;
-    for (int x = r.left; x < r.right; ++x)
-      WritePixel(row + static_cast<std::size_t>(x) * dst.format.bytes, dst.format.bytes, pixel);
+    std::uint8_t* at = dst.pixels + static_cast<std::size_t>(y) * dst.pitch + static_cast<std::size_t>(r.left) * bytes;
+    // Whole rows of words where the layout has them (a window's bars, a
+    // whole surface cleared); three-byte pixels one at a time.
+    if (bytes == 4) {
+      std::fill_n(reinterpret_cast<std::uint32_t*>(at), n, pixel);
+    } else if (bytes == 2) {
+      std::fill_n(reinterpret_cast<std::uint16_t*>(at), n, static_cast<std::uint16_t>(pixel));
+    } else {
+      for (int x = 0; x < n; ++x) WritePixel(at + static_cast<std::size_t>(x) * bytes, bytes, pixel);
+    }
   }
 }
 

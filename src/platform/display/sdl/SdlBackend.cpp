@@ -243,9 +243,7 @@ struct SdlBackend::Impl {
   void ClearWindow() {
     if (surfaceWindow) {
       WithSurface([](const SDL_Surface& surface, const raster::SurfaceView& pixels) {
-        for (int y = 0; y < pixels.height; ++y)
-          std::memset(pixels.pixels + static_cast<std::size_t>(y) * pixels.pitch, 0,
-                      static_cast<std::size_t>(pixels.width) * pixels.format.bytes);
+        raster::FillRect(pixels, raster::Rect{0, 0, surface.w, surface.h}, 0);
         return SDL_Rect{0, 0, surface.w, surface.h};
       });
       return;
