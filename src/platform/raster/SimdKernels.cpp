@@ -229,10 +229,30 @@ struct BilinearTexture {
     __m256i xa = AddressLanes(x0, lastX, clampU), xb = AddressLanes(_mm256_add_epi32(x0, one), lastX, clampU);
     __m256i ya = _mm256_mullo_epi32(AddressLanes(y0, lastY, clampV), stride);
     __m256i yb = _mm256_mullo_epi32(AddressLanes(_mm256_add_epi32(y0, one), lastY, clampV), stride);
-    __m256i c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xa), 4);
-    __m256i c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xb), 4);
-    __m256i c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xa), 4);
-    __m256i c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xb), 4);
+    __m256i c00, c10, c01, c11;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
+      // Each lane's right texel follows its left one (no wrap or clamp between
+      // them, so both lie in the row): the pairs are fetched as 64-bit words,
+      // half as many loads. Lanes are gathered in the order 0 1 4 5 | 2 3 6 7
+      // so that one in-lane shuffle of two gathers puts them back in order.
+      const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+      const auto* words = reinterpret_cast<const long long*>(base);
+      const __m256i ia = _mm256_permutevar8x32_epi32(_mm256_add_epi32(ya, xa), order);
+      const __m256i ib = _mm256_permutevar8x32_epi32(_mm256_add_epi32(yb, xa), order);
+      const __m256 a0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(words, _mm256_castsi256_si128(ia), 4));
+      const __m256 a1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(words, _mm256_extracti128_si256(ia, 1), 4));
+      const __m256 b0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(words, _mm256_castsi256_si128(ib), 4));
+      const __m256 b1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(words, _mm256_extracti128_si256(ib, 1), 4));
+      c00 = _mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0x88));
+      c10 = _mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0xDD));
+      c01 = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0x88));
+      c11 = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0xDD));
+    } else {
+      c00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xa), 4);
+      c10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ya, xb), 4);
+      c01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xa), 4);
+      c11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(yb, xb), 4);
+    }
     __m256i wxLo, wxHi, wyLo, wyHi;
     Spread(_mm256_slli_epi32(_mm256_and_si256(x, low), 7), &wxLo, &wxHi);
     Spread(_mm256_slli_epi32(_mm256_and_si256(y, low), 7), &wyLo, &wyHi);
@@ -729,67 +749,78 @@ struct TexturedLanes {
 
 // Pixels of pieces shorter than a block, packed eight to a block whatever row
 // they come from (a bat's triangles have rows of two or three pixels). Each
-// lane keeps its values and its byte offset from the target's row 0. The
-// block stays in registers: a piece is turned to start at the first free
-// lane, and the lanes that do not fit start the next block.
-struct PackedLanes {
-  __m256 r, u, v;
-  __m256i offset;
+// lane keeps its values and its byte offset from the target's row 0. A piece
+// is stored as a whole block of lanes at the first free lane (the lanes past
+// it are overwritten by the next piece), so packing takes no branch and no
+// shuffle; the blocks are shaded once a few are gathered.
+struct StagedLanes {
+  static constexpr int kBlocks = 8, kLanes = 8 * kBlocks;
+  // Room for a whole block stored at the last free lane.
+  alignas(32) float r[kLanes + 8], u[kLanes + 8], v[kLanes + 8];
+  alignas(32) std::int32_t offset[kLanes + 8];
   int count = 0;
 
-  DM_AVX2 PackedLanes()
-      : r(_mm256_setzero_ps()), u(_mm256_setzero_ps()), v(_mm256_setzero_ps()), offset(_mm256_setzero_si256()) {}
-
-  // A piece of n pixels (fewer than eight), its values in the first n lanes
-  // of rv, uv and vv and its first pixel at byte offset `at`; a full block
-  // is shaded at once. Lanes past the pieces are still worked out (never
-  // written): they hold a piece's values further along its row, all finite.
+  // A piece of n pixels (at most eight), its values in the first n lanes of
+  // rv, uv and vv and its first pixel at byte offset `at`. Lanes past the
+  // piece hold its values further along its row, all finite.
   template <Kind K>
   DM_AVX2 void Add(const TexturedLanes& lanes, std::uint8_t* pixels, __m256 rv, __m256 uv, __m256 vv, std::int32_t at,
                    int n) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i turn = _mm256_and_si256(_mm256_sub_epi32(lane, _mm256_set1_epi32(count)), _mm256_set1_epi32(7));
-    const __m256 tr = _mm256_permutevar8x32_ps(rv, turn), tu = _mm256_permutevar8x32_ps(uv, turn),
-                 tv = _mm256_permutevar8x32_ps(vv, turn);
-    const __m256i to =
-        _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_set1_epi32(at), _mm256_slli_epi32(lane, 2)), turn);
-    const __m256i take = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(count - 1));
-    r = _mm256_blendv_ps(r, tr, _mm256_castsi256_ps(take));
-    u = _mm256_blendv_ps(u, tu, _mm256_castsi256_ps(take));
-    v = _mm256_blendv_ps(v, tv, _mm256_castsi256_ps(take));
-    offset = _mm256_blendv_epi8(offset, to, take);
+    _mm256_storeu_ps(r + count, rv);
+    _mm256_storeu_ps(u + count, uv);
+    _mm256_storeu_ps(v + count, vv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offset + count),
+                        _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)));
     count += n;
-    if (count < 8) return;
-    Shade<K>(lanes, pixels, 8);
-    r = tr;
-    u = tu;
-    v = tv;
-    offset = to;
-    count -= 8;
+    if (count < kLanes) return;
+    for (int b = 0; b < kLanes; b += 8) Shade<K>(lanes, pixels, b, 8);
+    count -= kLanes;
+    Move(kLanes, 0);
   }
   // Shades and blends what is left.
   template <Kind K>
   DM_AVX2 void Finish(const TexturedLanes& lanes, std::uint8_t* pixels) {
-    if (count > 0) Shade<K>(lanes, pixels, count);
+    int b = 0;
+    for (; b + 8 <= count; b += 8) Shade<K>(lanes, pixels, b, 8);
+    if (b < count) Shade<K>(lanes, pixels, b, count - b);
     count = 0;
   }
 
  private:
-  // Shades and blends the first n lanes.
+  DM_AVX2 void Move(int from, int to) {
+    _mm256_store_ps(r + to, _mm256_load_ps(r + from));
+    _mm256_store_ps(u + to, _mm256_load_ps(u + from));
+    _mm256_store_ps(v + to, _mm256_load_ps(v + from));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset + to),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + from)));
+  }
+  // Shades and blends the n lanes from `first`.
   template <Kind K>
-  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels, int n) const {
+  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels, int first, int n) const {
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + first));
+    __m256 rv = _mm256_load_ps(r + first), uv = _mm256_load_ps(u + first), vv = _mm256_load_ps(v + first);
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (n < 8) {
+      // Lanes past the last piece may never have been stored: they take the
+      // first lane's values, so every lane samples a real position.
+      const __m256 keep = _mm256_castsi256_ps(live);
+      rv = _mm256_blendv_ps(_mm256_broadcastss_ps(_mm256_castps256_ps128(rv)), rv, keep);
+      uv = _mm256_blendv_ps(_mm256_broadcastss_ps(_mm256_castps256_ps128(uv)), uv, keep);
+      vv = _mm256_blendv_ps(_mm256_broadcastss_ps(_mm256_castps256_ps128(vv)), vv, keep);
+    }
+    const __m256i s = lanes.Texels(rv, uv, vv);
     __m256i d = _mm256_setzero_si256();
-    if constexpr (K != Kind::Replace)
-      d = _mm256_mask_i32gather_epi32(d, reinterpret_cast<const int*>(pixels), offset, live, 1);
+    // An opaque block's alpha blend is the source: its destination need not be read.
+    const bool opaque = K == Kind::Alpha && _mm256_testc_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    if (K != Kind::Replace && !opaque)
+      d = _mm256_mask_i32gather_epi32(d, reinterpret_cast<const int*>(pixels), at, live, 1);
     alignas(32) std::uint32_t out[8];
-    alignas(32) std::int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(lanes.Texels(r, u, v), d));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(s, d));
+    const std::int32_t* to = offset + first;
     if (n == 8) {
-      for (int k = 0; k < 8; ++k) std::memcpy(pixels + at[k], out + k, 4);
+      for (int k = 0; k < 8; ++k) std::memcpy(pixels + to[k], out + k, 4);
     } else {
-      for (int k = 0; k < n; ++k) std::memcpy(pixels + at[k], out + k, 4);
+      for (int k = 0; k < n; ++k) std::memcpy(pixels + to[k], out + k, 4);
     }
   }
 };
@@ -815,7 +846,7 @@ struct TexturedPlanes {
 template <Kind K>
 __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, const TexturedLanes& lanes,
                                                        const TexturedPlanes& planes, const SpanRow& row,
-                                                       PackedLanes* packed) {
+                                                       StagedLanes* packed) {
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const std::int64_t rowOffset = static_cast<std::int64_t>(row.y) * sp.pitch;
   const bool packable = rowOffset + std::int64_t{4} * row.x1 <= INT32_MAX - 32;
@@ -850,16 +881,13 @@ DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int
   const TexturedLanes lanes(sp, clampU, clampV);
   const TexturedPlanes planes(sp);
   const TexturedLanes::Steps steps = lanes.StepsAt(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-  // Never handed out by address, so its lanes can stay in registers.
-  PackedLanes packed;
+  StagedLanes packed;
   for (const SpanRow* row = rows; row != rows + rowCount; ++row) {
     // Most rows of small triangles are one short piece: packed at once.
     const std::int64_t offset = static_cast<std::int64_t>(row->y) * sp.pitch + std::int64_t{4} * row->x0;
     const int n = row->x1 - row->x0;
     if (n >= 8 || offset > INT32_MAX - 64) {
-      PackedLanes held = packed;
-      TexturedLongRow<K>(sp, lanes, planes, *row, &held);
-      packed = held;
+      TexturedLongRow<K>(sp, lanes, planes, *row, &packed);
       continue;
     }
     __m256 r, u, v;
