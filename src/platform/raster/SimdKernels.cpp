@@ -752,20 +752,20 @@ struct TexturedLanes {
 // lane keeps its values and its byte offset from the target's row 0. A piece
 // is stored as a whole block of lanes at the first free lane (the lanes past
 // it are overwritten by the next piece), so packing takes no branch and no
-// shuffle; the blocks are shaded once a few are gathered.
+// shuffle; the blocks are shaded once a few are gathered. The caller keeps
+// the count of lanes in use, in a register rather than beside the lanes.
 struct StagedLanes {
   static constexpr int kBlocks = 8, kLanes = 8 * kBlocks;
   // Room for a whole block stored at the last free lane.
   alignas(32) float r[kLanes + 8], u[kLanes + 8], v[kLanes + 8];
   alignas(32) std::int32_t offset[kLanes + 8];
-  int count = 0;
 
   // A piece of n pixels (at most eight), its values in the first n lanes of
   // rv, uv and vv and its first pixel at byte offset `at`. Lanes past the
   // piece hold its values further along its row, all finite.
   template <Kind K>
   DM_AVX2 void Add(const TexturedLanes& lanes, std::uint8_t* pixels, __m256 rv, __m256 uv, __m256 vv, std::int32_t at,
-                   int n) {
+                   int n, int& count) {
     _mm256_storeu_ps(r + count, rv);
     _mm256_storeu_ps(u + count, uv);
     _mm256_storeu_ps(v + count, vv);
@@ -779,11 +779,10 @@ struct StagedLanes {
   }
   // Shades and blends what is left.
   template <Kind K>
-  DM_AVX2 void Finish(const TexturedLanes& lanes, std::uint8_t* pixels) {
+  DM_AVX2 void Finish(const TexturedLanes& lanes, std::uint8_t* pixels, int count) {
     int b = 0;
     for (; b + 8 <= count; b += 8) Shade<K>(lanes, pixels, b, 8);
     if (b < count) Shade<K>(lanes, pixels, b, count - b);
-    count = 0;
   }
 
  private:
@@ -846,7 +845,7 @@ struct TexturedPlanes {
 template <Kind K>
 __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, const TexturedLanes& lanes,
                                                        const TexturedPlanes& planes, const SpanRow& row,
-                                                       StagedLanes* packed) {
+                                                       StagedLanes* packed, int* packedCount) {
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const std::int64_t rowOffset = static_cast<std::int64_t>(row.y) * sp.pitch;
   const bool packable = rowOffset + std::int64_t{4} * row.x1 <= INT32_MAX - 32;
@@ -870,7 +869,7 @@ __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, c
       continue;
     }
     packed->Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)),
-                   count - i);
+                   count - i, *packedCount);
   }
 }
 
@@ -882,19 +881,20 @@ DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int
   const TexturedPlanes planes(sp);
   const TexturedLanes::Steps steps = lanes.StepsAt(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
   StagedLanes packed;
+  int packedCount = 0;
   for (const SpanRow* row = rows; row != rows + rowCount; ++row) {
     // Most rows of small triangles are one short piece: packed at once.
     const std::int64_t offset = static_cast<std::int64_t>(row->y) * sp.pitch + std::int64_t{4} * row->x0;
     const int n = row->x1 - row->x0;
     if (n >= 8 || offset > INT32_MAX - 64) {
-      TexturedLongRow<K>(sp, lanes, planes, *row, &packed);
+      TexturedLongRow<K>(sp, lanes, planes, *row, &packed, &packedCount);
       continue;
     }
     __m256 r, u, v;
     lanes.Values(planes.At(row->x0, row->y), steps, &r, &u, &v);
-    packed.Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(offset), n);
+    packed.Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(offset), n, packedCount);
   }
-  packed.Finish<K>(lanes, sp.pixels);
+  packed.Finish<K>(lanes, sp.pixels, packedCount);
 }
 
 template <Kind K>
