@@ -150,7 +150,8 @@ struct Kernels {
   // Every run of an AffineSpan, in order (the spans of one row, chunk by chunk).
   void (*shadeAffineRuns)(const AffineSpan& span, const AffineRun* runs, int runCount);
   // The covered pixels of each row of the box, top to bottom, rows with none
-  // left out; returns how many rows were written (at most its height).
+  // left out; returns how many rows were written (at most its height). Rows
+  // past those may be overwritten: `rows` holds kSmallTriangleHeight.
   int (*smallTriangleRows)(const SmallTriangle& triangle, SpanRow* rows);
 };
 

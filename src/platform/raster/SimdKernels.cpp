@@ -934,6 +934,24 @@ DM_AVX2 void AffineRunsKernel(const AffineSpan& sp, const AffineRun* runs, int r
   }
 }
 
+// For each set of four rows (bit i: row i kept), the bytes that move the kept
+// rows' 32-bit values to the front, in order.
+struct FrontRowTable {
+  alignas(16) std::uint8_t bytes[16][16] = {};
+  constexpr FrontRowTable() {
+    for (int set = 0; set < 16; ++set) {
+      int to = 0;
+      for (int row = 0; row < 4; ++row)
+        if (set & (1 << row)) {
+          for (int b = 0; b < 4; ++b) bytes[set][4 * to + b] = static_cast<std::uint8_t>(4 * row + b);
+          ++to;
+        }
+    }
+  }
+};
+constexpr FrontRowTable kFrontRowTable;
+constexpr const std::uint8_t (&kFrontRows)[16][16] = kFrontRowTable.bytes;
+
 // The rows of a small triangle, four at a time: each edge bounds a row's
 // pixels from one side, at x >= ceil(−e / stepX) where it grows to the right
 // and x <= floor(e / −stepX) where it falls (e its value at the box's left
@@ -977,30 +995,22 @@ DM_AVX2 int SmallTriangleRowsByBounds(const SmallTriangle& t, SpanRow* rows) {
     const __m128i ry = _mm_add_epi32(_mm_set1_epi32(top + y), _mm_setr_epi32(0, 1, 2, 3));
     const __m128i rx0 = _mm_add_epi32(_mm_set1_epi32(left), first);
     const __m128i rx1 = _mm_add_epi32(_mm_set1_epi32(left + 1), last);
+    // The rows with pixels (and inside the box), moved to the front; all four
+    // laid out as SpanRows, the ones past those kept overwritten by the next.
     const int n = height - y < 4 ? height - y : 4;
-    if (n == 4 && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rx1, rx0))) == 0xF) {
-      // Four rows with pixels, the common case: laid out as SpanRows at once.
-      static_assert(sizeof(SpanRow) == 3 * sizeof(std::int32_t));
-      const __m128 a = _mm_castsi128_ps(ry), b = _mm_castsi128_ps(rx0), c = _mm_castsi128_ps(rx1);
-      const __m128 ab = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
-      const __m128 ca = _mm_unpacklo_ps(c, a), caHigh = _mm_unpackhi_ps(c, a);
-      const __m128 bc = _mm_unpacklo_ps(b, c), bcHigh = _mm_unpackhi_ps(b, c);
-      auto* out = reinterpret_cast<float*>(rows + count);
-      _mm_storeu_ps(out, _mm_shuffle_ps(ab, ca, _MM_SHUFFLE(3, 0, 1, 0)));              // y0 x0 x1 | y1
-      _mm_storeu_ps(out + 4, _mm_shuffle_ps(bc, abHigh, _MM_SHUFFLE(1, 0, 3, 2)));      // x0 x1 | y2 x0
-      _mm_storeu_ps(out + 8, _mm_shuffle_ps(caHigh, bcHigh, _MM_SHUFFLE(3, 2, 3, 0)));  // x1 | y3 x0 x1
-      count += 4;
-      continue;
-    }
-    alignas(16) std::int32_t rowY[4], x0[4], x1[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rowY), ry);
-    _mm_store_si128(reinterpret_cast<__m128i*>(x0), rx0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(x1), rx1);
-    for (int r = 0; r < n; ++r) {
-      // Written whatever the row holds, kept only when it holds a pixel.
-      rows[count] = SpanRow{rowY[r], x0[r], x1[r]};
-      count += x0[r] < x1[r];
-    }
+    const int kept = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rx1, rx0))) & ((1 << n) - 1);
+    const __m128i front = _mm_load_si128(reinterpret_cast<const __m128i*>(kFrontRows[kept]));
+    static_assert(sizeof(SpanRow) == 3 * sizeof(std::int32_t));
+    const __m128 a = _mm_castsi128_ps(_mm_shuffle_epi8(ry, front)), b = _mm_castsi128_ps(_mm_shuffle_epi8(rx0, front)),
+                 c = _mm_castsi128_ps(_mm_shuffle_epi8(rx1, front));
+    const __m128 ab = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
+    const __m128 ca = _mm_unpacklo_ps(c, a), caHigh = _mm_unpackhi_ps(c, a);
+    const __m128 bc = _mm_unpacklo_ps(b, c), bcHigh = _mm_unpackhi_ps(b, c);
+    auto* out = reinterpret_cast<float*>(rows + count);
+    _mm_storeu_ps(out, _mm_shuffle_ps(ab, ca, _MM_SHUFFLE(3, 0, 1, 0)));              // y0 x0 x1 | y1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(bc, abHigh, _MM_SHUFFLE(1, 0, 3, 2)));      // x0 x1 | y2 x0
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(caHigh, bcHigh, _MM_SHUFFLE(3, 2, 3, 0)));  // x1 | y3 x0 x1
+    count += __builtin_popcount(static_cast<unsigned>(kept));
   }
   return count;
 }
