@@ -36,6 +36,8 @@ const Kernels kGeneric = {
 const Kernels& KernelsAt(KernelLevel level) {
   if (level == KernelLevel::Avx2)
     if (const Kernels* k = simd::Avx2Kernels()) return *k;
+  if (level == KernelLevel::Avx512)
+    if (const Kernels* k = simd::Avx512Kernels()) return *k;
   return kGeneric;
 }
 
@@ -63,7 +65,9 @@ ColumnPlan PlanColumns(const std::int32_t* x0, const std::int32_t* fx, int count
 }
 
 KernelLevel BestKernelLevel() {
-  return KernelLevelAvailable(KernelLevel::Avx2) ? KernelLevel::Avx2 : KernelLevel::Generic;
+  for (KernelLevel level : {KernelLevel::Avx512, KernelLevel::Avx2})
+    if (KernelLevelAvailable(level)) return level;
+  return KernelLevel::Generic;
 }
 
 }  // namespace dm::raster

@@ -11,7 +11,7 @@
 
 namespace dm::raster {
 
-enum class KernelLevel : std::uint8_t { Generic, Avx2 };
+enum class KernelLevel : std::uint8_t { Generic, Avx2, Avx512 };
 
 // Perspective spans whose colour is one bilinear texture (the Texture stage
 // program), blended into X8R8G8B8 pixels, for textures where

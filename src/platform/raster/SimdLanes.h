@@ -16,6 +16,7 @@
 #include <immintrin.h>
 #define DM_HAVE_AVX2_KERNELS 1
 #define DM_AVX2 __attribute__((target("avx2")))
+#define DM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 #endif
 
 #ifdef DM_HAVE_AVX2_KERNELS

@@ -42,25 +42,26 @@ struct TexturedLanes {
   }
 };
 
-// Pixels of pieces shorter than a block, packed eight to a block whatever row
-// they come from (a bat's triangles have rows of two or three pixels). Each
-// lane keeps its values and its byte offset from the target's row 0. A piece
-// is stored as a whole block of lanes at the first free lane (the lanes past
-// it are overwritten by the next piece), so packing takes no branch and no
-// shuffle; the blocks are shaded once a few are gathered. The caller keeps
-// the count of lanes in use, in a register rather than beside the lanes.
+// Pixels of pieces shorter than a block, packed into blocks whatever row they
+// come from (a bat's triangles have rows of two or three pixels). Each lane
+// keeps its values and its byte offset from the target's row 0. A piece is
+// stored as a whole eight lanes at the first free lane (the lanes past it are
+// overwritten by the next piece), so packing takes no branch and no shuffle;
+// the lanes are shaded a few blocks at a time by `Blocks` (eight or sixteen
+// lanes a block). The caller keeps the count of lanes in use, in a register
+// rather than beside the lanes.
 struct StagedLanes {
-  static constexpr int kBlocks = 8, kLanes = 8 * kBlocks;
-  // Room for a whole block stored at the last free lane.
-  alignas(32) float r[kLanes + 8], u[kLanes + 8], v[kLanes + 8];
-  alignas(32) std::int32_t offset[kLanes + 8];
+  static constexpr int kLanes = 64;
+  // Room for eight lanes stored at the last free lane.
+  alignas(64) float r[kLanes + 8], u[kLanes + 8], v[kLanes + 8];
+  alignas(64) std::int32_t offset[kLanes + 8];
 
-  // A piece of n pixels (at most eight), its values in the first n lanes of
-  // rv, uv and vv and its first pixel at byte offset `at`. Lanes past the
+  // A piece of n pixels (fewer than eight), its values in the first n lanes
+  // of rv, uv and vv and its first pixel at byte offset `at`. Lanes past the
   // piece hold its values further along its row, all finite.
-  template <Kind K>
-  DM_AVX2 void Add(const TexturedLanes& lanes, std::uint8_t* pixels, __m256 rv, __m256 uv, __m256 vv, std::int32_t at,
-                   int n, int& count) {
+  template <Kind K, typename Blocks>
+  DM_AVX2 void Add(const Blocks& blocks, std::uint8_t* pixels, __m256 rv, __m256 uv, __m256 vv, std::int32_t at, int n,
+                   int& count) {
     _mm256_storeu_ps(r + count, rv);
     _mm256_storeu_ps(u + count, uv);
     _mm256_storeu_ps(v + count, vv);
@@ -68,31 +69,35 @@ struct StagedLanes {
                         _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)));
     count += n;
     if (count < kLanes) return;
-    for (int b = 0; b < kLanes; b += 8) Shade<K>(lanes, pixels, b, 8);
+    for (int b = 0; b < kLanes; b += Blocks::kWidth) blocks.template Shade<K>(*this, pixels, b, Blocks::kWidth);
     count -= kLanes;
-    Move(kLanes, 0);
+    // The lanes that did not fit start again at the front.
+    _mm256_store_ps(r, _mm256_load_ps(r + kLanes));
+    _mm256_store_ps(u, _mm256_load_ps(u + kLanes));
+    _mm256_store_ps(v, _mm256_load_ps(v + kLanes));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + kLanes)));
   }
   // Shades and blends what is left.
-  template <Kind K>
-  DM_AVX2 void Finish(const TexturedLanes& lanes, std::uint8_t* pixels, int count) {
+  template <Kind K, typename Blocks>
+  DM_AVX2 void Finish(const Blocks& blocks, std::uint8_t* pixels, int count) const {
     int b = 0;
-    for (; b + 8 <= count; b += 8) Shade<K>(lanes, pixels, b, 8);
-    if (b < count) Shade<K>(lanes, pixels, b, count - b);
+    for (; b + Blocks::kWidth <= count; b += Blocks::kWidth) blocks.template Shade<K>(*this, pixels, b, Blocks::kWidth);
+    if (b < count) blocks.template Shade<K>(*this, pixels, b, count - b);
   }
+};
 
- private:
-  DM_AVX2 void Move(int from, int to) {
-    _mm256_store_ps(r + to, _mm256_load_ps(r + from));
-    _mm256_store_ps(u + to, _mm256_load_ps(u + from));
-    _mm256_store_ps(v + to, _mm256_load_ps(v + from));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset + to),
-                       _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + from)));
-  }
+// Staged lanes shaded eight at a time.
+struct EightLaneBlocks {
+  static constexpr int kWidth = 8;
+  const TexturedLanes& lanes;
+
   // Shades and blends the n lanes from `first`.
   template <Kind K>
-  DM_AVX2 void Shade(const TexturedLanes& lanes, std::uint8_t* pixels, int first, int n) const {
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + first));
-    __m256 rv = _mm256_load_ps(r + first), uv = _mm256_load_ps(u + first), vv = _mm256_load_ps(v + first);
+  DM_AVX2 void Shade(const StagedLanes& staged, std::uint8_t* pixels, int first, int n) const {
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(staged.offset + first));
+    __m256 rv = _mm256_load_ps(staged.r + first), uv = _mm256_load_ps(staged.u + first),
+           vv = _mm256_load_ps(staged.v + first);
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     if (n < 8) {
       // Lanes past the last piece may never have been stored: they take the
@@ -110,12 +115,125 @@ struct StagedLanes {
       d = _mm256_mask_i32gather_epi32(d, reinterpret_cast<const int*>(pixels), at, live, 1);
     alignas(32) std::uint32_t out[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), Blended<K>(s, d));
-    const std::int32_t* to = offset + first;
+    const std::int32_t* to = staged.offset + first;
     if (n == 8) {
       for (int k = 0; k < 8; ++k) std::memcpy(pixels + to[k], out + k, 4);
     } else {
       for (int k = 0; k < n; ++k) std::memcpy(pixels + to[k], out + k, 4);
     }
+  }
+};
+
+// Staged lanes shaded sixteen at a time (AVX-512): the same operations as
+// TexturedLanes and Blended on twice the lanes, the blends on each half.
+struct SixteenLaneBlocks {
+  static constexpr int kWidth = 16;
+  const TexturedLanes& lanes;  // its maps' double path, for lanes the floats cannot take
+
+  // PositionMap::Eight on sixteen lanes.
+  DM_AVX512 __m512i Positions(const PositionMap& map, __m512 u) const {
+    if (map.pow2) {
+      const __m512 x = _mm512_mul_ps(u, _mm512_set1_ps(map.size * 256.0f));
+      const __m512 limit = _mm512_broadcastss_ps(_mm256_castps256_ps128(map.limitF));
+      if (_mm512_cmp_ps_mask(_mm512_abs_ps(x), limit, _CMP_LT_OQ) == 0xFFFF) {
+        const __mmask16 below = _mm512_cmp_ps_mask(x, _mm512_set1_ps(-0x1p-46f), _CMP_LT_OQ);
+        const __m512 rounded = _mm512_mask_blend_ps(below, _mm512_max_ps(x, _mm512_setzero_ps()), x);
+        const __m512i p = _mm512_sub_epi32(
+            _mm512_cvttps_epi32(_mm512_roundscale_ps(rounded, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)),
+            _mm512_set1_epi32(128));
+        return map.wrap
+                   ? _mm512_and_si512(p, _mm512_set1_epi32(map.size * 256 - 1))
+                   : _mm512_max_epi32(_mm512_set1_epi32(-256), _mm512_min_epi32(p, _mm512_set1_epi32(map.size * 256)));
+      }
+    }
+    __m512i p = _mm512_castsi128_si512(map.Four(_mm512_castps512_ps128(u)));
+    p = _mm512_inserti32x4(p, map.Four(_mm512_extractf32x4_ps(u, 1)), 1);
+    p = _mm512_inserti32x4(p, map.Four(_mm512_extractf32x4_ps(u, 2)), 2);
+    return _mm512_inserti32x4(p, map.Four(_mm512_extractf32x4_ps(u, 3)), 3);
+  }
+  DM_AVX512 static __m512i Address(__m512i v, __m512i last, bool clamp) {
+    return clamp ? _mm512_max_epi32(_mm512_setzero_si512(), _mm512_min_epi32(v, last)) : _mm512_and_si512(v, last);
+  }
+  DM_AVX512 static __m512i Lerp(__m512i a, __m512i b, __m512i w) {
+    const __m512i d = _mm512_sub_epi16(b, a);
+    return _mm512_add_epi16(a, _mm512_mulhi_epi16(_mm512_add_epi16(d, d), w));
+  }
+  DM_AVX512 static void Spread(__m512i v32, __m512i* lo, __m512i* hi) {
+    const __m512i both = _mm512_or_si512(v32, _mm512_slli_epi32(v32, 16));
+    *lo = _mm512_unpacklo_epi32(both, both);
+    *hi = _mm512_unpackhi_epi32(both, both);
+  }
+  // BilinearTexture::Eight on sixteen lanes.
+  DM_AVX512 __m512i Bilinear(__m512i x, __m512i y) const {
+    const BilinearTexture& t = lanes.tex;
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1), low = _mm512_set1_epi32(255);
+    const __m512i lastX = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.lastX));
+    const __m512i lastY = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.lastY));
+    const __m512i stride = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.stride));
+    const __m512i x0 = _mm512_srai_epi32(x, 8), y0 = _mm512_srai_epi32(y, 8);
+    const __m512i xa = Address(x0, lastX, t.clampU), xb = Address(_mm512_add_epi32(x0, one), lastX, t.clampU);
+    const __m512i ya = _mm512_mullo_epi32(Address(y0, lastY, t.clampV), stride);
+    const __m512i yb = _mm512_mullo_epi32(Address(_mm512_add_epi32(y0, one), lastY, t.clampV), stride);
+    __m512i c00, c10, c01, c11;
+    if (_mm512_cmpeq_epi32_mask(xb, _mm512_add_epi32(xa, one)) == 0xFFFF) {
+      // Right texels following their left ones: fetched as 64-bit pairs,
+      // then parted into the left and the right texels of the sixteen lanes.
+      const __m512i left = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+      const __m512i right = _mm512_add_epi32(left, one);
+      const __m512i ia = _mm512_add_epi32(ya, xa), ib = _mm512_add_epi32(yb, xa);
+      const __m512i a0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(ia), t.base, 4);
+      const __m512i a1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(ia, 1), t.base, 4);
+      const __m512i b0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(ib), t.base, 4);
+      const __m512i b1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(ib, 1), t.base, 4);
+      c00 = _mm512_permutex2var_epi32(a0, left, a1);
+      c10 = _mm512_permutex2var_epi32(a0, right, a1);
+      c01 = _mm512_permutex2var_epi32(b0, left, b1);
+      c11 = _mm512_permutex2var_epi32(b0, right, b1);
+    } else {
+      c00 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xa), t.base, 4);
+      c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), t.base, 4);
+      c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), t.base, 4);
+      c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), t.base, 4);
+    }
+    __m512i wxLo, wxHi, wyLo, wyHi;
+    Spread(_mm512_slli_epi32(_mm512_and_si512(x, low), 7), &wxLo, &wxHi);
+    Spread(_mm512_slli_epi32(_mm512_and_si512(y, low), 7), &wyLo, &wyHi);
+    // Down each column first, then across: the order Bilerp defines.
+    const __m512i leftLo = Lerp(_mm512_unpacklo_epi8(c00, zero), _mm512_unpacklo_epi8(c01, zero), wyLo);
+    const __m512i leftHi = Lerp(_mm512_unpackhi_epi8(c00, zero), _mm512_unpackhi_epi8(c01, zero), wyHi);
+    const __m512i rightLo = Lerp(_mm512_unpacklo_epi8(c10, zero), _mm512_unpacklo_epi8(c11, zero), wyLo);
+    const __m512i rightHi = Lerp(_mm512_unpackhi_epi8(c10, zero), _mm512_unpackhi_epi8(c11, zero), wyHi);
+    return _mm512_packus_epi16(Lerp(leftLo, rightLo, wxLo), Lerp(leftHi, rightHi, wxHi));
+  }
+  DM_AVX512 __m512i Texels(__m512 r, __m512 u, __m512 v) const {
+    // 1 / r, 0 where r is 0 (NaN counts as non-zero), as Reciprocal.
+    const __m512 q =
+        _mm512_maskz_div_ps(_mm512_cmp_ps_mask(r, _mm512_setzero_ps(), _CMP_NEQ_UQ), _mm512_set1_ps(1.0f), r);
+    return Bilinear(Positions(lanes.mapU, _mm512_mul_ps(u, q)), Positions(lanes.mapV, _mm512_mul_ps(v, q)));
+  }
+
+  // Shades and blends the n lanes from `first`.
+  template <Kind K>
+  DM_AVX512 void Shade(const StagedLanes& staged, std::uint8_t* pixels, int first, int n) const {
+    const __m512i at = _mm512_load_si512(staged.offset + first);
+    __m512 rv = _mm512_load_ps(staged.r + first), uv = _mm512_load_ps(staged.u + first),
+           vv = _mm512_load_ps(staged.v + first);
+    const __mmask16 live = static_cast<__mmask16>((1u << n) - 1);
+    if (n < 16) {
+      // Lanes past the last piece take the first lane's values.
+      rv = _mm512_mask_blend_ps(live, _mm512_broadcastss_ps(_mm512_castps512_ps128(rv)), rv);
+      uv = _mm512_mask_blend_ps(live, _mm512_broadcastss_ps(_mm512_castps512_ps128(uv)), uv);
+      vv = _mm512_mask_blend_ps(live, _mm512_broadcastss_ps(_mm512_castps512_ps128(vv)), vv);
+    }
+    const __m512i s = Texels(rv, uv, vv);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    __m512i d = _mm512_setzero_si512();
+    // An opaque block's alpha blend is the source: its destination need not be read.
+    const bool opaque = K == Kind::Alpha && _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, alpha), alpha) == 0xFFFF;
+    if (K != Kind::Replace && !opaque) d = _mm512_mask_i32gather_epi32(d, live, at, pixels, 1);
+    const __m256i lo = Blended<K>(_mm512_castsi512_si256(s), _mm512_castsi512_si256(d));
+    const __m256i hi = Blended<K>(_mm512_extracti64x4_epi64(s, 1), _mm512_extracti64x4_epi64(d, 1));
+    _mm512_mask_i32scatter_epi32(pixels, live, at, _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1), 1);
   }
 };
 
@@ -137,10 +255,10 @@ struct TexturedPlanes {
 // A row of eight pixels or more, or too far down for 32-bit offsets (never
 // in one picture): chunk by chunk, whole blocks straight, the tail of each
 // chunk packed (or alone, for a row that far down).
-template <Kind K>
+template <Kind K, typename Blocks>
 __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, const TexturedLanes& lanes,
                                                        const TexturedPlanes& planes, const SpanRow& row,
-                                                       StagedLanes* packed, int* packedCount) {
+                                                       const Blocks& blocks, StagedLanes* packed, int* packedCount) {
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const std::int64_t rowOffset = static_cast<std::int64_t>(row.y) * sp.pitch;
   const bool packable = rowOffset + std::int64_t{4} * row.x1 <= INT32_MAX - 32;
@@ -163,16 +281,20 @@ __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, c
       _mm256_maskstore_epi32(d, live, Blended<K>(lanes.Texels(r, u, v), _mm256_maskload_epi32(d, live)));
       continue;
     }
-    packed->Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)),
+    packed->Add<K>(blocks, sp.pixels, r, u, v, static_cast<std::int32_t>(rowOffset + std::int64_t{4} * (cx + i)),
                    count - i, *packedCount);
   }
 }
 
-template <Kind K>
-DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int rowCount) {
-  const bool clampU = sp.addressU == Address::Clamp || sp.addressU == Address::Border;
-  const bool clampV = sp.addressV == Address::Clamp || sp.addressV == Address::Border;
-  const TexturedLanes lanes(sp, clampU, clampV);
+inline bool ClampsU(const TexturedSpan& sp) { return sp.addressU == Address::Clamp || sp.addressU == Address::Border; }
+inline bool ClampsV(const TexturedSpan& sp) { return sp.addressV == Address::Clamp || sp.addressV == Address::Border; }
+
+// The rows of a span: those of eight pixels and more (and rows too far down
+// for 32-bit offsets) block by block with `lanes`, the short ones staged and
+// shaded by `blocks`.
+template <Kind K, typename Blocks>
+DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const TexturedLanes& lanes, const Blocks& blocks,
+                                const SpanRow* rows, int rowCount) {
   const TexturedPlanes planes(sp);
   const TexturedLanes::Steps steps = lanes.StepsAt(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
   StagedLanes packed;
@@ -182,21 +304,49 @@ DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const SpanRow* rows, int
     const std::int64_t offset = static_cast<std::int64_t>(row->y) * sp.pitch + std::int64_t{4} * row->x0;
     const int n = row->x1 - row->x0;
     if (n >= 8 || offset > INT32_MAX - 64) {
-      TexturedLongRow<K>(sp, lanes, planes, *row, &packed, &packedCount);
+      TexturedLongRow<K>(sp, lanes, planes, *row, blocks, &packed, &packedCount);
       continue;
     }
     __m256 r, u, v;
     lanes.Values(planes.At(row->x0, row->y), steps, &r, &u, &v);
-    packed.Add<K>(lanes, sp.pixels, r, u, v, static_cast<std::int32_t>(offset), n, packedCount);
+    packed.Add<K>(blocks, sp.pixels, r, u, v, static_cast<std::int32_t>(offset), n, packedCount);
   }
-  packed.Finish<K>(lanes, sp.pixels, packedCount);
+  packed.Finish<K>(blocks, sp.pixels, packedCount);
 }
 
 }  // namespace
 
-void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
-  WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, rows, count); });
+DM_AVX512 void ShadeTexturedRowsWide(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
+  const TexturedLanes lanes(span, ClampsU(span), ClampsV(span));
+  const SixteenLaneBlocks blocks{lanes};
+  WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, lanes, blocks, rows, count); });
 }
+
+const Kernels* Avx512Kernels() {
+  static const Kernels* table = []() -> const Kernels* {
+    __builtin_cpu_init();
+    const Kernels* avx2 = Avx2Kernels();
+    if (!avx2 || !__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl") || !__builtin_cpu_supports("avx512dq"))
+      return nullptr;
+    // The AVX2 kernels but for the textured rows, sixteen pixels a block.
+    static Kernels wide = *avx2;
+    wide.level = KernelLevel::Avx512;
+    wide.shadeTexturedRows = ShadeTexturedRowsWide;
+    return &wide;
+  }();
+  return table;
+}
+
+DM_AVX2 void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
+  const TexturedLanes lanes(span, ClampsU(span), ClampsV(span));
+  const EightLaneBlocks blocks{lanes};
+  WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, lanes, blocks, rows, count); });
+}
+
+#else
+
+const Kernels* Avx512Kernels() { return nullptr; }
 
 #endif
 

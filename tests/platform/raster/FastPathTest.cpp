@@ -27,7 +27,7 @@ using testing::Canvas;
 // Every kernel level this build and processor run.
 std::vector<const Kernels*> Levels() {
   std::vector<const Kernels*> levels;
-  for (KernelLevel l : {KernelLevel::Generic, KernelLevel::Avx2})
+  for (KernelLevel l : {KernelLevel::Generic, KernelLevel::Avx2, KernelLevel::Avx512})
     if (KernelLevelAvailable(l)) levels.push_back(&KernelsAt(l));
   return levels;
 }
