@@ -12,6 +12,7 @@
 #include "platform/display/Backend.h"
 #include "scenes/CSaverApp.h"
 #include "tools/bench/BenchRun.h"
+#include "tools/bench/ProcessorClock.h"
 
 namespace dm::bench {
 namespace {
@@ -26,9 +27,7 @@ class TimingBackend final : public BenchDisplay {
   const char* Name() const override { return "timing"; }
   void Present(const display::FrameView&) override {
     auto now = std::chrono::steady_clock::now();
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const double cpuMs = cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6;
+    const double cpuMs = ProcessorMs();
     if (presented_ > kWarmUpFrames) {
       frameMs_.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
       cpuMs_.push_back(cpuMs - lastCpuMs_);

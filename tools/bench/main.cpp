@@ -22,6 +22,7 @@
 #include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/Backend.h"
+#include "tools/bench/ProcessorClock.h"
 #include "tools/bench/SceneBench.h"
 #include "tools/bench/StartupBench.h"
 #include "tools/bench/Workload.h"
@@ -46,14 +47,6 @@ class NullBackend final : public dm::display::Backend {
   void ShowCursor(bool) override {}
 };
 
-// Processor time of the whole process (every thread), in milliseconds: on a
-// loaded machine wall time says little, this shows the work itself.
-double ProcessorMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -71,11 +64,11 @@ bool TimeMasks(dm::bench::Workload& workload, const std::vector<unsigned>& masks
   for (int i = 0; i < frames; ++i)
     for (std::size_t m = 0; m < masks.size(); ++m) {
       workload.SetLayers(masks[m]);
-      const double c0 = ProcessorMs();
+      const double c0 = dm::bench::ProcessorMs();
       const auto t0 = std::chrono::steady_clock::now();
       if (!workload.Frame()) return false;
       const auto t1 = std::chrono::steady_clock::now();
-      cpu[m].push_back(ProcessorMs() - c0);
+      cpu[m].push_back(dm::bench::ProcessorMs() - c0);
       wall[m].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
   costs->clear();
