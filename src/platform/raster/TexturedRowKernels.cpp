@@ -125,7 +125,7 @@ struct EightLaneBlocks {
 };
 
 // Staged lanes shaded sixteen at a time (AVX-512): the same operations as
-// TexturedLanes and Blended on twice the lanes, the blends on each half.
+// TexturedLanes and Blended on twice the lanes.
 struct SixteenLaneBlocks {
   static constexpr int kWidth = 16;
   const TexturedLanes& lanes;  // its maps' double path, for lanes the floats cannot take
@@ -212,6 +212,45 @@ struct SixteenLaneBlocks {
     return Bilinear(Positions(lanes.mapU, _mm512_mul_ps(u, q)), Positions(lanes.mapV, _mm512_mul_ps(v, q)));
   }
 
+  // x × f / 255 rounded on 16-bit channels, as Mul255x16.
+  DM_AVX512 static __m512i Mul255(__m512i x, __m512i f) {
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(128));
+    return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+  }
+  // Blended on sixteen lanes.
+  template <Kind K>
+  DM_AVX512 static __m512i Blend(__m512i s, __m512i d0) {
+    const __m512i zero = _mm512_setzero_si512(), opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i d = _mm512_or_si512(d0, opaque);
+    __m512i r;
+    if constexpr (K == Kind::Replace) {
+      r = s;
+    } else if constexpr (K == Kind::Add) {
+      r = _mm512_adds_epu8(s, d);
+    } else if constexpr (K == Kind::Brighten) {
+      const __m512i lo = Mul255(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero));
+      const __m512i hi = Mul255(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero));
+      r = _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), d);
+    } else {
+      const __mmask16 full = _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, opaque), opaque);
+      if (K == Kind::Alpha && full == 0xFFFF) return s;
+      if (_mm512_test_epi32_mask(s, opaque) == 0) return d;
+      const __m512i pick = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+      const __m512i a = _mm512_shuffle_epi8(s, pick);
+      const __m512i aLo = _mm512_unpacklo_epi8(a, zero), aHi = _mm512_unpackhi_epi8(a, zero);
+      const __m512i sLo = Mul255(_mm512_unpacklo_epi8(s, zero), aLo);
+      const __m512i sHi = Mul255(_mm512_unpackhi_epi8(s, zero), aHi);
+      __m512i dLo = _mm512_unpacklo_epi8(d, zero), dHi = _mm512_unpackhi_epi8(d, zero);
+      if constexpr (K == Kind::Alpha) {
+        const __m512i whole = _mm512_set1_epi16(255);
+        dLo = Mul255(dLo, _mm512_sub_epi16(whole, aLo));
+        dHi = Mul255(dHi, _mm512_sub_epi16(whole, aHi));
+      }
+      r = _mm512_packus_epi16(_mm512_add_epi16(sLo, dLo), _mm512_add_epi16(sHi, dHi));
+    }
+    return _mm512_or_si512(r, opaque);
+  }
+
   // Shades and blends the n lanes from `first`.
   template <Kind K>
   DM_AVX512 void Shade(const StagedLanes& staged, std::uint8_t* pixels, int first, int n) const {
@@ -231,9 +270,7 @@ struct SixteenLaneBlocks {
     // An opaque block's alpha blend is the source: its destination need not be read.
     const bool opaque = K == Kind::Alpha && _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, alpha), alpha) == 0xFFFF;
     if (K != Kind::Replace && !opaque) d = _mm512_mask_i32gather_epi32(d, live, at, pixels, 1);
-    const __m256i lo = Blended<K>(_mm512_castsi512_si256(s), _mm512_castsi512_si256(d));
-    const __m256i hi = Blended<K>(_mm512_extracti64x4_epi64(s, 1), _mm512_extracti64x4_epi64(d, 1));
-    _mm512_mask_i32scatter_epi32(pixels, live, at, _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1), 1);
+    _mm512_mask_i32scatter_epi32(pixels, live, at, Blend<K>(s, d), 1);
   }
 };
 
