@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/SimdLanes.h"

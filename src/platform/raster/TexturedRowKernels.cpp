@@ -124,26 +124,52 @@ struct EightLaneBlocks {
   }
 };
 
+// GCC 12's AVX-512 headers fill unused lanes from a deliberately
+// uninitialised vector and then warn about it in every caller.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // Staged lanes shaded sixteen at a time (AVX-512): the same operations as
 // TexturedLanes and Blended on twice the lanes.
 struct SixteenLaneBlocks {
   static constexpr int kWidth = 16;
+  // A PositionMap's constants on sixteen lanes.
+  struct Axis {
+    __m512 scale, limit;
+    __m512i mask, span;
+    DM_AVX512 explicit Axis(const PositionMap& map)
+        : scale(_mm512_broadcastss_ps(_mm256_castps256_ps128(map.scaleF))),
+          limit(_mm512_broadcastss_ps(_mm256_castps256_ps128(map.limitF))),
+          mask(_mm512_broadcastd_epi32(_mm256_castsi256_si128(map.maskI))),
+          span(_mm512_broadcastd_epi32(_mm256_castsi256_si128(map.spanI))) {}
+  };
   const TexturedLanes& lanes;  // its maps' double path, for lanes the floats cannot take
+  Axis axisU, axisV;
+  __m512i lastX, lastY, stride;  // the texture's, as BilinearTexture has them
+
+  DM_AVX512 explicit SixteenLaneBlocks(const TexturedLanes& eight)
+      : lanes(eight),
+        axisU(eight.mapU),
+        axisV(eight.mapV),
+        lastX(_mm512_broadcastd_epi32(_mm256_castsi256_si128(eight.tex.lastX))),
+        lastY(_mm512_broadcastd_epi32(_mm256_castsi256_si128(eight.tex.lastY))),
+        stride(_mm512_broadcastd_epi32(_mm256_castsi256_si128(eight.tex.stride))) {}
 
   // PositionMap::Eight on sixteen lanes.
-  DM_AVX512 __m512i Positions(const PositionMap& map, __m512 u) const {
+  DM_AVX512 static __m512i Positions(const PositionMap& map, const Axis& axis, __m512 u) {
     if (map.pow2) {
-      const __m512 x = _mm512_mul_ps(u, _mm512_set1_ps(map.size * 256.0f));
-      const __m512 limit = _mm512_broadcastss_ps(_mm256_castps256_ps128(map.limitF));
-      if (_mm512_cmp_ps_mask(_mm512_abs_ps(x), limit, _CMP_LT_OQ) == 0xFFFF) {
+      const __m512 x = _mm512_mul_ps(u, axis.scale);
+      if (_mm512_cmp_ps_mask(_mm512_abs_ps(x), axis.limit, _CMP_LT_OQ) == 0xFFFF) {
         const __mmask16 below = _mm512_cmp_ps_mask(x, _mm512_set1_ps(-0x1p-46f), _CMP_LT_OQ);
         const __m512 rounded = _mm512_mask_blend_ps(below, _mm512_max_ps(x, _mm512_setzero_ps()), x);
         const __m512i p = _mm512_sub_epi32(
             _mm512_cvttps_epi32(_mm512_roundscale_ps(rounded, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)),
             _mm512_set1_epi32(128));
-        return map.wrap
-                   ? _mm512_and_si512(p, _mm512_set1_epi32(map.size * 256 - 1))
-                   : _mm512_max_epi32(_mm512_set1_epi32(-256), _mm512_min_epi32(p, _mm512_set1_epi32(map.size * 256)));
+        return map.wrap ? _mm512_and_si512(p, axis.mask)
+                        : _mm512_max_epi32(_mm512_set1_epi32(-256), _mm512_min_epi32(p, axis.span));
       }
     }
     __m512i p = _mm512_castsi128_si512(map.Four(_mm512_castps512_ps128(u)));
@@ -167,9 +193,6 @@ struct SixteenLaneBlocks {
   DM_AVX512 __m512i Bilinear(__m512i x, __m512i y) const {
     const BilinearTexture& t = lanes.tex;
     const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1), low = _mm512_set1_epi32(255);
-    const __m512i lastX = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.lastX));
-    const __m512i lastY = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.lastY));
-    const __m512i stride = _mm512_broadcastd_epi32(_mm256_castsi256_si128(t.stride));
     const __m512i x0 = _mm512_srai_epi32(x, 8), y0 = _mm512_srai_epi32(y, 8);
     const __m512i xa = Address(x0, lastX, t.clampU), xb = Address(_mm512_add_epi32(x0, one), lastX, t.clampU);
     const __m512i ya = _mm512_mullo_epi32(Address(y0, lastY, t.clampV), stride);
@@ -209,7 +232,8 @@ struct SixteenLaneBlocks {
     // 1 / r, 0 where r is 0 (NaN counts as non-zero), as Reciprocal.
     const __m512 q =
         _mm512_maskz_div_ps(_mm512_cmp_ps_mask(r, _mm512_setzero_ps(), _CMP_NEQ_UQ), _mm512_set1_ps(1.0f), r);
-    return Bilinear(Positions(lanes.mapU, _mm512_mul_ps(u, q)), Positions(lanes.mapV, _mm512_mul_ps(v, q)));
+    return Bilinear(Positions(lanes.mapU, axisU, _mm512_mul_ps(u, q)),
+                    Positions(lanes.mapV, axisV, _mm512_mul_ps(v, q)));
   }
 
   // x × f / 255 rounded on 16-bit channels, as Mul255x16.
@@ -274,6 +298,10 @@ struct SixteenLaneBlocks {
   }
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // The planes of a TexturedSpan, three at a time: their values at a pixel, in
 // double as Plane::At has them, then in float.
 struct TexturedPlanes {
@@ -323,8 +351,7 @@ __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedSpan& sp, c
   }
 }
 
-inline bool ClampsU(const TexturedSpan& sp) { return sp.addressU == Address::Clamp || sp.addressU == Address::Border; }
-inline bool ClampsV(const TexturedSpan& sp) { return sp.addressV == Address::Clamp || sp.addressV == Address::Border; }
+inline bool Clamps(Address mode) { return mode == Address::Clamp || mode == Address::Border; }
 
 // The rows of a span: those of eight pixels and more (and rows too far down
 // for 32-bit offsets) block by block with `lanes`, the short ones staged and
@@ -354,8 +381,8 @@ DM_AVX2 void TexturedRowsKernel(const TexturedSpan& sp, const TexturedLanes& lan
 }  // namespace
 
 DM_AVX512 void ShadeTexturedRowsWide(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
-  const TexturedLanes lanes(span, ClampsU(span), ClampsV(span));
-  const SixteenLaneBlocks blocks{lanes};
+  const TexturedLanes lanes(span, Clamps(span.addressU), Clamps(span.addressV));
+  const SixteenLaneBlocks blocks(lanes);
   WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, lanes, blocks, rows, count); });
 }
 
@@ -376,7 +403,7 @@ const Kernels* Avx512Kernels() {
 }
 
 DM_AVX2 void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count) {
-  const TexturedLanes lanes(span, ClampsU(span), ClampsV(span));
+  const TexturedLanes lanes(span, Clamps(span.addressU), Clamps(span.addressV));
   const EightLaneBlocks blocks{lanes};
   WithKind(blend, [&](auto kind) { TexturedRowsKernel<decltype(kind)::value>(span, lanes, blocks, rows, count); });
 }
