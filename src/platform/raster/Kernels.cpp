@@ -26,7 +26,7 @@ const Kernels kGeneric = {
     reference::BlendAdd,
     reference::BlendAddByAlpha,
     reference::BlendBrighten,
-    reference::ShadeTexturedRows,
+    reference::ShadeTexturedTriangles,
     reference::ShadeAffineRuns,
     reference::SmallTriangleRows,
 };

@@ -15,17 +15,21 @@ enum class KernelLevel : std::uint8_t { Generic, Avx2, Avx512 };
 
 // Perspective spans whose colour is one bilinear texture (the Texture stage
 // program), blended into X8R8G8B8 pixels, for textures where
-// TexturedSpanFits: what the rows of a triangle share. The planes (rhw, and
-// the coordinates times rhw) give each chunk of kSpanChunk pixels its values
-// at its first pixel, at0 + dx·x + dy·y in double, as the general path
-// does; the pixels of a chunk step from there in float.
-struct TexturedSpan {
-  double at0[3], dx[3], dy[3];  // rhw, u·rhw, v·rhw
+// TexturedSpanFits. A TexturedDraw is what the triangles of a draw share; a
+// TexturedTriangle's planes (rhw, and the coordinates times rhw) give each
+// chunk of kSpanChunk pixels its values at its first pixel, at0 + dx·x +
+// dy·y in double, as the general path does; the pixels of a chunk step from
+// there in float.
+struct TexturedDraw {
   const std::uint32_t* texels;
   int width, height;
   Address addressU, addressV;
   std::uint8_t* pixels;  // the target's row 0
   int pitch;             // bytes per row
+};
+struct TexturedTriangle {
+  double at0[3], dx[3], dy[3];  // rhw, u·rhw, v·rhw
+  int firstRow, rowCount;       // its rows in the list handed over with it
 };
 constexpr int kSpanChunk = 64;
 // The pixels [x0, x1) of row y.
@@ -144,9 +148,11 @@ struct Kernels {
   void (*blendAdd)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendAddByAlpha)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
   void (*blendBrighten)(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-  // Rows of a TexturedSpan (one call for a small triangle's rows). Rows
-  // never share a pixel, so the kernel may do their pixels in any order.
-  void (*shadeTexturedRows)(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
+  // The rows of textured triangles of one draw, in order: where two of them
+  // share a pixel, the later one blends over the earlier. The rows of one
+  // triangle never share a pixel, so its pixels may be done in any order.
+  void (*shadeTexturedTriangles)(const TexturedDraw& draw, SpanBlend blend, const TexturedTriangle* triangles,
+                                 int count, const SpanRow* rows);
   // Every run of an AffineSpan, in order (the spans of one row, chunk by chunk).
   void (*shadeAffineRuns)(const AffineSpan& span, const AffineRun* runs, int runCount);
   // The covered pixels of each row of the box, top to bottom, rows with none
@@ -183,7 +189,8 @@ void BlendAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_
 void BlendAdd(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendAddByAlpha(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
 void BlendBrighten(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count);
-void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
+void ShadeTexturedTriangles(const TexturedDraw& draw, SpanBlend blend, const TexturedTriangle* triangles, int count,
+                            const SpanRow* rows);
 void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount);
 int SmallTriangleRows(const SmallTriangle& triangle, SpanRow* rows);
 }  // namespace reference

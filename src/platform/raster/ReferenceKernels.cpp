@@ -169,8 +169,9 @@ struct TexturedRun {
 };
 
 // At most kSpanChunk pixels.
-void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun& run) {
-  const float dr = static_cast<float>(sp.dx[0]), du = static_cast<float>(sp.dx[1]), dv = static_cast<float>(sp.dx[2]);
+void ShadeTexturedRun(const TexturedDraw& draw, const TexturedTriangle& tri, SpanBlend blend, const TexturedRun& run) {
+  const float dr = static_cast<float>(tri.dx[0]), du = static_cast<float>(tri.dx[1]),
+              dv = static_cast<float>(tri.dx[2]);
   float q[kSpanChunk];
   std::int32_t px[kSpanChunk], py[kSpanChunk];
   std::uint32_t texel[kSpanChunk];
@@ -179,27 +180,29 @@ void ShadeTexturedRun(const TexturedSpan& sp, SpanBlend blend, const TexturedRun
     const float fi = static_cast<float>(i);
     const float w = run.r0 + dr * fi;
     q[i] = w != 0.0f ? 1.0f / w : 0.0f;
-    px[i] = NormalizePosition(TexelPosition((run.u0 + du * fi) * q[i], sp.width), sp.width, sp.addressU);
-    py[i] = NormalizePosition(TexelPosition((run.v0 + dv * fi) * q[i], sp.height), sp.height, sp.addressV);
+    px[i] = NormalizePosition(TexelPosition((run.u0 + du * fi) * q[i], draw.width), draw.width, draw.addressU);
+    py[i] = NormalizePosition(TexelPosition((run.v0 + dv * fi) * q[i], draw.height), draw.height, draw.addressV);
   }
-  SampleLinear(sp.texels, sp.width, sp.height, Clamps(sp.addressU), Clamps(sp.addressV), px, py, n, texel);
+  SampleLinear(draw.texels, draw.width, draw.height, Clamps(draw.addressU), Clamps(draw.addressV), px, py, n, texel);
   BlendRun(blend, texel, run.dest, nullptr, n);
 }
 
 }  // namespace
 
-void ShadeTexturedRows(const TexturedSpan& sp, SpanBlend blend, const SpanRow* rows, int count) {
-  for (const SpanRow* r = rows; r != rows + count; ++r) {
-    auto* row = reinterpret_cast<std::uint32_t*>(sp.pixels + static_cast<std::size_t>(r->y) * sp.pitch);
-    const double fy = r->y;
-    for (int cx = r->x0; cx < r->x1; cx += kSpanChunk) {
-      const double fx = cx;
-      float at[3];
-      for (int k = 0; k < 3; ++k) at[k] = static_cast<float>(sp.at0[k] + sp.dx[k] * fx + sp.dy[k] * fy);
-      const int n = r->x1 - cx < kSpanChunk ? r->x1 - cx : kSpanChunk;
-      ShadeTexturedRun(sp, blend, TexturedRun{at[0], at[1], at[2], n, row + cx});
+void ShadeTexturedTriangles(const TexturedDraw& draw, SpanBlend blend, const TexturedTriangle* triangles, int count,
+                            const SpanRow* rows) {
+  for (const TexturedTriangle* t = triangles; t != triangles + count; ++t)
+    for (const SpanRow* r = rows + t->firstRow; r != rows + t->firstRow + t->rowCount; ++r) {
+      auto* row = reinterpret_cast<std::uint32_t*>(draw.pixels + static_cast<std::size_t>(r->y) * draw.pitch);
+      const double fy = r->y;
+      for (int cx = r->x0; cx < r->x1; cx += kSpanChunk) {
+        const double fx = cx;
+        float at[3];
+        for (int k = 0; k < 3; ++k) at[k] = static_cast<float>(t->at0[k] + t->dx[k] * fx + t->dy[k] * fy);
+        const int n = r->x1 - cx < kSpanChunk ? r->x1 - cx : kSpanChunk;
+        ShadeTexturedRun(draw, *t, blend, TexturedRun{at[0], at[1], at[2], n, row + cx});
+      }
     }
-  }
 }
 
 namespace {

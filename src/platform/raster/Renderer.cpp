@@ -90,16 +90,18 @@ void Renderer::DeferRows(int top, int bottom, int rowBytes, const void* reads, c
 }
 
 void Renderer::RenderBand(int top, int bottom) const {
+  TexturedQueue queue;
   for (const DrawSpan& span : batchSpans_) {
     if (span.rows.bottom <= top || span.rows.top >= bottom) continue;
     if (span.pass != kNoPass) {
+      queue.Flush();
       batchPasses_[span.pass](std::max(top, span.rows.top), std::min(bottom, span.rows.bottom));
       continue;
     }
     for (std::size_t t = span.first; t < span.first + span.count; ++t) {
       const RowSpan& rows = batchTriangleRows_[t];
       if (rows.bottom <= top || rows.top >= bottom) continue;
-      ScanTriangle(batchScans_[t], top, bottom);
+      ScanTriangle(batchScans_[t], top, bottom, queue);
     }
   }
 }
@@ -262,8 +264,9 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   }
   const std::vector<ScreenVertex>& tris = triangles_;
   std::function<void(int, int)> band = [&](int rowBegin, int rowEnd) {
+    TexturedQueue queue;
     for (std::size_t k = 0; k + 2 < tris.size(); k += 3)
-      RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd);
+      RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd, queue);
   };
   ForRows(top, bottom, pixels, band);
 }

@@ -9,7 +9,7 @@ namespace dm::raster::simd {
 // Null where this build or processor has no AVX2.
 const Kernels* Avx2Kernels();
 // The AVX2 kernels with the textured rows sixteen pixels a block; null where
-// this build or processor has no AVX-512 (F, BW, VL and DQ).
+// this build or processor has no AVX-512 (F, BW, VL, DQ and CD).
 const Kernels* Avx512Kernels();
 
 }  // namespace dm::raster::simd

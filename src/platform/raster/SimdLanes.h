@@ -16,7 +16,7 @@
 #include <immintrin.h>
 #define DM_HAVE_AVX2_KERNELS 1
 #define DM_AVX2 __attribute__((target("avx2")))
-#define DM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define DM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512cd")))
 #endif
 
 #ifdef DM_HAVE_AVX2_KERNELS
@@ -243,8 +243,9 @@ void WithKind(SpanBlend blend, Shade shade) {
   }
 }
 
-// The AVX2 textured-rows kernel, eight pixels a block.
-void ShadeTexturedRows(const TexturedSpan& span, SpanBlend blend, const SpanRow* rows, int count);
+// The AVX2 textured-triangles kernel, eight pixels a block.
+void ShadeTexturedTriangles(const TexturedDraw& draw, SpanBlend blend, const TexturedTriangle* triangles, int count,
+                            const SpanRow* rows);
 
 }  // namespace dm::raster::simd
 

@@ -146,26 +146,39 @@ inline bool TexturedSpans(const SpanSetup& s) {
   return s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear;
 }
 
+// What the textured path's triangles of a draw share.
+TexturedDraw TexturedDrawOf(const DrawJob& job) {
+  const Stage& stage = job.state->stages[0];
+  TexturedDraw draw;
+  draw.texels = stage.texture->texels;
+  draw.width = stage.texture->width;
+  draw.height = stage.texture->height;
+  draw.addressU = stage.addressU;
+  draw.addressV = stage.addressV;
+  draw.pixels = job.color.pixels;
+  draw.pitch = job.color.pitch;
+  return draw;
+}
+
+// A triangle's planes for the textured path, and where its rows are.
+TexturedTriangle TexturedTriangleOf(const SpanSetup& s, int firstRow, int rowCount) {
+  const int set = std::clamp(s.job->state->stages[0].texCoordIndex, 0, kMaxTexCoords - 1);
+  const Plane* planes[3] = {&s.rhw, &s.attr[4 + 2 * set], &s.attr[5 + 2 * set]};
+  TexturedTriangle t;
+  for (int k = 0; k < 3; ++k) {
+    t.at0[k] = planes[k]->at0;
+    t.dx[k] = planes[k]->dx;
+    t.dy[k] = planes[k]->dy;
+  }
+  t.firstRow = firstRow;
+  t.rowCount = rowCount;
+  return t;
+}
+
 // Perspective rows of the Texture program: all of them to the kernel at once.
 void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
-  const DrawJob& job = *s.job;
-  const Stage& stage = job.state->stages[0];
-  const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
-  const Plane* planes[3] = {&s.rhw, &s.attr[4 + 2 * set], &s.attr[5 + 2 * set]};
-  TexturedSpan span;
-  for (int k = 0; k < 3; ++k) {
-    span.at0[k] = planes[k]->at0;
-    span.dx[k] = planes[k]->dx;
-    span.dy[k] = planes[k]->dy;
-  }
-  span.texels = stage.texture->texels;
-  span.width = stage.texture->width;
-  span.height = stage.texture->height;
-  span.addressU = stage.addressU;
-  span.addressV = stage.addressV;
-  span.pixels = job.color.pixels;
-  span.pitch = job.color.pitch;
-  job.kernels->shadeTexturedRows(span, job.plan.blend, rows, count);
+  const TexturedTriangle t = TexturedTriangleOf(s, 0, count);
+  s.job->kernels->shadeTexturedTriangles(TexturedDrawOf(*s.job), s.job->plan.blend, &t, 1, rows);
 }
 
 // The general path: chunk by chunk, each stage over the chunk in turn.
@@ -431,6 +444,31 @@ void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
   }
   if (AffineSpans(s)) return ShadeAffineRow(s, y, x0, x1);
   ShadeChunks(s, y, x0, x1);
+}
+
+bool TexturedQueue::Takes(const SpanSetup& setup) { return TexturedSpans(setup); }
+
+SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
+  if (job_ != setup.job || triangleCount_ == kTriangles || rowCount_ + kSmallTriangleHeight > kRows) {
+    Flush();
+    if (job_ != setup.job) {
+      job_ = setup.job;
+      draw_ = TexturedDrawOf(*job_);
+    }
+  }
+  return rows_ + rowCount_;
+}
+
+void TexturedQueue::Push(const SpanSetup& setup, int count) {
+  if (count == 0) return;
+  triangles_[triangleCount_++] = TexturedTriangleOf(setup, rowCount_, count);
+  rowCount_ += count;
+}
+
+void TexturedQueue::Flush() {
+  if (triangleCount_ > 0)
+    job_->kernels->shadeTexturedTriangles(draw_, job_->plan.blend, triangles_, triangleCount_, rows_);
+  triangleCount_ = rowCount_ = 0;
 }
 
 }  // namespace dm::raster

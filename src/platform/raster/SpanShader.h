@@ -28,7 +28,7 @@ struct SpanPlan {
   bool kernelBlend = false;
   SpanBlend blend = SpanBlend::Replace;
   // Perspective spans with a bilinear texture go through one eight-pixel
-  // kernel from start to blend (Kernels::shadeTexturedRows), on X8R8G8B8
+  // kernel from start to blend (Kernels::shadeTexturedTriangles), on X8R8G8B8
   // targets.
   bool texturedSpan = false;
   // Affine spans of the Texture, Faded, Masked and MaskedByColour programs
@@ -78,6 +78,34 @@ struct SpanSetup {
 // Shades rows of the triangle described by `setup`: the whole run goes to
 // the span path once, so a small triangle's short rows cost little each.
 void ShadeSpans(const SpanSetup& setup, const SpanRow* rows, int count);
+
+// Triangles on the one-kernel textured path, queued so that the kernel takes
+// many at once and their short rows share its blocks. They are shaded in
+// order when the queue is full, when a triangle of another draw comes, and at
+// Flush, which whatever writes pixels another way must call first.
+class TexturedQueue {
+ public:
+  TexturedQueue() = default;
+  ~TexturedQueue() { Flush(); }
+  TexturedQueue(const TexturedQueue&) = delete;
+  TexturedQueue& operator=(const TexturedQueue&) = delete;
+
+  // Whether triangles with this setup take the path.
+  static bool Takes(const SpanSetup& setup);
+  // Room for kSmallTriangleHeight rows of a triangle it takes.
+  SpanRow* Rows(const SpanSetup& setup);
+  // Queues the triangle whose `count` rows were just written at Rows.
+  void Push(const SpanSetup& setup, int count);
+  void Flush();
+
+ private:
+  static constexpr int kTriangles = 64, kRows = 8 * kSmallTriangleHeight;
+  const DrawJob* job_ = nullptr;
+  TexturedDraw draw_{};
+  int triangleCount_ = 0, rowCount_ = 0;
+  TexturedTriangle triangles_[kTriangles];
+  SpanRow rows_[kRows];
+};
 // One row of it.
 void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
 

@@ -257,7 +257,7 @@ void WalkRows(EdgeWalk (&w)[3], const Rect& scissor, int top, int bottom, RowBat
 
 }  // namespace
 
-void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
+void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd, TexturedQueue& queue) {
   const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
   if (top > bottom) return;
   if (t.small) {
@@ -265,11 +265,18 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
     for (int i = 0; i < 3; ++i) c.at[i] += c.stepY[i] * (top - c.top);
     c.top = top;
     c.height = bottom - top + 1;
+    const Kernels& kernels = *t.span.job->kernels;
+    if (TexturedQueue::Takes(t.span)) {
+      queue.Push(t.span, kernels.smallTriangleRows(c, queue.Rows(t.span)));
+      return;
+    }
+    queue.Flush();
     SpanRow rows[kSmallTriangleHeight];
-    const int count = t.span.job->kernels->smallTriangleRows(c, rows);
+    const int count = kernels.smallTriangleRows(c, rows);
     if (count) ShadeSpans(t.span, rows, count);
     return;
   }
+  queue.Flush();
   const DrawJob& job = *t.span.job;
   const Edge* edges = t.edges;
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
@@ -313,12 +320,12 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd) {
 }
 
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
-                       int rowBegin, int rowEnd) {
+                       int rowBegin, int rowEnd, TexturedQueue& queue) {
   // Rows outside [rowBegin, rowEnd) need no setup at all.
   const float lo = std::min({a.y, b.y, c.y}), hi = std::max({a.y, b.y, c.y});
   if (hi < static_cast<float>(rowBegin) - 1 || lo > static_cast<float>(rowEnd) + 1) return;
   TriangleScan t;
-  if (SetupTriangle(a, b, c, job, &t)) ScanTriangle(t, rowBegin, rowEnd);
+  if (SetupTriangle(a, b, c, job, &t)) ScanTriangle(t, rowBegin, rowEnd, queue);
 }
 
 }  // namespace dm::raster

@@ -245,10 +245,13 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
     }
 }
 
-// The one-kernel textured spans straight: rows of one pixel to more than a
-// chunk taken in random order (so short rows share blocks), the last row
-// ending at the buffer's last pixel, every blend.
-TEST(FastPaths, TexturedRowsMatchThePlainPath) {
+// The one-kernel textured triangles straight: each triangle's rows (one to
+// more than a chunk, the last row ending at the buffer's last pixel) in
+// random order, so short rows share blocks; several triangles a call, now
+// spread over the target, now piled on a few pixels so that the lanes of one
+// block meet on a pixel and the later triangle must blend over the earlier;
+// every blend.
+TEST(FastPaths, TexturedTrianglesMatchThePlainPath) {
   if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
   std::mt19937 rng(1717);
   std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), odd = RandomTexels(rng, 5 * 3);
@@ -257,36 +260,47 @@ TEST(FastPaths, TexturedRowsMatchThePlainPath) {
   std::uniform_real_distribution<double> rhw(0.2, 3.0), uv(-2.0, 3.0), slope(-0.02, 0.02);
   constexpr int kWidth = 150, kHeight = 40;
   for (const Kernels* k : FastLevels())
-    for (int round = 0; round < 100; ++round) {
-      const bool pow2 = round % 3 != 0;
+    for (int round = 0; round < 150; ++round) {
+      const bool pow2 = round % 3 != 0, piled = round % 2 == 1;
       const Address edge = rng() % 2 ? Address::Clamp : Address::Border;
-      TexturedSpan span;
-      for (int p = 0; p < 3; ++p) {
-        span.at0[p] = p == 0 ? rhw(rng) : uv(rng);
-        span.dx[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
-        span.dy[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
-      }
-      span.texels = pow2 ? wide.data() : odd.data();
-      span.width = pow2 ? 64 : 5;
-      span.height = pow2 ? 32 : 3;
-      span.addressU = pow2 && rng() % 2 ? Address::Wrap : edge;
-      span.addressV = pow2 && rng() % 2 ? Address::Wrap : edge;
-      span.pitch = kWidth * 4;
-      // Mostly a bat's rows (one to seven pixels), now and then a long one.
+      TexturedDraw draw;
+      draw.texels = pow2 ? wide.data() : odd.data();
+      draw.width = pow2 ? 64 : 5;
+      draw.height = pow2 ? 32 : 3;
+      draw.addressU = pow2 && rng() % 2 ? Address::Wrap : edge;
+      draw.addressV = pow2 && rng() % 2 ? Address::Wrap : edge;
+      draw.pitch = kWidth * 4;
+      std::vector<TexturedTriangle> triangles(1 + rng() % (piled ? 12 : 4));
       std::vector<SpanRow> rows;
-      for (int y = 0; y < kHeight; ++y) {
-        const int count = rng() % 5 ? 1 + static_cast<int>(rng() % 7) : 1 + static_cast<int>(rng() % kWidth);
-        const int x = y == kHeight - 1 ? kWidth - count : static_cast<int>(rng() % (kWidth - count + 1));
-        rows.push_back(SpanRow{y, x, x + count});
+      for (TexturedTriangle& t : triangles) {
+        for (int p = 0; p < 3; ++p) {
+          t.at0[p] = p == 0 ? rhw(rng) : uv(rng);
+          t.dx[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
+          t.dy[p] = p == 0 ? slope(rng) * 0.1 : slope(rng);
+        }
+        t.firstRow = static_cast<int>(rows.size());
+        // Mostly a bat's rows (one to seven pixels), now and then a long one;
+        // piled triangles have one to four rows of one to three pixels.
+        const int top = piled ? static_cast<int>(rng() % 3) : 0;
+        const int height = piled ? 1 + static_cast<int>(rng() % 4) : kHeight;
+        for (int y = top; y < top + height && y < kHeight; ++y) {
+          int count = rng() % 5 ? 1 + static_cast<int>(rng() % 7) : 1 + static_cast<int>(rng() % kWidth);
+          if (piled) count = rng() % 12 ? 1 + static_cast<int>(rng() % 3) : 8 + static_cast<int>(rng() % 9);
+          int x = y == kHeight - 1 ? kWidth - count : static_cast<int>(rng() % (kWidth - count + 1));
+          if (piled) x = static_cast<int>(rng() % 3);
+          rows.push_back(SpanRow{y, x, x + count});
+        }
+        t.rowCount = static_cast<int>(rows.size()) - t.firstRow;
+        std::shuffle(rows.begin() + t.firstRow, rows.end(), rng);
       }
-      std::shuffle(rows.begin(), rows.end(), rng);
       const SpanBlend blend = blends[round % 5];
       const std::vector<std::uint32_t> start = RandomTexels(rng, kWidth * kHeight);
       std::vector<std::uint32_t> fast = start, plain = start;
-      span.pixels = reinterpret_cast<std::uint8_t*>(fast.data());
-      k->shadeTexturedRows(span, blend, rows.data(), static_cast<int>(rows.size()));
-      span.pixels = reinterpret_cast<std::uint8_t*>(plain.data());
-      reference::ShadeTexturedRows(span, blend, rows.data(), static_cast<int>(rows.size()));
+      const int n = static_cast<int>(triangles.size());
+      draw.pixels = reinterpret_cast<std::uint8_t*>(fast.data());
+      k->shadeTexturedTriangles(draw, blend, triangles.data(), n, rows.data());
+      draw.pixels = reinterpret_cast<std::uint8_t*>(plain.data());
+      reference::ShadeTexturedTriangles(draw, blend, triangles.data(), n, rows.data());
       ASSERT_EQ(fast, plain) << "round " << round;
     }
 }
@@ -411,15 +425,24 @@ TEST(FastPaths, SmallTrianglesCoverAsTheEdgeWalk) {
 TEST(FastPaths, EveryLevelFillsEveryEntry) {
   for (const Kernels* k : Levels()) {
     const void* entries[] = {
-        reinterpret_cast<const void*>(k->affinePositions),      reinterpret_cast<const void*>(k->reciprocals),
-        reinterpret_cast<const void*>(k->perspectivePositions), reinterpret_cast<const void*>(k->sampleLinear),
-        reinterpret_cast<const void*>(k->samplePoint),          reinterpret_cast<const void*>(k->lerpRows),
-        reinterpret_cast<const void*>(k->lerpColumns),          reinterpret_cast<const void*>(k->lerpPositions),
-        reinterpret_cast<const void*>(k->lerpAffine),           reinterpret_cast<const void*>(k->rowRange),
-        reinterpret_cast<const void*>(k->alphaProduct),         reinterpret_cast<const void*>(k->depthLessEqual16),
-        reinterpret_cast<const void*>(k->blendAlpha),           reinterpret_cast<const void*>(k->blendAdd),
-        reinterpret_cast<const void*>(k->blendAddByAlpha),      reinterpret_cast<const void*>(k->blendBrighten),
-        reinterpret_cast<const void*>(k->shadeTexturedRows),    reinterpret_cast<const void*>(k->shadeAffineRuns),
+        reinterpret_cast<const void*>(k->affinePositions),
+        reinterpret_cast<const void*>(k->reciprocals),
+        reinterpret_cast<const void*>(k->perspectivePositions),
+        reinterpret_cast<const void*>(k->sampleLinear),
+        reinterpret_cast<const void*>(k->samplePoint),
+        reinterpret_cast<const void*>(k->lerpRows),
+        reinterpret_cast<const void*>(k->lerpColumns),
+        reinterpret_cast<const void*>(k->lerpPositions),
+        reinterpret_cast<const void*>(k->lerpAffine),
+        reinterpret_cast<const void*>(k->rowRange),
+        reinterpret_cast<const void*>(k->alphaProduct),
+        reinterpret_cast<const void*>(k->depthLessEqual16),
+        reinterpret_cast<const void*>(k->blendAlpha),
+        reinterpret_cast<const void*>(k->blendAdd),
+        reinterpret_cast<const void*>(k->blendAddByAlpha),
+        reinterpret_cast<const void*>(k->blendBrighten),
+        reinterpret_cast<const void*>(k->shadeTexturedTriangles),
+        reinterpret_cast<const void*>(k->shadeAffineRuns),
         reinterpret_cast<const void*>(k->smallTriangleRows),
     };
     static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
