@@ -547,23 +547,23 @@ constexpr const std::uint8_t (&kFrontRows)[16][16] = kFrontRowTable.bytes;
 // pixels from one side, at x >= ceil(−e / stepX) where it grows to the right
 // and x <= floor(e / −stepX) where it falls (e its value at the box's left
 // pixel), or leaves the row whole or empty where it does not change along
-// it. The values are integers below 2^31, exact in double; a quotient that
-// is not an integer lies at least 1 / |stepX| from one, while rounding the
-// division moves it by at most 2^-22 / |stepX|: so floor and ceiling of the
-// rounded quotient are those of the exact one.
+// it. For integers e and d = −stepX, the bound taken (the floor where d > 0,
+// the ceiling where d < 0) of e / d is that of (e + 0.5) / d, which lies at
+// least 0.5 / |d| from any integer. That is taken as (e + 0.5) × (1 / d) in
+// double, off by at most 2^-21 / |d| for |e| below 2^31: so the bounds are
+// exact, without a division per row.
 DM_AVX2 int SmallTriangleRowsByBounds(const SmallTriangle& t, SpanRow* rows) {
   const __m256d zero = _mm256_setzero_pd(), none = _mm256_set1_pd(-1);
   const __m256d lastColumn = _mm256_set1_pd(t.width - 1), pastColumns = _mm256_set1_pd(t.width);
-  // Each edge's values on four rows, stepped four rows at a time (exact:
-  // integers), and what they are divided by: −stepX, so that the quotient
-  // is the bound either way.
-  __m256d e[3], down[3], divisor[3];
+  // Each edge's values plus 0.5 on four rows, stepped four rows at a time
+  // (exact), and 1 / −stepX, so that the product is the bound either way.
+  __m256d e[3], down[3], inverse[3];
   int side[3];  // 1: bounds from the left, −1: from the right, 0: row whole or empty
   for (int k = 0; k < 3; ++k) {
-    e[k] =
-        _mm256_add_pd(_mm256_set1_pd(t.at[k]), _mm256_mul_pd(_mm256_set1_pd(t.stepY[k]), _mm256_setr_pd(0, 1, 2, 3)));
+    e[k] = _mm256_add_pd(_mm256_set1_pd(t.at[k] + 0.5),
+                         _mm256_mul_pd(_mm256_set1_pd(t.stepY[k]), _mm256_setr_pd(0, 1, 2, 3)));
     down[k] = _mm256_set1_pd(4.0 * t.stepY[k]);
-    divisor[k] = _mm256_set1_pd(-static_cast<double>(t.stepX[k]));
+    inverse[k] = _mm256_set1_pd(t.stepX[k] != 0 ? -1.0 / t.stepX[k] : 0.0);
     side[k] = t.stepX[k] > 0 ? 1 : (t.stepX[k] < 0 ? -1 : 0);
   }
   const int top = t.top, left = t.left, height = t.height;
@@ -572,11 +572,11 @@ DM_AVX2 int SmallTriangleRowsByBounds(const SmallTriangle& t, SpanRow* rows) {
     __m256d lo = zero, hi = lastColumn;
     for (int k = 0; k < 3; ++k) {
       if (side[k] > 0) {
-        lo = _mm256_max_pd(lo, _mm256_ceil_pd(_mm256_div_pd(e[k], divisor[k])));
+        lo = _mm256_max_pd(lo, _mm256_ceil_pd(_mm256_mul_pd(e[k], inverse[k])));
       } else if (side[k] < 0) {
-        hi = _mm256_min_pd(hi, _mm256_floor_pd(_mm256_div_pd(e[k], divisor[k])));
+        hi = _mm256_min_pd(hi, _mm256_floor_pd(_mm256_mul_pd(e[k], inverse[k])));
       } else {
-        // Where the edge is below 0 the whole row is outside.
+        // Where the edge is below 0 (so is e + 0.5) the whole row is outside.
         hi = _mm256_blendv_pd(hi, none, _mm256_cmp_pd(e[k], zero, _CMP_LT_OQ));
       }
       e[k] = _mm256_add_pd(e[k], down[k]);
