@@ -160,24 +160,24 @@ TexturedDraw TexturedDrawOf(const DrawJob& job) {
   return draw;
 }
 
-// A triangle's planes for the textured path, and where its rows are.
-TexturedTriangle TexturedTriangleOf(const SpanSetup& s, int firstRow, int rowCount) {
+// A triangle's planes for the textured path, and where its rows are. Written
+// in place: a copy of a whole one made field by field stalls on its stores.
+void SetTexturedTriangle(const SpanSetup& s, int firstRow, int rowCount, TexturedTriangle* t) {
   const int set = std::clamp(s.job->state->stages[0].texCoordIndex, 0, kMaxTexCoords - 1);
   const Plane* planes[3] = {&s.rhw, &s.attr[4 + 2 * set], &s.attr[5 + 2 * set]};
-  TexturedTriangle t;
   for (int k = 0; k < 3; ++k) {
-    t.at0[k] = planes[k]->at0;
-    t.dx[k] = planes[k]->dx;
-    t.dy[k] = planes[k]->dy;
+    t->at0[k] = planes[k]->at0;
+    t->dx[k] = planes[k]->dx;
+    t->dy[k] = planes[k]->dy;
   }
-  t.firstRow = firstRow;
-  t.rowCount = rowCount;
-  return t;
+  t->firstRow = firstRow;
+  t->rowCount = rowCount;
 }
 
 // Perspective rows of the Texture program: all of them to the kernel at once.
 void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
-  const TexturedTriangle t = TexturedTriangleOf(s, 0, count);
+  TexturedTriangle t;
+  SetTexturedTriangle(s, 0, count, &t);
   s.job->kernels->shadeTexturedTriangles(TexturedDrawOf(*s.job), s.job->plan.blend, &t, 1, rows);
 }
 
@@ -461,7 +461,7 @@ SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
 
 void TexturedQueue::Push(const SpanSetup& setup, int count) {
   if (count == 0) return;
-  triangles_[triangleCount_++] = TexturedTriangleOf(setup, rowCount_, count);
+  SetTexturedTriangle(setup, rowCount_, count, &triangles_[triangleCount_++]);
   rowCount_ += count;
 }
 
