@@ -118,8 +118,9 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   }
 
   // Interpolation planes from the snapped positions.
+  // Every field set below (no zeroing of the whole: it costs as much as the
+  // planes).
   SpanSetup& s = t.span;
-  s = SpanSetup();
   s.job = &job;
   double px[3], py[3];
   for (int i = 0; i < 3; ++i) {
@@ -129,17 +130,18 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   const PipelineState& st = *job.state;
   const SpanPlan& plan = job.plan;
   const PlaneBasis basis(px, py);
-  if (plan.depthTest) s.z = MakePlane(basis, v[0]->z, v[1]->z, v[2]->z);
+  s.z = plan.depthTest ? MakePlane(basis, v[0]->z, v[1]->z, v[2]->z) : Plane{};
   s.rhw = MakePlane(basis, v[0]->rhw, v[1]->rhw, v[2]->rhw);
   s.perspective = st.perspective && !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
                   v[1]->rhw > 0 && v[2]->rhw > 0;
   bool sameColor = true;
   for (int k = 0; k < 4; ++k)
     if (v[0]->attr[k] != v[1]->attr[k] || v[0]->attr[k] != v[2]->attr[k]) sameColor = false;
-  if (st.flatShade || sameColor) {
+  s.constantColor = st.flatShade || sameColor;
+  s.color = 0xFFFFFFFFu;
+  if (s.constantColor) {
     // Flat shading takes the first vertex as given, before the winding swap.
     const ScreenVertex& f = st.flatShade ? va : *v[0];
-    s.constantColor = true;
     s.color = Pack(ClampChannel(f.attr[3]), ClampChannel(f.attr[0]), ClampChannel(f.attr[1]), ClampChannel(f.attr[2]));
   }
   // Planes only for what the spans read: depth when tested, colours that
@@ -154,7 +156,10 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
       used[4 + 2 * set] = used[5 + 2 * set] = true;
     }
   for (int k = 0; k < kAttrCount; ++k) {
-    if (!used[k]) continue;
+    if (!used[k]) {
+      s.attr[k] = Plane{};
+      continue;
+    }
     if (s.perspective) {
       s.attr[k] =
           MakePlane(basis, static_cast<double>(v[0]->attr[k]) * v[0]->rhw,
@@ -165,6 +170,7 @@ bool SetupTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
   }
   for (int k = 0; k < kMaxStages; ++k) {
     const Stage& stage = st.stages[k];
+    s.filter[k] = Filter::Point;
     if (!plan.sampleStage[k]) continue;
     if (stage.minFilter == stage.magFilter) {
       s.filter[k] = stage.magFilter;  // no need to know which applies
