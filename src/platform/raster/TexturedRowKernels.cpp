@@ -67,9 +67,9 @@ struct TrianglePlanes {
 // lanes a block). The caller keeps the count of lanes in use, in a register
 // rather than beside the lanes.
 //
-// The lanes of several triangles may share a block. Two triangles may cover
-// the same pixel, so where a block holds more than one, the destination is
-// read and written triangle by triangle (the texels are still one block's).
+// The lanes of several triangles may share a block, and two triangles may
+// cover the same pixel: where lanes of a block do, the destination is read
+// and written triangle by triangle (the texels are still one block's).
 struct StagedLanes {
   static constexpr int kLanes = 64;
   // Room for eight lanes stored at the last free lane.
