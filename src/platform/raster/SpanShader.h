@@ -63,16 +63,17 @@ struct Plane {
   double At(double x, double y) const { return at0 + dx * x + dy * y; }
 };
 
-// Per-triangle interpolation setup handed to the span shader.
+// Per-triangle interpolation setup handed to the span shader. What a bat's
+// triangle reads (all but the colours and z) comes first, in few cache lines.
 struct SpanSetup {
   const DrawJob* job = nullptr;
-  Plane z;
-  Plane rhw;
-  Plane attr[kAttrCount];  // multiplied by rhw when `perspective`
   bool perspective = false;
   bool constantColor = false;
-  std::uint32_t color = 0xFFFFFFFFu;  // the colour when constant
   Filter filter[kMaxStages] = {Filter::Point, Filter::Point};
+  std::uint32_t color = 0xFFFFFFFFu;  // the colour when constant
+  Plane rhw;
+  Plane attr[kAttrCount];  // multiplied by rhw when `perspective`
+  Plane z;
 };
 
 // Shades rows of the triangle described by `setup`: the whole run goes to

@@ -53,12 +53,13 @@ struct EdgeWalk {
 // one (with the fast paths on) is scanned by testing its box's pixels
 // against the edges (`cover`, rows top..bottom); any other walks its edges.
 struct TriangleScan {
-  SpanSetup span;
-  Edge edges[3];
-  EdgeWalk walks[3];        // steps only; started at the first row scanned
+  // What a small triangle reads first, then its span: in few cache lines.
   int top = 0, bottom = 0;  // rows with covered pixels at most, bottom included
   bool small = false;
   SmallTriangle cover;
+  SpanSetup span;
+  Edge edges[3];
+  EdgeWalk walks[3];  // steps only; started at the first row scanned
 };
 
 // Sets up one screen-space triangle (already culled and clipped to the
