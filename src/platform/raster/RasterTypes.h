@@ -67,6 +67,8 @@ enum TexArg : std::uint8_t {
 };
 
 enum class Address : std::uint8_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+// Whether a side clamps its texel positions (a border takes the edge texels).
+inline bool Clamps(Address mode) { return mode == Address::Clamp || mode == Address::Border; }
 enum class Filter : std::uint8_t { Point, Linear };
 
 enum class BlendFactor : std::uint8_t {

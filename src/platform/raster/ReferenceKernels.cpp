@@ -9,15 +9,13 @@ namespace dm::raster {
 
 bool TexturedSpanFits(const Texture& t, Address au, Address av) {
   auto fits = [](int size, Address mode) {
-    return mode == Address::Clamp || mode == Address::Border || (mode == Address::Wrap && (size & (size - 1)) == 0);
+    return Clamps(mode) || (mode == Address::Wrap && (size & (size - 1)) == 0);
   };
   return fits(t.width, au) && fits(t.height, av);
 }
 
 namespace reference {
 namespace {
-
-inline bool Clamps(Address mode) { return mode == Address::Clamp || mode == Address::Border; }
 
 template <std::uint32_t (*Pixel)(std::uint32_t, std::uint32_t)>
 void BlendWith(const std::uint32_t* src, std::uint32_t* dest, const std::uint8_t* mask, int count) {

@@ -15,7 +15,7 @@ namespace dm::raster::simd {
 DM_AVX2 void AffinePositions(std::int64_t start, std::int64_t step, int size, Address mode, int n, std::int32_t* out) {
   const bool pow2 = (size & (size - 1)) == 0;
   const bool wrap = mode == Address::Wrap && pow2;
-  const bool clamp = mode == Address::Clamp || mode == Address::Border;
+  const bool clamp = Clamps(mode);
   // Far-out spans (beyond ±2^40 fine units) keep to the scalar loop, so the
   // biased shifts below stay exact.
   const std::int64_t limit = std::int64_t{1} << 40;
@@ -65,7 +65,7 @@ DM_AVX2 void Reciprocals(float r0, float dr, int n, float* q) {
 DM_AVX2 void PerspectivePositions(float c0, float dc, const float* q, int size, Address mode, int n,
                                   std::int32_t* out) {
   const bool wrap = mode == Address::Wrap && (size & (size - 1)) == 0;
-  const bool clamp = mode == Address::Clamp || mode == Address::Border;
+  const bool clamp = Clamps(mode);
   int i = 0;
   if (wrap || clamp) {
     const PositionMap map(size, wrap);

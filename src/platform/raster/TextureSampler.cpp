@@ -112,8 +112,8 @@ void CopyRow(const Texture& t, bool clampU, bool clampV, std::int32_t lo, int co
 bool MixAffineColumns(const Kernels& k, const Texture& t, Address au, Address av, Filter filter,
                       const std::int64_t* starts, const int* counts, int runs, std::int64_t step, std::int32_t py,
                       int capacity, std::uint32_t* mixed, AffineTexture* out) {
-  const bool clampU = au == Address::Clamp || au == Address::Border;
-  const bool clampV = av == Address::Clamp || av == Address::Border;
+  const bool clampU = Clamps(au);
+  const bool clampV = Clamps(av);
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
   constexpr std::int64_t kMaxStep = 2 * kAffineNearStep, kMaxPosition = std::int64_t{1} << 30;
@@ -173,8 +173,8 @@ bool SampleAffineRow(const Kernels& k, const Texture& t, Address au, Address av,
 
 void SamplePositions(const Kernels& k, const Texture& t, Address au, Address av, Filter filter, const std::int32_t* px,
                      const std::int32_t* py, int count, std::uint32_t* out, SpanRows rows) {
-  const bool clampU = au == Address::Clamp || au == Address::Border;
-  const bool clampV = av == Address::Clamp || av == Address::Border;
+  const bool clampU = Clamps(au);
+  const bool clampV = Clamps(av);
   const bool wrapU = au == Address::Wrap && PowerOfTwo(t.width);
   const bool wrapV = av == Address::Wrap && PowerOfTwo(t.height);
   if (!(clampU || wrapU) || !(clampV || wrapV)) {

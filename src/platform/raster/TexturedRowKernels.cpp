@@ -428,8 +428,6 @@ __attribute__((noinline)) DM_AVX2 void TexturedLongRow(const TexturedDraw& draw,
   }
 }
 
-inline bool Clamps(Address mode) { return mode == Address::Clamp || mode == Address::Border; }
-
 // The triangles' rows, in order: those of eight pixels and more (and rows
 // too far down for 32-bit offsets) block by block with `lanes`, the short
 // ones staged, with those of the triangles around them, and shaded by
