@@ -314,9 +314,9 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
   }
 }
 
-TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+// A long headless run started in the background, as Run() would start it.
+pid_t StartLongRun(const fs::path& dir) {
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
@@ -326,6 +326,34 @@ TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
     execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=600", "--log=run.log", static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+TEST_F(WholeRun, LoggingToAClosedPipeDoesNotEndTheRun) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads: every write fails
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    dup2(ends[1], 2);
+    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=0.2", "--log=-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+  const pid_t pid = StartLongRun(dir);
+  ASSERT_GE(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
