@@ -314,8 +314,8 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
   }
 }
 
-// A long headless run started in the background, as Run() would start it.
-pid_t StartLongRun(const fs::path& dir) {
+// A headless run of `seconds` started in the background, as Run() would start it.
+pid_t StartRun(const fs::path& dir, const char* seconds = "--seconds=600") {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -323,7 +323,7 @@ pid_t StartLongRun(const fs::path& dir) {
     setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
     if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
-    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=600", "--log=run.log", static_cast<char*>(nullptr));
+    execl(kProgram.c_str(), "duskmoor", "--headless", seconds, "--log=run.log", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -351,8 +351,25 @@ TEST_F(WholeRun, LoggingToAClosedPipeDoesNotEndTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(WholeRun, APackCutShortAndCopiedOverWhileLoadingLeavesTheRunAlone) {
+  const pid_t pid = StartRun(dir, "--seconds=1");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // As cp does: the same file, emptied, then written anew.
+  const fs::path pack = dir / "install" / "resource.dat";
+  ASSERT_EQ(truncate(pack.c_str(), 0), 0);
+  std::ofstream(pack) << "not a pack";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "run.log").find("Application rendering cycle"), std::string::npos) << Read(dir / "run.log");
+}
+
 TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
-  const pid_t pid = StartLongRun(dir);
+  const pid_t pid = StartRun(dir);
   ASSERT_GE(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
