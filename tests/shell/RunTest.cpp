@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,6 +367,15 @@ TEST_F(WholeRun, APackCutShortAndCopiedOverWhileLoadingLeavesTheRunAlone) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read(dir / "stderr");
   EXPECT_NE(Read(dir / "run.log").find("Application rendering cycle"), std::string::npos) << Read(dir / "run.log");
+}
+
+TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
+  fs::remove(dir / "registry" / "machine.ini");
+  ASSERT_EQ(mkfifo((dir / "registry" / "machine.ini").c_str(), 0600), 0);
+  // No installation found: the run ends at once, and says why.
+  EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
+  EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
+      << Read(dir / "stderr");
 }
 
 TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
