@@ -1,7 +1,6 @@
 // The registry stand-in: values from the hive files, and the volatile keys the
 // platform sets for the run.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
