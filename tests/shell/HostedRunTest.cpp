@@ -405,4 +405,23 @@ TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
   close(silent);
 }
 
+// The time a run spends stopped (SIGSTOP, as daemons stop a saver while the
+// screen is off) is not time of the run: its --seconds count on afterwards.
+TEST_F(HostedRun, TimeWhileStoppedDoesNotCount) {
+  Start({"/s", "--seconds=3"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(pid, SIGCONT);
+  const auto continued = Clock::now();
+  // About 2.7 s of the run were left, then the exit sequence of about 3 s;
+  // had the stop counted, the exit sequence alone.
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 0) << Read(dir / "stderr");
+  EXPECT_GT(Clock::now() - continued, std::chrono::milliseconds(4500));
+}
+
 }  // namespace
