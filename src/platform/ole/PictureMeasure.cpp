@@ -28,16 +28,32 @@ bool CutShort(std::string* problem, const char* what) {
 // "BM", the 14-byte file header, then the bitmap's own: a 12-byte core header
 // with 16-bit sizes, or a larger one with signed 32-bit sizes (negative
 // height: top row first).
+// The decoder seeks to the pixels where the file header says (at 10) and
+// reads them without checking that they are there.
 bool MeasureBmp(const unsigned char* p, std::size_t size, PictureCost* cost, std::string* problem) {
   if (size < 26) return CutShort(problem, "BMP");
+  std::uint32_t bitsPerPixel = 0, compression = 0;
   if (Le32(p + 14) == 12) {
     cost->width = Le16(p + 18);
     cost->height = Le16(p + 20);
+    bitsPerPixel = Le16(p + 24);
   } else {
+    if (size < 34) return CutShort(problem, "BMP");
     cost->width = Magnitude(Le32(p + 18));
     cost->height = Magnitude(Le32(p + 22));
+    bitsPerPixel = Le16(p + 28);
+    compression = Le32(p + 30);
   }
   cost->pixels = std::uint64_t(cost->width) * cost->height;
+  const std::uint32_t offset = Le32(p + 10);
+  // Uncompressed rows are whole 32-bit words; run-length data is at least a byte.
+  const std::uint64_t bytes = compression == 0 || compression == 3
+                                  ? (std::uint64_t(cost->width) * bitsPerPixel + 31) / 32 * 4 * cost->height
+                                  : 1;
+  if (offset > size || size - offset < bytes) {
+    *problem = "BMP pixels cut short";
+    return false;
+  }
   return true;
 }
 
