@@ -9,10 +9,6 @@
 #include "platform/ole/PictureMeasure.h"
 #include "platform/ole/ole.h"
 
-// The picture library's GIF reader loses a colour table on some bad files:
-// its leak, not the loader's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libIL.so"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
   if (!block) return 0;
