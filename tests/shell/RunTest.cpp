@@ -284,6 +284,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
        "resource.dat is damaged (it is empty)"},
       {"archive cut short", [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
        "resource.dat is damaged (cut short: 1000 of "},
+      {"archive larger than a pack may be",
+       [&] {
+         std::ofstream(pack, std::ios::binary) << packBytes;
+         fs::resize_file(pack, (std::uintmax_t(1) << 32) + 1000);  // sparse
+       },
+       "resource.dat is damaged (it is 4294968296 bytes, more than the "},
       {"archive without the entry", [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
        "resource.dat is damaged (no entry bat_frame00.x)"},
       {"settings is a folder",
