@@ -14,9 +14,11 @@ namespace dm::ole {
 // Beyond these a picture is refused: far more than any screen shows, and a
 // decoder's own 32-bit sizes wrap not far above.
 constexpr std::uint32_t kMaxPictureSide = 16384;
-constexpr std::uint64_t kMaxDecodedPixels = 8192ull * 8192;  // 256 MB of 32-bit pixels
-// Pixels times passes: sixteen scans of the largest picture.
-constexpr std::uint64_t kMaxDecodeWork = kMaxDecodedPixels * 16;
+// The preview's picture is shown a few hundred pixels wide; the decoder's
+// copy and ours of a picture this size take 112 MB.
+constexpr std::uint64_t kMaxDecodedPixels = 4096ull * 4096;
+// Pixels times passes: sixteen scans of the largest picture of the pack.
+constexpr std::uint64_t kMaxDecodeWork = 8192ull * 8192 * 16;
 
 enum class PictureFormat { Unknown, Jpeg, Bmp };
 
