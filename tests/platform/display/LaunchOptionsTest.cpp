@@ -25,6 +25,19 @@ TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   EXPECT_EQ(o.commandLine, "duskmoor /p 1234");
 }
 
+TEST(LaunchOptions, WindowIdsAreDecimalOrHexNeverOctal) {
+  const struct {
+    const char* text;
+    std::uint64_t id;
+  } cases[] = {{"010", 10}, {"0x10", 16}, {"0X1f", 31}, {"4294967295", 0xFFFFFFFFu}, {"00", 0}};
+  for (const auto& c : cases) {
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseLaunchOptions({"-window-id", c.text}, &o, &error)) << c.text << ": " << error;
+    EXPECT_EQ(o.hostWindowId, c.id) << c.text;
+  }
+}
+
 TEST(LaunchOptions, NoSwitchLeavesTheProgramNameOnly) {
   LaunchOptions o;
   std::string error;
@@ -69,6 +82,11 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--seed=-3"},
       {"-window-id"},
       {"--window-id", "xyz"},
+      {"-window-id", "4294967297"},  // 2^32 + 1: would be cut to window 1
+      {"-window-id", "0x100000001"},
+      {"-window-id", "0x"},
+      {"-window-id", "0x-5"},
+      {"-window-id", " 5"},
       {"--max-fps=0"},
       {"--max-fps=1001"},
       {"--max-fps=fast"},
