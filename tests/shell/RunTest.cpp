@@ -276,6 +276,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
       {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
       {"archive is a folder", [&] { fs::create_directory(pack); },
        "cannot open resource.dat in $/install: not a file this user may read"},
+      {"archive is a link to itself",
+       [&] {
+         fs::remove_all(pack);
+         fs::create_symlink(pack, pack);
+       },
+       "cannot open resource.dat in $/install: a link that leads round in a loop"},
       {"archive empty",
        [&] {
          fs::remove(pack);
