@@ -390,6 +390,13 @@ TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
       << Read(dir / "stderr");
 }
 
+TEST_F(WholeRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(Run("--headless --seconds=0.2 --log=/dev/full"), 0);
+  const std::string err = Read(dir / "stderr");
+  EXPECT_EQ(err, "duskmoor: cannot write the log /dev/full (No space left on device); logging stops\n");
+}
+
 TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
   const pid_t pid = StartRun(dir);
   ASSERT_GE(pid, 0);
