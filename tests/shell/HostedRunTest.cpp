@@ -424,4 +424,21 @@ TEST_F(HostedRun, TimeWhileStoppedDoesNotCount) {
   EXPECT_GT(Clock::now() - continued, std::chrono::milliseconds(4500));
 }
 
+// A second full-screen run of its own ends at once, and never opens the sound
+// device the first one plays on.
+TEST_F(HostedRun, ASecondOwnFullScreenRunEndsWithoutOpeningTheSoundDevice) {
+  const pid_t first = Launch("first-", {"/s"}, {"SDL_AUDIODRIVER=disk"});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "first-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "first-stderr");
+  EXPECT_TRUE(fs::exists(dir / "first-audio.raw"));
+  const pid_t second = Launch("second-", {"/s"}, {"SDL_AUDIODRIVER=disk"}, false);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30), second), 0);
+  EXPECT_NE(Read(dir / "second-stderr").find("already running"), std::string::npos) << Read(dir / "second-stderr");
+  EXPECT_FALSE(fs::exists(dir / "second-audio.raw"));
+  kill(first, SIGTERM);
+  EXPECT_NE(WaitExit(std::chrono::seconds(10), first), -1);
+}
+
 }  // namespace
