@@ -527,7 +527,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
   }
   *width = 0;
   *height = 0;
-  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+  SDL_DisplayMode desktop;
+  if (impl_->window)
+    SDL_GetWindowSize(impl_->window, width, height);
+  else if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    *width = desktop.w, *height = desktop.h;  // the screen a full-screen window will cover
 }
 
 void SdlBackend::Present(const FrameView& frame) {
