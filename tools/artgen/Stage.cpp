@@ -34,4 +34,10 @@ paint::Canvas PaintStage(const StagePainting& p, bool wide, float scale) {
   return c;
 }
 
+paint::Canvas PaintWideTexture(const StagePainting& p) {
+  const paint::Canvas wide = PaintStage(p, true);
+  auto nearest = [](int v) { return 1 << static_cast<int>(std::lround(std::log2(static_cast<double>(v)))); };
+  return paint::Resize(wide, nearest(wide.Width()), nearest(wide.Height()));
+}
+
 }  // namespace artgen

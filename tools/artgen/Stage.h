@@ -35,6 +35,10 @@ std::vector<StagePainting> AllStagePaintings();
 // painting reaches the stage's foot.
 paint::Canvas PaintStage(const StagePainting& p, bool wide, float scale = 1);
 
+// The wide painting as a texture: each side resampled to its nearest power of
+// two (masks are textures; a texture's sides are powers of two).
+paint::Canvas PaintWideTexture(const StagePainting& p);
+
 }  // namespace artgen
 
 #define ARTGEN_STAGE(painting) static const bool artgen_stage_##painting = ::artgen::RegisterStagePainting(painting)

@@ -259,7 +259,7 @@ void PaintCloudMask(Canvas& c, const Frame& f) {
 }
 const StagePainting kCloudMask{"Scene03/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
-Bytes MakeWideCloudMask() { return EncodeDds(PaintStage(kCloudMask, true)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeCrypt() {
   const int w = 1024, h = 2048;

@@ -39,7 +39,7 @@ void PaintCloudMask(Canvas& c, const Frame& f) {
 }
 const StagePainting kCloudMask{"Scene01/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
-Bytes MakeWideCloudMask() { return EncodeDds(PaintStage(kCloudMask, true)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeClouds() {
   // Wraps on both axes: scrolled sideways and (in scene 1) downwards.

@@ -582,7 +582,7 @@ void PaintCloudMask(Canvas& c, const Frame& f) {
 }
 const StagePainting kCloudMask{"Scene02/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
-Bytes MakeWideCloudMask() { return EncodeDds(PaintStage(kCloudMask, true)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeEye() {
   const int w = 64, h = 64;
