@@ -206,13 +206,13 @@ void CSaverApp::BuildSceneEffects() {
   const float w = stage.CanvasWidth(), top = stage.top;
   const auto right = static_cast<std::int32_t>(stage.width);
   if (sceneIndex == 1)
-    sparkField = std::make_unique<CSparkField>(20, w * 0.0029296875f, 0,
-                                               static_cast<std::int32_t>(top + w * 0.37109375f), right,
-                                               static_cast<std::int32_t>(top + w * 0.48828125f), 1.0f, 0.2f);
+    sparkField =
+        std::make_unique<CSparkField>(20, w * 0.0029296875f, 0, static_cast<std::int32_t>(top + w * 0.37109375f), right,
+                                      static_cast<std::int32_t>(top + w * 0.48828125f), 1.0f, 0.2f);
   else if (sceneIndex == 2)
-    sparkField = std::make_unique<CSparkField>(40, w * 0.0029296875f, 0,
-                                               static_cast<std::int32_t>(top + w * 0.3486328125f), right,
-                                               static_cast<std::int32_t>(top + w * 0.537109375f), 1.0f, 0.2f);
+    sparkField =
+        std::make_unique<CSparkField>(40, w * 0.0029296875f, 0, static_cast<std::int32_t>(top + w * 0.3486328125f),
+                                      right, static_cast<std::int32_t>(top + w * 0.537109375f), 1.0f, 0.2f);
   else if (sceneIndex == 3)
     BuildFire();
 }

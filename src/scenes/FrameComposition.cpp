@@ -203,7 +203,8 @@ void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char*
 int CSaverApp::RainCopiesEachSide() const {
   if (!stage.beyondCanvas) return 0;
   const double aspect = CameraAspect(width, height);
-  const double halfWidth = std::tan(StageFieldOfViewY(stage, static_cast<float>(aspect)) / 2.0) * aspect * kRainFarthest;
+  const double halfWidth =
+      std::tan(StageFieldOfViewY(stage, static_cast<float>(aspect)) / 2.0) * aspect * kRainFarthest;
   const int copies = static_cast<int>(std::ceil((halfWidth - kRainBoxWidth / 2) / kRainBoxWidth));
   return std::max(0, std::min(copies, 3));
 }

@@ -192,8 +192,7 @@ HRESULT CSaverApp::RenderScene3() {
     sprite::SetAddressing(device, Addressing::Wrap);
     sprite::SetBlend(device, Blend::Alpha);
     device->SetTexture(0, textures.GetTexture("03_pumpkin_flash"));
-    sprite::DrawColoured(device, at.Place({r[0], r[2], r[1], r[3]}),
-                         static_cast<DWORD>((1 - flash) * 255) << 24);
+    sprite::DrawColoured(device, at.Place({r[0], r[2], r[1], r[3]}), static_cast<DWORD>((1 - flash) * 255) << 24);
   } else {
     s.flashLantern = rand() % 3;
   }

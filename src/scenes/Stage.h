@@ -15,8 +15,8 @@
 #include "scenes/StandingLayers.h"
 
 struct Stage {
-  float unit = 1;            // pixels per layout unit
-  float left = 0, top = 0;   // the canvas' top-left corner, pixels
+  float unit = 1;               // pixels per layout unit
+  float left = 0, top = 0;      // the canvas' top-left corner, pixels
   float width = 0, height = 0;  // the screen, pixels
   // The screen's edges in layout units (0, 0, 1024, and the height in
   // units, on the classic stage).
@@ -35,4 +35,3 @@ struct Stage {
 };
 
 Stage StageFor(std::int32_t width, std::int32_t height, bool wide);
-
