@@ -54,6 +54,10 @@ enum class SettingsSource {
 // well-formed to its last byte (TinyXML stops quietly at some malformed
 // input and would keep only what came before); *problem then says why.
 SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem);
+// The same for text already read (`name` for the messages): false, with
+// *problem, where ReadSettingsDocument would say Unusable. A number beyond 32
+// bits in any attribute is refused too: it would wrap into another value.
+bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument* document, std::string* problem);
 
 // Reads the settings the file provides into *settings (every other field keeps
 // what it holds), then brings a scene outside 1-3 back to the default scene and

@@ -182,6 +182,14 @@ TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
        "deeper than 64 levels"},
       {"wide.xml", wide, "more than 4096 elements"},
       {"huge.xml", good + std::string(kMaxSettingsBytes, ' '), "larger than 1 MiB"},
+      // Beyond 32 bits TinyXML would wrap these into scene 1 and 0 bats.
+      {"wide-scene.xml", "<grimvale>" + Scene("<index value=\"4294967297\"/>") + "</grimvale>",
+       "value=\"4294967297\" is beyond the integers"},
+      {"wide-negative.xml", "<grimvale>" + Scene("<bats value=\" -2147483649x\"/>") + "</grimvale>",
+       "is beyond the integers"},
+      {"utf16.xml", std::string("<\0g\0>\0", 6), "UTF-16"},
+      {"other-root.xml", "<Grimvale>" + Scene("<index value=\"1\"/>") + "</Grimvale>",
+       "its root element is not <grimvale>"},
   };
   for (const auto& c : cases) {
     std::string path = dir / c.name;

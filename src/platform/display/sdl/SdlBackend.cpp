@@ -23,6 +23,9 @@ namespace dm::display {
 
 namespace {
 
+// How long the X server may take to accept the connection.
+constexpr int kConnectTimeoutMs = 5000;
+
 // The refresh rate of the display showing `window`; 60 where SDL cannot tell.
 int DisplayRate(SDL_Window* window) {
   int index = SDL_GetWindowDisplayIndex(window);
@@ -432,12 +435,31 @@ SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  // Our own handlers turn these signals into WM_CLOSE (Signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (options.x11 && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool driverChosen = driver && *driver;
+  if (options.x11 && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const char* x11Display = std::getenv("DISPLAY");
+  std::string why;
+  if ((!driverChosen || std::strcmp(driver, "x11") == 0) && x11Display && *x11Display &&
+      !X11ServerAnswers(kConnectTimeoutMs, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // With no window system answering SDL falls back on drivers that show
+  // nothing: a run nobody sees that never ends. Only when asked for.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if (!driverChosen && chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = std::string("no window system answers (SDL offers only its ") + chosen + " driver)";
+    return nullptr;
+  }
+  if (chosen && std::strcmp(chosen, "x11") == 0) X11EndOnLostConnection();
   return std::unique_ptr<SdlBackend>(new SdlBackend(options));
 }
 
