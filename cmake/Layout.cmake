@@ -17,8 +17,10 @@ dm_module(dm_audio    src/platform/audio    DEPS PkgConfig::SDL2 PkgConfig::ALSA
 dm_module(dm_dsound   src/platform/dsound   DEPS dm_win32 dm_audio)
 dm_module(dm_dxfile   src/platform/dxfile   DEPS dm_win32 ZLIB::ZLIB)
 dm_module(dm_ole      src/platform/ole      DEPS dm_win32 PkgConfig::DEVIL)
+# The FFmpeg libraries write recordings as videos.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 dm_module(dm_display  src/platform/display  EXCLUDE WindowEvents.cpp
-          DEPS dm_display_contract dm_audio dm_raster PkgConfig::SDL2 PNG::PNG)
+          DEPS dm_display_contract dm_audio dm_raster PkgConfig::SDL2 PNG::PNG PkgConfig::FFMPEG)
 add_library(dm_platform INTERFACE)
 target_link_libraries(dm_platform INTERFACE dm_win32 dm_d3dx dm_ddraw dm_dsound dm_dxfile dm_ole dm_display)
 

@@ -66,6 +66,7 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--seconds=-nan"},
       {"--seconds=inf"},
       {"--record="},
+      {"--record=run.MP4"},
       {"--seed=-3"},
       {"-window-id"},
       {"--window-id", "xyz"},
