@@ -4,6 +4,7 @@
 #                     out like the build directory, since the program finds its
 #                     files beside its own resolved path (/proc/self/exe)
 #   P/bin/duskmoor    a relative symbolic link to it
+#   P/bin/duskmoor-settings   one to the configuration program
 #   P/libexec/xsecurelock/saver_duskmoor   xsecurelock's module
 #   P/share/xscreensaver/config/duskmoor.xml   the XScreenSaver description
 #   P/share/applications/duskmoor.desktop   a launcher (run, configure)
@@ -61,6 +62,7 @@ function(dm_install_entry template destination component)
 endfunction()
 
 dm_install_link(bin/duskmoor ../${DM_INSTALL_DIR}/duskmoor program)
+dm_install_link(bin/duskmoor-settings ../${DM_INSTALL_DIR}/settings.dat program)
 dm_install_entry(duskmoor.desktop.in share/applications/duskmoor.desktop program)
 dm_install_link(${DM_HACK_DIR}/duskmoor ../../${DM_INSTALL_DIR}/duskmoor daemons)
 dm_install_entry(duskmoor-saver.desktop.in share/applications/screensavers/duskmoor.desktop daemons)

@@ -28,6 +28,7 @@ const Expected kSystemFiles[] = {
     {"usr/lib/duskmoor/resource.dat", Kind::File, nullptr},
     {"usr/lib/duskmoor/settings.xml", Kind::File, nullptr},
     {"usr/bin/duskmoor", Kind::Link, "../lib/duskmoor/duskmoor"},
+    {"usr/bin/duskmoor-settings", Kind::Link, "../lib/duskmoor/settings.dat"},
     {"usr/libexec/xscreensaver/duskmoor", Kind::Link, "../../lib/duskmoor/duskmoor"},
     {"usr/libexec/xsecurelock/saver_duskmoor", Kind::Program, nullptr},
     {"usr/share/xscreensaver/config/duskmoor.xml", Kind::File, nullptr},
