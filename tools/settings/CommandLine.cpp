@@ -217,7 +217,10 @@ int RunRequest(const Request& request, SettingsFile& file, const std::string& pr
       return kExitFailed;
     }
   }
-  if (request.show || !request.Changes()) out << DescribeSettings(file);
+  if (request.show || !request.Changes())
+    out << DescribeSettings(file);
+  else
+    out << "Saved in " << file.path() << "\n";
   return kExitOk;
 }
 

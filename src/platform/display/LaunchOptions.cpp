@@ -1,5 +1,6 @@
 #include "platform/display/LaunchOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -85,6 +86,18 @@ bool ParseSetting(const std::string& arg, dm::win32::SettingsOverride* s, std::s
   return true;
 }
 
+// A video format other than WebM: those would need patent-licensed codecs,
+// and a folder of that name is far more likely a mistake than meant.
+bool NamesOtherVideo(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* other : {"mp4", "m4v", "mkv", "mov", "avi", "ogv", "gif", "mpg", "mpeg"})
+    if (extension == other) return true;
+  return false;
+}
+
 // "-name" or "--name".
 bool IsHostOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
@@ -107,7 +120,8 @@ const char* UsageText() {
          "  --windowed        a normal window instead of full screen\n"
          "  --headless        no display: render offscreen on a virtual clock\n"
          "  --seconds=S       press a key S seconds after the first frame (the exit sequence plays)\n"
-         "  --record=DIR      write each frame as DIR/frame-NNNNN.png and the sound as DIR/audio.wav\n"
+         "  --record=FILE.webm  (headless) record the picture and the sound as a WebM video\n"
+         "  --record=DIR      (headless) write each frame as DIR/frame-NNNNN.png, the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
          "  --max-fps=N       show at most N frames a second (default: the display's rate)\n"
@@ -154,7 +168,11 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
       }
     } else if (value("--record=", &v)) {
       if (v.empty()) {
-        *error = "--record needs a folder";
+        *error = "--record needs a folder or a .webm file";
+        return false;
+      }
+      if (NamesOtherVideo(v)) {
+        *error = "--record writes WebM videos only (their codecs need no licence): name a .webm file, not '" + v + "'";
         return false;
       }
       o->recordDir = v;

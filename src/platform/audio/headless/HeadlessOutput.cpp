@@ -14,7 +14,8 @@ namespace {
 
 class HeadlessOutput final : public OutputBackend {
  public:
-  explicit HeadlessOutput(Mixer& mixer) : mixer_(mixer), block_(kBlockFrames * kOutputChannels) {}
+  HeadlessOutput(Mixer& mixer, SoundListener listener)
+      : mixer_(mixer), listener_(std::move(listener)), block_(kBlockFrames * kOutputChannels) {}
 
   bool StartRecording(const std::string& path) {
     if (wav_.Open(path, kOutputChannels, mixer_.OutputRate())) return true;
@@ -32,6 +33,7 @@ class HeadlessOutput final : public OutputBackend {
     while (mixed_ < due) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - mixed_, kBlockFrames));
       mixer_.Mix(block_.data(), n);
+      if (listener_) listener_(block_.data(), n);
       if (wav_.IsOpen() && !wav_.Append(block_.data(), n)) {
         std::fprintf(stderr, "duskmoor: the sound recording stopped (write failed or 4 GiB reached)\n");
         wav_.Close();
@@ -43,6 +45,7 @@ class HeadlessOutput final : public OutputBackend {
  private:
   static constexpr std::size_t kBlockFrames = 4096;
   Mixer& mixer_;
+  SoundListener listener_;
   WavWriter wav_;
   std::vector<std::int16_t> block_;
   std::uint64_t micros_ = 0;
@@ -51,8 +54,9 @@ class HeadlessOutput final : public OutputBackend {
 
 }  // namespace
 
-std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty) {
-  auto output = std::make_unique<HeadlessOutput>(mixer);
+std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty,
+                                                  SoundListener listener) {
+  auto output = std::make_unique<HeadlessOutput>(mixer, std::move(listener));
   if (!wavPathOrEmpty.empty()) output->StartRecording(wavPathOrEmpty);
   return output;
 }

@@ -510,11 +510,18 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (fullScreen && !s.options.windowed)
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
+  if (fullScreen && !s.options.windowed) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  else
+    // Already over the whole screen: with no window manager (a bare X
+    // session, a kiosk) nobody answers the full-screen request, and the
+    // window would stay the mode's size in the middle.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) place = screen;
+  } else {
     flags |= SDL_WINDOW_RESIZABLE;
-  s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  s.window = SDL_CreateWindow("Duskmoor", place.x, place.y, place.w, place.h, flags);
   if (!s.window) return false;
   s.modeWidth = width;
   s.modeHeight = height;
