@@ -141,11 +141,6 @@ SpanPlan PlanSpans(const DrawJob& job) {
 
 namespace {
 
-// Whether a triangle's spans take the one-kernel textured path.
-inline bool TexturedSpans(const SpanSetup& s) {
-  return s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear;
-}
-
 // What the textured path's triangles of a draw share.
 TexturedDraw TexturedDrawOf(const DrawJob& job) {
   const Stage& stage = job.state->stages[0];
@@ -322,12 +317,6 @@ void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
   }
 }
 
-// Whether a triangle's spans take shadeAffineRuns.
-inline bool AffineSpans(const SpanSetup& s) {
-  const SpanPlan& plan = s.job->plan;
-  return plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor);
-}
-
 // The pixels [x0, x1) of row y, at most kAffinePieceChunks chunks of them,
 // through shadeAffineRuns; the chunks and their starting values are the
 // general path's, so the results are the same to the bit. False, having
@@ -432,23 +421,27 @@ void ShadeAffineRow(const SpanSetup& s, int y, int x0, int x1) {
 
 }  // namespace
 
-void ShadeSpans(const SpanSetup& s, const SpanRow* rows, int count) {
-  if (TexturedSpans(s)) return ShadeTexturedRows(s, rows, count);
-  for (const SpanRow* r = rows; r != rows + count; ++r) ShadeSpan(s, r->y, r->x0, r->x1);
+SpanPath PathOf(const SpanSetup& s) {
+  const SpanPlan& plan = s.job->plan;
+  if (plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear) return SpanPath::Textured;
+  if (plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor)) return SpanPath::Affine;
+  return SpanPath::Chunks;
 }
 
-void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
-  if (TexturedSpans(s)) {
-    const SpanRow row{y, x0, x1};
-    return ShadeTexturedRows(s, &row, 1);
+void SpanWriter::Shade(const SpanSetup& s, const SpanRow* rows, int count) {
+  Flush();
+  switch (PathOf(s)) {
+    case SpanPath::Textured: return ShadeTexturedRows(s, rows, count);
+    case SpanPath::Affine:
+      for (const SpanRow* r = rows; r != rows + count; ++r) ShadeAffineRow(s, r->y, r->x0, r->x1);
+      return;
+    case SpanPath::Chunks:
+      for (const SpanRow* r = rows; r != rows + count; ++r) ShadeChunks(s, r->y, r->x0, r->x1);
+      return;
   }
-  if (AffineSpans(s)) return ShadeAffineRow(s, y, x0, x1);
-  ShadeChunks(s, y, x0, x1);
 }
 
-bool TexturedQueue::Takes(const SpanSetup& setup) { return TexturedSpans(setup); }
-
-SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
+SpanRow* SpanWriter::QueueRows(const SpanSetup& setup) {
   if (job_ != setup.job || triangleCount_ == kTriangles || rowCount_ + kSmallTriangleHeight > kRows) {
     Flush();
     if (job_ != setup.job) {
@@ -459,13 +452,13 @@ SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
   return rows_ + rowCount_;
 }
 
-void TexturedQueue::Push(const SpanSetup& setup, int count) {
+void SpanWriter::Queue(const SpanSetup& setup, int count) {
   if (count == 0) return;
   SetTexturedTriangle(setup, rowCount_, count, &triangles_[triangleCount_++]);
   rowCount_ += count;
 }
 
-void TexturedQueue::Flush() {
+void SpanWriter::Flush() {
   if (triangleCount_ > 0)
     job_->kernels->shadeTexturedTriangles(draw_, job_->plan.blend, triangles_, triangleCount_, rows_);
   triangleCount_ = rowCount_ = 0;
