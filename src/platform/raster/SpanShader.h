@@ -5,9 +5,8 @@
 // interpolation planes (SpanSetup) and rows to a SpanWriter.
 //
 // The paths, each decided once per draw (SpanPlan) and once per triangle
-// (PathOf); each gives the pixels of the plain path (ShadeChunks with the
-// fast paths off, generic kernels) to the bit, as its test checks at every
-// kernel level:
+// (PathOf); each gives the pixels of the plain path to the bit, as its test
+// checks at every kernel level and without SIMD kernels:
 //
 //   path     | taken when                                  | test (FastPaths.*)
 //   ---------+---------------------------------------------+-----------------------------
@@ -22,8 +21,8 @@
 //   Chunks   | the rest: chunk by chunk, each step by the  | RandomDrawsMatch...,
 //            | kernels (sampling, combining, blend, Z16    | SamplingMatch..., BlendsMatch...
 //            | LESSEQUAL depth)                            |
-//   Plain    | the fast paths off: Chunks with every step  | (the reference)
-//            | one pixel at a time, no kernel blend        |
+//   Plain    | the fast paths off (PlainSpans.cpp): chunk  | the reference
+//            | by chunk, pixel by pixel, generic kernels   |
 #pragma once
 
 #include <cstdint>
@@ -97,10 +96,10 @@ struct SpanSetup {
   Plane z;
 };
 
-enum class SpanPath : std::uint8_t { Textured, Affine, Chunks };
-// The path of a triangle's spans (the plain path is Chunks with the job's
-// fast paths off).
+enum class SpanPath : std::uint8_t { Textured, Affine, Chunks, Plain };
 SpanPath PathOf(const SpanSetup& setup);
+// The plain path's pixels [x0, x1) of row y (PlainSpans.cpp).
+void ShadePlainSpan(const SpanSetup& setup, int y, int x0, int x1);
 
 // Writes a band's triangles, in order. Triangles on the Textured path are
 // queued so that the kernel takes many at once and their short rows share
