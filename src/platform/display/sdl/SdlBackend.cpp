@@ -65,9 +65,9 @@ struct SdlBackend::Impl {
   Uint32 textureFormat = 0;
   // Without one, the window whose own pixels the frames are scaled into.
   SDL_Window* surfaceWindow = nullptr;
-  // Its bars go to the screen with the picture only now and then: when its
-  // pixels are new, after an exposure, and once a second besides (a daemon
-  // may paint over its own window).
+  // Its bars above and below the picture go to the screen only now and
+  // then: when its pixels are new, after an exposure, and once a second
+  // besides (a daemon may paint over its own window).
   const SDL_Surface* barsPaintedOn = nullptr;
   int barsWidth = 0, barsHeight = 0;
   Uint32 barsPaintedAt = 0;  // SDL ticks
@@ -233,7 +233,10 @@ struct SdlBackend::Impl {
       const bool bars = exposed || &surface != barsPaintedOn || surface.w != barsWidth || surface.h != barsHeight ||
                         SDL_TICKS_PASSED(SDL_GetTicks(), barsPaintedAt + 1000);
       const Letterbox box = DrawLetterboxed(frame, pixels, bars);
-      if (!bars) return SDL_Rect{box.x, box.y, box.width, box.height};
+      // The picture's whole rows, side bars and all (black since they were
+      // last painted): the X server moves whole rows in one copy each, a
+      // narrower rectangle row by row on a slow path.
+      if (!bars) return SDL_Rect{0, box.y, surface.w, box.height};
       exposed = false;
       barsPaintedOn = &surface;
       barsWidth = surface.w;
