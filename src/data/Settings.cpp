@@ -43,6 +43,10 @@ void ReadSettings(TiXmlDocument& document, SaverSettings* settings) {
   ReadInt(scene.FirstChild("sound"), "value", &settings->sound);
   ReadInt(scene.FirstChild("rain"), "value", &settings->rain);
   ReadInt(scene.FirstChild("bats"), "value", &settings->bats);
+  if (const TiXmlElement* stage = scene.FirstChild("stage").ToElement()) {
+    const char* value = stage->Attribute("value");
+    if (value) settings->stage = std::strcmp(value, "classic") == 0 ? kStageClassic : kStageWide;
+  }
 }
 
 // TinyXML starts an element wherever '<' is followed by one of these.
@@ -250,7 +254,7 @@ bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument*
 
 bool SameSettings(const SaverSettings& a, const SaverSettings& b) {
   return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth && a.sceneIndex == b.sceneIndex &&
-         a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats;
+         a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats && a.stage == b.stage;
 }
 
 void ApplySettingsOverride(SaverSettings* s) {
@@ -272,6 +276,7 @@ void ApplySettingsOverride(SaverSettings* s) {
   read("Sound", &s->sound);
   read("Rain", &s->rain);
   read("Bats", &s->bats);
+  read("Stage", &s->stage);
   RegCloseKey(key);
 }
 

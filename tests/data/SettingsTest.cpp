@@ -15,7 +15,7 @@ static bool operator==(const SaverSettings& a, const SaverSettings& b) { return 
 
 static std::ostream& operator<<(std::ostream& out, const SaverSettings& s) {
   return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds " << s.clouds
-             << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats;
+             << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats << " stage " << s.stage;
 }
 
 namespace {
@@ -98,6 +98,14 @@ TEST(Settings, ReadsWhatTheFileGives) {
       {"huge bats: capped", "<grimvale>" + Scene("<bats value=\"100000\"/>") + "</grimvale>",
        With({{&S::bats, kMaxBats}})},
       {"cap itself", "<grimvale>" + Scene("<bats value=\"100\"/>") + "</grimvale>", With({{&S::bats, 100}})},
+      {"classic stage", "<grimvale>" + Scene("<stage value=\"classic\"/>") + "</grimvale>",
+       With({{&S::stage, kStageClassic}})},
+      {"wide stage", "<grimvale>" + Scene("<stage value=\"wide\"/>") + "</grimvale>", S()},
+      {"a stage of no known kind: wide", "<grimvale>" + Scene("<stage value=\"1\"/>") + "</grimvale>", S()},
+      {"a screen's own size",
+       "<grimvale><videomode value=\"0\"><mode width=\"0\" height=\"0\" colordepth=\"32\"/>"
+       "</videomode></grimvale>",
+       With({{&S::width, kScreenOwnSize}, {&S::height, kScreenOwnSize}})},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -338,6 +338,57 @@ TEST_F(HostedRun, AnOwnFullScreenRunGoesOnUntilThePointerMoves) {
   EXPECT_NE(Read(dir / "own-run.log").find("EXIT: Mouse move"), std::string::npos) << Read(dir / "own-run.log");
 }
 
+// A bare X session (no window manager, as a kiosk has): nobody answers the
+// full-screen request, so the run must cover the screen by itself.
+TEST_F(HostedRun, WithoutAWindowManagerTheOwnFullScreenRunCoversTheScreen) {
+  dm::test::XvfbServer bare(1024, 768);
+  if (bare.Display().empty()) GTEST_SKIP() << bare.why();
+  ::Display* screen = XOpenDisplay(bare.Display().c_str());
+  ASSERT_NE(screen, nullptr);
+  // Magenta behind everything: where it shows, the run did not paint.
+  const Window root = DefaultRootWindow(screen);
+  XSetWindowBackground(screen, root, 0xFF00FF);
+  XClearWindow(screen, root);
+  XSync(screen, False);
+  const pid_t own = Launch("own-", {"/s"}, {"DISPLAY=" + bare.Display()});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "own-stderr");
+
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(screen, root, &rootReturn, &parent, &children, &count));
+  std::vector<Window> mapped;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(screen, children[i], &a) && a.map_state == IsViewable && a.width > 1) {
+      mapped.push_back(children[i]);
+      EXPECT_EQ(a.x, 0);
+      EXPECT_EQ(a.y, 0);
+      EXPECT_EQ(a.width, 1024);
+      EXPECT_EQ(a.height, 768);
+    }
+  }
+  if (children) XFree(children);
+  EXPECT_EQ(mapped.size(), 1u);
+  // The screen's picture: painted from corner to corner.
+  int unpainted = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        unpainted = 0;
+        for (int row = 0; row < 6; ++row)
+          for (int col = 0; col < 8; ++col)
+            unpainted += WindowPixel(screen, root, 4 + col * 145, 4 + row * 151) == 0xFF00FFu;
+        return unpainted == 0;
+      },
+      std::chrono::seconds(10)))
+      << unpainted << " of 48 points show the root window";
+  XCloseDisplay(screen);
+  kill(own, SIGTERM);
+  WaitExit(std::chrono::seconds(5), own);
+}
+
 TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
   // ALSA with a card that no machine has: every probe fails, as on a machine
   // without sound.

@@ -35,6 +35,7 @@ const char kDefaultSettings[] =
     "        <mode width=\"1280\" height=\"960\" colordepth=\"32\" />\n"
     "        <mode width=\"1280\" height=\"1024\" colordepth=\"32\" />\n"
     "        <mode width=\"1600\" height=\"1200\" colordepth=\"32\" />\n"
+    "        <mode width=\"0\" height=\"0\" colordepth=\"32\" />\n"
     "    </videomode>\n"
     "    <scene>\n"
     "        <index value=\"3\" />\n"
@@ -42,6 +43,7 @@ const char kDefaultSettings[] =
     "        <sound value=\"1\" />\n"
     "        <rain value=\"1\" />\n"
     "        <bats value=\"20\" />\n"
+    "        <stage value=\"wide\" />\n"
     "    </scene>\n"
     "</grimvale>\n";
 
@@ -270,6 +272,10 @@ void SettingsFile::ReadChoices() {
   ReadInt(scene.FirstChild("sound"), "value", &sound);
   ReadInt(scene.FirstChild("rain"), "value", &rain);
   ReadInt(scene.FirstChild("bats"), "value", &c.bats);
+  if (const TiXmlElement* stage = scene.FirstChild("stage").ToElement()) {
+    const char* value = stage->Attribute("value");
+    if (value) c.wideStage = std::strcmp(value, "classic") != 0;
+  }
   c.clouds = clouds != 0;
   c.sound = sound != 0;
   c.rain = rain != 0;
@@ -317,6 +323,12 @@ void SettingsFile::Apply(const Choices& wanted) {
   if (wanted.rain != current_.rain) set("rain", wanted.rain ? 1 : 0, &edits_.rain);
   if (wanted.bats != current_.bats && wanted.bats >= kMinBats && wanted.bats <= kMaxBats)
     set("bats", wanted.bats, &edits_.bats);
+  if (wanted.wideStage != current_.wideStage) {
+    if (!scene) scene = Element(root, "scene");
+    Element(scene, "stage")->SetAttribute("value", wanted.wideStage ? "wide" : "classic");
+    changed_ = true;
+    edits_.stage = true;
+  }
   ReadChoices();
 }
 
@@ -424,6 +436,7 @@ bool SettingsFile::MergeWithTheFileOnDisk() {
   if (edits.sound) merged.sound = mine.sound;
   if (edits.rain) merged.rain = mine.rain;
   if (edits.bats) merged.bats = mine.bats;
+  if (edits.stage) merged.wideStage = mine.wideStage;
   Apply(merged);
   return true;
 }

@@ -24,6 +24,8 @@ struct VideoMode {
   bool operator==(const VideoMode& o) const {
     return width == o.width && height == o.height && colorDepth == o.colorDepth;
   }
+  // 0 x 0: drawn at the screen's own size.
+  bool ScreenOwnSize() const { return width == 0 && height == 0; }
 };
 
 constexpr int kMinBats = 0;
@@ -39,6 +41,8 @@ struct Choices {
   bool sound = true;
   bool rain = true;
   int bats = 20;
+  // The whole screen filled (wide), or the original 4:3 placement.
+  bool wideStage = true;
 
   // The display mode the screensaver will use.
   VideoMode Mode() const;
@@ -96,7 +100,7 @@ class SettingsFile {
  private:
   // Which values Apply changed since the load or the last save.
   struct Edits {
-    bool mode = false, scene = false, clouds = false, sound = false, rain = false, bats = false;
+    bool mode = false, scene = false, clouds = false, sound = false, rain = false, bats = false, stage = false;
   };
   void ReadChoices();
   // The document as it will be written into *text; false (with error()) when

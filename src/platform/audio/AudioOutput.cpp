@@ -47,9 +47,9 @@ bool OutputReady() {
   return OutputOpen();
 }
 
-void OpenVirtualOutput(const std::string& wavPathOrEmpty) {
+void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener) {
   CloseOutput();
-  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty);
+  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty, std::move(listener));
 }
 
 void AdvanceVirtual(std::uint64_t microseconds) {

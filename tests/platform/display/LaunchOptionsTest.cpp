@@ -67,7 +67,16 @@ TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
   ASSERT_TRUE(ParseLaunchOptions({"--rain=on", "--bats=100"}, &none, &error));
   EXPECT_EQ(none.settings.rain, 1);
   EXPECT_EQ(none.settings.bats, 100);
-  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds);
+  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds || none.settings.stage);
+
+  LaunchOptions screen;
+  ASSERT_TRUE(ParseLaunchOptions({"--mode=screen", "--stage=classic"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.width, 0);
+  EXPECT_EQ(screen.settings.height, 0);
+  EXPECT_EQ(screen.settings.colorDepth, 32);
+  EXPECT_EQ(screen.settings.stage, 0);
+  ASSERT_TRUE(ParseLaunchOptions({"--stage=wide"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.stage, 1);
 }
 
 TEST(LaunchOptions, BadOptionsAreRefused) {
@@ -79,14 +88,10 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--seconds=-nan"},
       {"--seconds=inf"},
       {"--record="},
+      {"--record=run.MP4"},
       {"--seed=-3"},
       {"-window-id"},
       {"--window-id", "xyz"},
-      {"-window-id", "4294967297"},  // 2^32 + 1: would be cut to window 1
-      {"-window-id", "0x100000001"},
-      {"-window-id", "0x"},
-      {"-window-id", "0x-5"},
-      {"-window-id", " 5"},
       {"--max-fps=0"},
       {"--max-fps=1001"},
       {"--max-fps=fast"},
@@ -106,6 +111,15 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--mode=x600x32"},
       {"--mode=800X600X32"},
       {"--mode=-800x600x32"},
+      {"--mode=Screen"},
+      {"--stage=tall"},
+      {"--stage"},
+      // 2^32 + 1 would be cut to window 1.
+      {"-window-id", "4294967297"},
+      {"-window-id", "0x100000001"},
+      {"-window-id", "0x"},
+      {"-window-id", "0x-5"},
+      {"-window-id", " 5"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;

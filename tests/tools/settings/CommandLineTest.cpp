@@ -93,6 +93,16 @@ TEST(SettingsCommandLine, ChangesAndSavesOnlyWhatIsAsked) {
   EXPECT_EQ(read.sound, 0);
   EXPECT_EQ(read.clouds, 0);
   EXPECT_EQ(read.bats, 30);
+  EXPECT_EQ(read.stage, kStageWide);
+
+  // The stage and the screen's own size, written the way the screensaver reads them.
+  r = install.Run({"--stage=classic", "--mode=screen"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  read = ReadAsScreensaver(install.Settings());
+  EXPECT_EQ(read.stage, kStageClassic);
+  EXPECT_EQ(read.width, kScreenOwnSize);
+  EXPECT_EQ(read.height, kScreenOwnSize);
+  EXPECT_EQ(read.sceneIndex, 1);
 }
 
 TEST(SettingsCommandLine, ShowPrintsTheSettingsAndWritesNothing) {
@@ -133,8 +143,9 @@ TEST(SettingsCommandLine, BadUsageExitsWithTwoAndChangesNothing) {
       {"--scene=4"},          {"--scene=0"},
       {"--rain=maybe"},       {"--frobnicate"},
       {"settings.xml"},       {"--mode=0"},
-      {"--mode=10"},          {"--mode=333x444"},
+      {"--mode=11"},          {"--mode=333x444"},
       {"--mode=1024x768x24"}, {"--scene=2", "--sound=loud"},
+      {"--stage=tall"},       {"--stage"},
   };
   const std::string before = ReadText(install.Settings());
   for (const auto& args : cases) {

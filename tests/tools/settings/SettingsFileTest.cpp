@@ -228,7 +228,8 @@ TEST(SettingsFile, AMissingFileIsCreatedFromTheDefaultsOnlyWhenSaved) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(file.current().scene, 3);
   EXPECT_EQ(file.current().Mode(), (VideoMode{800, 600, 32}));
-  EXPECT_EQ(file.current().modes.size(), 9u);
+  EXPECT_EQ(file.current().modes.size(), 10u);  // the last: the screen's own size
+  EXPECT_TRUE(file.current().modes.back().ScreenOwnSize());
 
   Choices wanted = file.current();
   wanted.rain = false;

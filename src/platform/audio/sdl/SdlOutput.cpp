@@ -18,8 +18,8 @@ namespace {
 
 class SdlOutput final : public OutputBackend {
  public:
-  SdlOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& want)
-      : device_(device), want_(want), watch_([this] { Watch(); }) {}
+  SdlOutput(SDL_AudioDeviceID device, Mixer& mixer, const SDL_AudioSpec& want)
+      : device_(device), mixer_(mixer), want_(want), watch_([this] { Watch(); }) {}
   ~SdlOutput() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -27,8 +27,17 @@ class SdlOutput final : public OutputBackend {
     }
     wake_.notify_all();
     watch_.join();
-    if (device_) SDL_CloseAudioDevice(device_);
+    // Ramp down to silence before the device goes, so what plays does not
+    // stop dead: the callback runs the ramp; give it one buffer's time to
+    // reach the speaker (bounded, should the device have stalled).
+    if (device_) {
+      mixer_.RampTo(0.0f, Mixer::kEdgeFrames);
+      for (int waited = 0; !mixer_.Quiet() && waited < 250; waited += 2) SDL_Delay(2);
+      SDL_Delay(30);
+      SDL_CloseAudioDevice(device_);
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_.SetLevel(1.0f);
   }
   const char* Name() const override { return "sdl"; }
 
@@ -53,6 +62,8 @@ class SdlOutput final : public OutputBackend {
       SDL_AudioSpec have{};
       device_ = SDL_OpenAudioDevice(nullptr, 0, &want_, &have, 0);
       if (device_) {
+        mixer_.SetLevel(0.0f);
+        mixer_.RampTo(1.0f, Mixer::kEdgeFrames);
         SDL_PauseAudioDevice(device_, 0);
         std::fputs("duskmoor: the sound device is back\n", stderr);
       }
@@ -63,6 +74,7 @@ class SdlOutput final : public OutputBackend {
   std::condition_variable wake_;
   bool stopping_ = false;
   SDL_AudioDeviceID device_;
+  Mixer& mixer_;
   const SDL_AudioSpec want_;
   std::thread watch_;  // last: it starts once the rest is made
 };
@@ -94,8 +106,10 @@ std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why) {
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return Fail(why);
+  mixer.SetLevel(0.0f);  // from silence, whatever already plays
+  mixer.RampTo(1.0f, Mixer::kEdgeFrames);
   SDL_PauseAudioDevice(device, 0);
-  return std::make_unique<SdlOutput>(device, want);
+  return std::make_unique<SdlOutput>(device, mixer, want);
 }
 
 }  // namespace dm::audio

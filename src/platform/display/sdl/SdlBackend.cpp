@@ -66,9 +66,9 @@ struct SdlBackend::Impl {
   Uint32 textureFormat = 0;
   // Without one, the window whose own pixels the frames are scaled into.
   SDL_Window* surfaceWindow = nullptr;
-  // Its bars go to the screen with the picture only now and then: when its
-  // pixels are new, after an exposure, and once a second besides (a daemon
-  // may paint over its own window).
+  // Its bars above and below the picture go to the screen only now and
+  // then: when its pixels are new, after an exposure, and once a second
+  // besides (a daemon may paint over its own window).
   const SDL_Surface* barsPaintedOn = nullptr;
   int barsWidth = 0, barsHeight = 0;
   Uint32 barsPaintedAt = 0;  // SDL ticks
@@ -235,7 +235,10 @@ struct SdlBackend::Impl {
       const bool bars = exposed || &surface != barsPaintedOn || surface.w != barsWidth || surface.h != barsHeight ||
                         SDL_TICKS_PASSED(SDL_GetTicks(), barsPaintedAt + 1000);
       const Letterbox box = DrawLetterboxed(frame, pixels, bars);
-      if (!bars) return SDL_Rect{box.x, box.y, box.width, box.height};
+      // The picture's whole rows, side bars and all (black since they were
+      // last painted): the X server moves whole rows in one copy each, a
+      // narrower rectangle row by row on a slow path.
+      if (!bars) return SDL_Rect{0, box.y, surface.w, box.height};
       exposed = false;
       barsPaintedOn = &surface;
       barsWidth = surface.w;
@@ -512,11 +515,18 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (fullScreen && !s.options.windowed)
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
+  if (fullScreen && !s.options.windowed) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  else
+    // Already over the whole screen: with no window manager (a bare X
+    // session, a kiosk) nobody answers the full-screen request, and the
+    // window would stay the mode's size in the middle.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) place = screen;
+  } else {
     flags |= SDL_WINDOW_RESIZABLE;
-  s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  s.window = SDL_CreateWindow("Duskmoor", place.x, place.y, place.w, place.h, flags);
   if (!s.window) return false;
   s.modeWidth = width;
   s.modeHeight = height;
@@ -551,7 +561,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
   }
   *width = 0;
   *height = 0;
-  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+  SDL_DisplayMode desktop;
+  if (impl_->window)
+    SDL_GetWindowSize(impl_->window, width, height);
+  else if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    *width = desktop.w, *height = desktop.h;  // the screen a full-screen window will cover
 }
 
 void SdlBackend::Present(const FrameView& frame) {
