@@ -458,4 +458,40 @@ TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
   close(silent);
 }
 
+// The time a run spends stopped (SIGSTOP, as daemons stop a saver while the
+// screen is off) is not time of the run: its --seconds count on afterwards.
+TEST_F(HostedRun, TimeWhileStoppedDoesNotCount) {
+  Start({"/s", "--seconds=3"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(pid, SIGCONT);
+  const auto continued = Clock::now();
+  // About 2.7 s of the run were left, then the exit sequence of about 3 s;
+  // had the stop counted, the exit sequence alone.
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 0) << Read(dir / "stderr");
+  EXPECT_GT(Clock::now() - continued, std::chrono::milliseconds(4500));
+}
+
+// A second full-screen run of its own ends at once, and never opens the sound
+// device the first one plays on.
+TEST_F(HostedRun, ASecondOwnFullScreenRunEndsWithoutOpeningTheSoundDevice) {
+  const pid_t first = Launch("first-", {"/s"}, {"SDL_AUDIODRIVER=disk"});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "first-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "first-stderr");
+  EXPECT_TRUE(fs::exists(dir / "first-audio.raw"));
+  const pid_t second = Launch("second-", {"/s"}, {"SDL_AUDIODRIVER=disk"}, false);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30), second), 0);
+  EXPECT_NE(Read(dir / "second-stderr").find("already running"), std::string::npos) << Read(dir / "second-stderr");
+  EXPECT_FALSE(fs::exists(dir / "second-audio.raw"));
+  kill(first, SIGTERM);
+  EXPECT_NE(WaitExit(std::chrono::seconds(10), first), -1);
+}
+
 }  // namespace

@@ -369,6 +369,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
       {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
       {"archive is a folder", [&] { fs::create_directory(pack); },
        "cannot open resource.dat in $/install: not a file this user may read"},
+      {"archive is a link to itself",
+       [&] {
+         fs::remove_all(pack);
+         fs::create_symlink(pack, pack);
+       },
+       "cannot open resource.dat in $/install: a link that leads round in a loop"},
       {"archive empty",
        [&] {
          fs::remove(pack);
@@ -377,6 +383,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
        "resource.dat is damaged (it is empty)"},
       {"archive cut short", [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
        "resource.dat is damaged (cut short: 1000 of "},
+      {"archive larger than a pack may be",
+       [&] {
+         std::ofstream(pack, std::ios::binary) << packBytes;
+         fs::resize_file(pack, (std::uintmax_t(1) << 32) + 1000);  // sparse
+       },
+       "resource.dat is damaged (it is 4294968296 bytes, more than the "},
       {"archive without the entry", [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
        "resource.dat is damaged (no entry bat_frame00.x)"},
       {"settings is a folder",
@@ -469,6 +481,13 @@ TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
   EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
   EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
       << Read(dir / "stderr");
+}
+
+TEST_F(WholeRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(Run("--headless --seconds=0.2 --log=/dev/full"), 0);
+  const std::string err = Read(dir / "stderr");
+  EXPECT_EQ(err, "duskmoor: cannot write the log /dev/full (No space left on device); logging stops\n");
 }
 
 TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {

@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
     } else if (!dm::entry::PlaysSound(hosted, std::getenv("XSCREENSAVER_SAVER_INDEX"), std::getenv("DISPLAY"),
                                       &silent)) {
       OutputDebugStringA(("sound: silent: " + silent).c_str());
-    } else if (!dm::audio::OpenDeviceOutput(&error)) {
-      std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", error.c_str());
+    } else {
+      dm::audio::OpenDeviceOutputWhenFirstUsed();
     }
   } else {
     backend = MakeHeadless(options, &video);

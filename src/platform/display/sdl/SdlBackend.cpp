@@ -14,6 +14,7 @@
 #include "platform/display/FrameConvert.h"
 #include "platform/display/FramePacer.h"
 #include "platform/display/Letterbox.h"
+#include "platform/display/RunningClock.h"
 #include "platform/display/Signals.h"
 #include "platform/display/WindowEvents.h"
 #include "platform/display/sdl/X11HostCheck.h"
@@ -73,6 +74,7 @@ struct SdlBackend::Impl {
   Uint32 barsPaintedAt = 0;  // SDL ticks
   bool exposed = false;
   FramePacer pacer{0};
+  RunningClock clock;
   int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
   bool presentedOnce = false;
@@ -626,9 +628,10 @@ void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
 
 // Counted from boot, like the system tick count.
 std::uint64_t SdlBackend::NowMicroseconds() {
-  return static_cast<std::uint64_t>(
+  const auto real = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
+  return impl_->clock.Now(real, ContinueCount());
 }
 
 // In short steps: a daemon's SIGTERM, or its window going, must end the run
