@@ -91,7 +91,6 @@ Signal Meow(int rate, double length, double pitch, std::uint64_t seed) {
   v.floor = 0.06;
   v.seed = seed;
   Signal meow = Voice(rate, v);
-  Filter(meow, FilterType::Notch, 1500, 2.0);  // the nose's anti-resonance
   Filter(meow, FilterType::Peak, 750, 1.2, 3.0);
   Filter(meow, FilterType::HighPass, 300, 0.7);
   return meow;

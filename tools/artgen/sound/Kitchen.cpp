@@ -76,7 +76,7 @@ artgen::Bytes MakeBoilerLoop() {
     Shape(crack, [](double x) { return Strike(x, 0.0002, 0.0015); });
     MixWrapped(churn, crack, t, rng.Uniform(0.05, 0.25), rng.Uniform(0.2, 0.7));
   }
-  return Encode(MasterLoop(ReverbLoop(churn, Room(0.18, 0.4)), level::kBed));
+  return Encode(MasterLoop(ReverbLoop(churn, Room(0.18, 0.4)), level::kBed - 1.5));
 }
 
 // A breath drawn through an open mouth: noise through a soft "h" resonance,
@@ -154,7 +154,7 @@ artgen::Bytes MakeWitchMutterLoop() {
   // She stands a little to the left of the fire; the room is all round.
   Stereo placed = StereoSilence(rate, t);
   MixWrapped(placed, mutter, 0.0, 1.0, -0.3);
-  return Encode(MasterLoop(ReverbLoop(placed, Room(0.4, 0.5)), level::kBed + 1.5));
+  return Encode(MasterLoop(ReverbLoop(placed, Room(0.4, 0.5)), level::kBed));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr double kCall = -16.0;
 constexpr double kFarCall = -17.5;
 constexpr double kNearThunder = -13.5;
 constexpr double kFarThunder = -15.5;
-constexpr double kExit = -27.0;
+constexpr double kExit = -30.0;
 }  // namespace level
 
 constexpr double kCeilingDb = -2.0;  // leaves room for the codec's overshoot under -1 dBFS

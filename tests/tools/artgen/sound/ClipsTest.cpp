@@ -38,8 +38,8 @@ using namespace sound::level;
 const ClipSpec kClips[] = {
     {"rain.ogg", true, 44100, 30.0, 60.0, kBed},
     {"bats.ogg", true, 44100, 30.0, 60.0, kBed - 1.5},
-    {"scene02/boiler.ogg", true, 22050, 30.0, 60.0, kBed},
-    {"scene02/witchbla.ogg", true, 22050, 30.0, 60.0, kBed + 1.5},
+    {"scene02/boiler.ogg", true, 22050, 30.0, 60.0, kBed - 1.5},
+    {"scene02/witchbla.ogg", true, 22050, 30.0, 60.0, kBed},
     {"thunder01.ogg", false, 22050, 3.0, 9.0, kNearThunder},
     {"thunder02.ogg", false, 22050, 3.0, 9.0, kFarThunder},
     {"thunder03.ogg", false, 22050, 3.0, 9.0, kNearThunder},
