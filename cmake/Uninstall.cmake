@@ -4,7 +4,7 @@
 # components), under $DESTDIR when it is set. The list comes from installing
 # the same build into a scratch folder, not from a record of an earlier
 # install that may be stale or name another prefix. Only files and links are
-# removed, then the program's own folder if it is left empty: folders shared
+# removed, then the program's own folders if they are left empty: folders shared
 # with other programs, and users' settings (~/.config/duskmoor), stay.
 if(NOT DM_BUILD_DIR OR NOT DM_PREFIX)
   message(FATAL_ERROR "usage: cmake -DDM_BUILD_DIR=<build> -DDM_PREFIX=<prefix> -P Uninstall.cmake")
@@ -29,7 +29,9 @@ foreach(dm_file IN LISTS dm_files)
     file(REMOVE "${dm_path}")
   endif()
 endforeach()
-file(GLOB dm_left "${dm_root}${DM_PREFIX}/lib/duskmoor/*")
-if(NOT dm_left AND IS_DIRECTORY "${dm_root}${DM_PREFIX}/lib/duskmoor")
-  file(REMOVE_RECURSE "${dm_root}${DM_PREFIX}/lib/duskmoor")
-endif()
+foreach(dm_own lib/duskmoor share/doc/duskmoor)
+  file(GLOB dm_left "${dm_root}${DM_PREFIX}/${dm_own}/*")
+  if(NOT dm_left AND IS_DIRECTORY "${dm_root}${DM_PREFIX}/${dm_own}")
+    file(REMOVE_RECURSE "${dm_root}${DM_PREFIX}/${dm_own}")
+  endif()
+endforeach()

@@ -28,12 +28,16 @@ const Expected kSystemFiles[] = {
     {"usr/lib/duskmoor/resource.dat", Kind::File, nullptr},
     {"usr/lib/duskmoor/settings.xml", Kind::File, nullptr},
     {"usr/bin/duskmoor", Kind::Link, "../lib/duskmoor/duskmoor"},
+    {"usr/bin/duskmoor-settings", Kind::Link, "../lib/duskmoor/settings.dat"},
     {"usr/libexec/xscreensaver/duskmoor", Kind::Link, "../../lib/duskmoor/duskmoor"},
     {"usr/libexec/xsecurelock/saver_duskmoor", Kind::Program, nullptr},
     {"usr/share/xscreensaver/config/duskmoor.xml", Kind::File, nullptr},
     {"usr/share/applications/screensavers/duskmoor.desktop", Kind::File, nullptr},
     {"usr/share/applications/duskmoor.desktop", Kind::File, nullptr},
-    {"usr/share/man/man6/duskmoor.6", Kind::File, nullptr},
+    {"usr/share/man/man6/duskmoor.6.gz", Kind::File, nullptr},
+    {"usr/share/man/man6/duskmoor-settings.6.gz", Kind::File, nullptr},
+    {"usr/share/doc/duskmoor/copyright", Kind::File, nullptr},
+    {"usr/share/doc/duskmoor/changelog.gz", Kind::File, nullptr},
 };
 
 // Files and links under `root`, relative to it.
@@ -155,6 +159,18 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
   EXPECT_NE(Installed::Read(dir / "root/usr/share/applications/screensavers/duskmoor.desktop")
                 .find("\nExec=/usr/libexec/xscreensaver/duskmoor -root\n"),
             std::string::npos);
+
+  // The manual shows the line to paste into ~/.xscreensaver as it is to be typed.
+  ASSERT_EQ(shell("MANWIDTH=100 man -l '" + (dir / "root/usr/share/man/man6/duskmoor.6.gz").string() + "'"), 0);
+  EXPECT_NE(Installed::Read(dir / "out").find("\"Duskmoor\" duskmoor -root \\n\\\n"), std::string::npos)
+      << Installed::Read(dir / "out");
+
+  // Debian's checker finds no error (nor warning) in it.
+  if (std::system("command -v lintian >/dev/null") != 0) GTEST_SKIP() << "lintian is needed to check the package";
+  ASSERT_EQ(shell("lintian --tag-display-limit 0 '" + deb.string() + "'"), 0) << Installed::Read(dir / "out");
+  const std::string findings = Installed::Read(dir / "out");
+  EXPECT_EQ(findings.find("E: "), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("W: "), std::string::npos) << findings;
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ bool OpenDeviceOutput(std::string* why) {
   return Current() != nullptr;
 }
 
-void OpenVirtualOutput(const std::string& wavPathOrEmpty) {
+void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener) {
   CloseOutput();
-  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty);
+  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty, std::move(listener));
 }
 
 void AdvanceVirtual(std::uint64_t microseconds) {

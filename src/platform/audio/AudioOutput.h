@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/audio/Mixer.h"
@@ -23,7 +24,9 @@ bool OpenDeviceOutput(std::string* why = nullptr);
 // Headless: the mixer advances only through AdvanceVirtual. With a path, the
 // output is written there as a 16-bit stereo 44100 Hz WAV file; a file that
 // cannot be created is reported on stderr and the run goes on unrecorded.
-void OpenVirtualOutput(const std::string& wavPathOrEmpty);
+// A listener, when given, is handed every mixed block (interleaved stereo).
+using SoundListener = std::function<void(const std::int16_t* samples, std::size_t frames)>;
+void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener = {});
 
 // The virtual clock moved on: mix (and record) the matching number of frames.
 // Does nothing unless the virtual output is open.

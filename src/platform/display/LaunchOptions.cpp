@@ -1,5 +1,6 @@
 #include "platform/display/LaunchOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -35,8 +36,14 @@ bool ParseRange(const std::string& text, long low, long high, LONG* out) {
   return true;
 }
 
-// WIDTHxHEIGHTxDEPTH, as 1024x768x32.
+// WIDTHxHEIGHTxDEPTH, as 1024x768x32; "screen" is the screen's own size.
 bool ParseMode(const std::string& text, dm::win32::SettingsOverride* s) {
+  if (text == "screen") {
+    s->width = 0;
+    s->height = 0;
+    s->colorDepth = 32;
+    return true;
+  }
   const size_t a = text.find('x');
   const size_t b = a == std::string::npos ? a : text.find('x', a + 1);
   LONG width = 0, height = 0, depth = 0;
@@ -68,11 +75,27 @@ bool ParseSetting(const std::string& arg, dm::win32::SettingsOverride* s, std::s
     if (!ParseRange(v, 0, 100, &n)) return *error = "--bats needs a number from 0 to 100, not '" + v + "'", false;
     s->bats = n;
   } else if (name == "--mode") {
-    if (!ParseMode(v, s)) return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, not '" + v + "'", false;
+    if (!ParseMode(v, s))
+      return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, or screen, not '" + v + "'", false;
+  } else if (name == "--stage") {
+    if (v != "wide" && v != "classic") return *error = "--stage needs wide or classic, not '" + v + "'", false;
+    s->stage = v == "wide" ? 1 : 0;
   } else {
     *known = false;
   }
   return true;
+}
+
+// A video format other than WebM: those would need patent-licensed codecs,
+// and a folder of that name is far more likely a mistake than meant.
+bool NamesOtherVideo(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* other : {"mp4", "m4v", "mkv", "mov", "avi", "ogv", "gif", "mpg", "mpeg"})
+    if (extension == other) return true;
+  return false;
 }
 
 // "-name" or "--name".
@@ -97,7 +120,8 @@ const char* UsageText() {
          "  --windowed        a normal window instead of full screen\n"
          "  --headless        no display: render offscreen on a virtual clock\n"
          "  --seconds=S       press a key S seconds after the first frame (the exit sequence plays)\n"
-         "  --record=DIR      write each frame as DIR/frame-NNNNN.png and the sound as DIR/audio.wav\n"
+         "  --record=FILE.webm  (headless) record the picture and the sound as a WebM video\n"
+         "  --record=DIR      (headless) write each frame as DIR/frame-NNNNN.png, the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
          "  --max-fps=N       show at most N frames a second (default: the display's rate)\n"
@@ -110,7 +134,12 @@ const char* UsageText() {
          "  --sound=on|off    sounds\n"
          "  --rain=on|off     rain\n"
          "  --bats=N          bats in the flock, 0 to 100\n"
-         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits)\n";
+         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits); a 4:3 mode on a\n"
+         "                    screen of another shape is widened to it on the wide stage\n"
+         "  --mode=screen     draw at the screen's own size, never scaled\n"
+         "  --stage=wide|classic\n"
+         "                    wide fills any screen shape edge to edge; classic keeps the\n"
+         "                    original 4:3 placement\n";
 }
 
 bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, std::string* error) {
@@ -139,7 +168,11 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
       }
     } else if (value("--record=", &v)) {
       if (v.empty()) {
-        *error = "--record needs a folder";
+        *error = "--record needs a folder or a .webm file";
+        return false;
+      }
+      if (NamesOtherVideo(v)) {
+        *error = "--record writes WebM videos only (their codecs need no licence): name a .webm file, not '" + v + "'";
         return false;
       }
       o->recordDir = v;

@@ -24,6 +24,9 @@ namespace dm::display {
 
 namespace {
 
+// How long the X server may take to accept the connection.
+constexpr int kConnectTimeoutMs = 5000;
+
 // The refresh rate of the display showing `window`; 60 where SDL cannot tell.
 int DisplayRate(SDL_Window* window) {
   int index = SDL_GetWindowDisplayIndex(window);
@@ -449,12 +452,31 @@ SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  // Our own handlers turn these signals into WM_CLOSE (Signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (options.x11 && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool driverChosen = driver && *driver;
+  if (options.x11 && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const char* x11Display = std::getenv("DISPLAY");
+  std::string why;
+  if ((!driverChosen || std::strcmp(driver, "x11") == 0) && x11Display && *x11Display &&
+      !X11ServerAnswers(kConnectTimeoutMs, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // With no window system answering SDL falls back on drivers that show
+  // nothing: a run nobody sees that never ends. Only when asked for.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if (!driverChosen && chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = std::string("no window system answers (SDL offers only its ") + chosen + " driver)";
+    return nullptr;
+  }
+  if (chosen && std::strcmp(chosen, "x11") == 0) X11EndOnLostConnection();
   return std::unique_ptr<SdlBackend>(new SdlBackend(options));
 }
 
@@ -505,11 +527,18 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (fullScreen && !s.options.windowed)
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
+  if (fullScreen && !s.options.windowed) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  else
+    // Already over the whole screen: with no window manager (a bare X
+    // session, a kiosk) nobody answers the full-screen request, and the
+    // window would stay the mode's size in the middle.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) place = screen;
+  } else {
     flags |= SDL_WINDOW_RESIZABLE;
-  s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  s.window = SDL_CreateWindow("Duskmoor", place.x, place.y, place.w, place.h, flags);
   if (!s.window) return false;
   s.modeWidth = width;
   s.modeHeight = height;
@@ -544,7 +573,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
   }
   *width = 0;
   *height = 0;
-  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+  SDL_DisplayMode desktop;
+  if (impl_->window)
+    SDL_GetWindowSize(impl_->window, width, height);
+  else if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    *width = desktop.w, *height = desktop.h;  // the screen a full-screen window will cover
 }
 
 void SdlBackend::Present(const FrameView& frame) {
