@@ -17,6 +17,7 @@
 #include "platform/display/Signals.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/sdl/SdlBackend.h"
+#include "platform/entry/SessionBus.h"
 #include "platform/entry/SoundOwner.h"
 #include "platform/entry/UserSettings.h"
 #include "platform/entry/VideoRecording.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
     std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
 
