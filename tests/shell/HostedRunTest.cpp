@@ -2,6 +2,8 @@
 // window of the test's own on a private Xvfb, handed over by -window-id or
 // by XSCREENSAVER_WINDOW with -root.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/display/XvfbServer.h"
@@ -248,6 +251,21 @@ TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
   EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;  // ended by itself, or cut short
 }
 
+// Before the loop starts, too: a signal while the display and the sound are
+// being opened once waited for the splash to end.
+TEST_F(HostedRun, GoneWithinASecondOfSigtermAtAnyMomentOfTheStart) {
+  for (int delayMs : {5, 15, 30, 45, 60, 80, 100, 120, 160, 250, 500}) {
+    Start({"/s"});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    auto asked = Clock::now();
+    kill(pid, SIGTERM);
+    int status = WaitExit(std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - asked, kPromptly) << "after " << delayMs << " ms";
+    EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << "after " << delayMs << " ms: " << status;
+  }
+}
+
 TEST_F(HostedRun, EveryMonitorAnimatesAndExactlyOneRunPlaysSound) {
   // As XScreenSaver 6 starts them: one process per monitor, no index.
   const Window second = SecondHost();
@@ -414,6 +432,52 @@ TEST_F(HostedRun, AWindowIdOfNoWindowEndsTheRunWithAMessage) {
   EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1);
   EXPECT_NE(Read(dir / "stderr").find("no X window 0x7fffff0"), std::string::npos) << Read(dir / "stderr");
   EXPECT_EQ(WindowPixel(x, host, 160, 100), 0xFFFFFFu);
+}
+
+TEST_F(HostedRun, AnOwnFullScreenRunEndsWhenItsXServerDies) {
+  dm::test::XvfbServer own;
+  if (own.Display().empty()) GTEST_SKIP() << own.why();
+  Start({"/s"}, {"DISPLAY=" + own.Display()});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  auto gone = Clock::now();
+  own.Kill();
+  EXPECT_EQ(WaitExit(std::chrono::seconds(5)), 1) << "still running (or spinning) after its X server died";
+  EXPECT_LT(Clock::now() - gone, kPromptly);
+  EXPECT_NE(Read(dir / "stderr").find("duskmoor: the connection to the X server was lost"), std::string::npos)
+      << Read(dir / "stderr");
+}
+
+// A DISPLAY naming a server that is not there, or one that takes the
+// connection and never answers: the run says so and ends, neither waiting for
+// ever nor running unseen.
+TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
+  // A TCP port that accepts connections (the kernel's backlog) and says nothing.
+  int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  int number = 0;
+  for (int n = 40; n < 100 && !number; ++n) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(silent, 4) == 0) number = n;
+  }
+  ASSERT_NE(number, 0) << "no free port for a silent server";
+  struct Case {
+    std::string display;
+    const char* said;
+  };
+  for (const Case& c : {Case{"127.0.0.1:" + std::to_string(number), "does not answer"},
+                        Case{":" + std::to_string(number + 4000), "no X server answers"}}) {
+    auto started = Clock::now();
+    Start({"/s"}, {"DISPLAY=" + c.display}, false);
+    EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1) << c.display;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15)) << c.display;
+    EXPECT_NE(Read(dir / "stderr").find(c.said), std::string::npos) << c.display << ": " << Read(dir / "stderr");
+  }
+  close(silent);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -391,7 +392,25 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
   }
 }
 
-TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+// A headless run of `seconds` started in the background, as Run() would start it.
+pid_t StartRun(const fs::path& dir, const char* seconds = "--seconds=600") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
+    execl(kProgram.c_str(), "duskmoor", "--headless", seconds, "--log=run.log", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST_F(WholeRun, LoggingToAClosedPipeDoesNotEndTheRun) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads: every write fails
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -399,10 +418,46 @@ TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
     setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
-    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=600", "--log=run.log", static_cast<char*>(nullptr));
+    dup2(ends[1], 2);
+    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=0.2", "--log=-", static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(WholeRun, APackCutShortAndCopiedOverWhileLoadingLeavesTheRunAlone) {
+  const pid_t pid = StartRun(dir, "--seconds=1");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // As cp does: the same file, emptied, then written anew.
+  const fs::path pack = dir / "install" / "resource.dat";
+  ASSERT_EQ(truncate(pack.c_str(), 0), 0);
+  std::ofstream(pack) << "not a pack";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "run.log").find("Application rendering cycle"), std::string::npos) << Read(dir / "run.log");
+}
+
+TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
+  fs::remove(dir / "registry" / "machine.ini");
+  ASSERT_EQ(mkfifo((dir / "registry" / "machine.ini").c_str(), 0600), 0);
+  // No installation found: the run ends at once, and says why.
+  EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
+  EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
+      << Read(dir / "stderr");
+}
+
+TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+  const pid_t pid = StartRun(dir);
+  ASSERT_GE(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

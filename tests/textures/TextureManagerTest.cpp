@@ -12,6 +12,7 @@
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
+#include "tests/platform/ole/PictureFixture.h"
 #include "textures/CTexManager6.h"
 
 namespace {
@@ -290,6 +291,8 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
       {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
       {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
       {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
+      // Each scan is a pass over the whole picture: 4096 x 4096 in 100 is hours.
+      {"jpeg-scans", dm::test::ManyScanJpeg(4096, 4096, 100), "in 100 scans is more work"},
       // A segment ending in FF, then stray bytes that look like a small frame
       // header: the decoder skips them and reads the real one after.
       {"jpeg-stray-frame",

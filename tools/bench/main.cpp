@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     }
   }
   if (frames < 1 || threads < 1 || threads > dm::raster::kMaxThreads) return Usage();
-  if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}};
+  if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1080}};
 
   dm::display::SetCurrent(std::make_unique<NullBackend>());
   dm::ddraw::RendererSetup setup;

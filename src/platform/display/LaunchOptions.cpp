@@ -36,8 +36,14 @@ bool ParseRange(const std::string& text, long low, long high, LONG* out) {
   return true;
 }
 
-// WIDTHxHEIGHTxDEPTH, as 1024x768x32.
+// WIDTHxHEIGHTxDEPTH, as 1024x768x32; "screen" is the screen's own size.
 bool ParseMode(const std::string& text, dm::win32::SettingsOverride* s) {
+  if (text == "screen") {
+    s->width = 0;
+    s->height = 0;
+    s->colorDepth = 32;
+    return true;
+  }
   const size_t a = text.find('x');
   const size_t b = a == std::string::npos ? a : text.find('x', a + 1);
   LONG width = 0, height = 0, depth = 0;
@@ -69,7 +75,11 @@ bool ParseSetting(const std::string& arg, dm::win32::SettingsOverride* s, std::s
     if (!ParseRange(v, 0, 100, &n)) return *error = "--bats needs a number from 0 to 100, not '" + v + "'", false;
     s->bats = n;
   } else if (name == "--mode") {
-    if (!ParseMode(v, s)) return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, not '" + v + "'", false;
+    if (!ParseMode(v, s))
+      return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, or screen, not '" + v + "'", false;
+  } else if (name == "--stage") {
+    if (v != "wide" && v != "classic") return *error = "--stage needs wide or classic, not '" + v + "'", false;
+    s->stage = v == "wide" ? 1 : 0;
   } else {
     *known = false;
   }
@@ -124,7 +134,12 @@ const char* UsageText() {
          "  --sound=on|off    sounds\n"
          "  --rain=on|off     rain\n"
          "  --bats=N          bats in the flock, 0 to 100\n"
-         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits)\n";
+         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits); a 4:3 mode on a\n"
+         "                    screen of another shape is widened to it on the wide stage\n"
+         "  --mode=screen     draw at the screen's own size, never scaled\n"
+         "  --stage=wide|classic\n"
+         "                    wide fills any screen shape edge to edge; classic keeps the\n"
+         "                    original 4:3 placement\n";
 }
 
 bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, std::string* error) {

@@ -50,6 +50,8 @@ void InstallTerminationHandlers() {
   sigaction(SIGINT, &action, nullptr);
   // A closed terminal: end as asked, not cut off in the middle of a frame.
   sigaction(SIGHUP, &action, nullptr);
+  // A closed pipe on stderr or the log is a failed write, not the end of the run.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool TakeTerminationRequest() {

@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP become WM_CLOSE for every top-level window: desktop
 // screensaver daemons stop their savers with SIGTERM and expect them gone
 // within a second. A program that has not ended 0.9 s after the first signal
-// (busy loading, say) is ended there, with status 128 + the signal.
+// (busy loading, say) is ended there, with status 128 + the signal. SIGPIPE
+// is ignored.
 #pragma once
 
 namespace dm::display {

@@ -92,6 +92,8 @@ bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
 
 int main(int argc, char** argv) {
   using namespace dm::display;
+  // First of all: a daemon may stop the run at any moment of its start.
+  InstallTerminationHandlers();
   LaunchOptions options;
   std::string error;
   if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error) ||
@@ -137,6 +139,11 @@ int main(int argc, char** argv) {
         if (!hosted) std::fprintf(stderr, "duskmoor: %s; using a full-screen window instead\n", error.c_str());
       }
       backend = std::move(sdlBackend);
+      if (!backend) {
+        // A display was named: a run nobody sees is not what was asked for.
+        std::fprintf(stderr, "duskmoor: cannot use the display: %s\n", error.c_str());
+        return 1;
+      }
     } else {
       error = "no DISPLAY or WAYLAND_DISPLAY set";
     }
@@ -164,7 +171,6 @@ int main(int argc, char** argv) {
   if (options.showFps) dm::display::EnableFpsOverlay();
   dm::win32::SetSettingsOverride(options.settings);
   SetCurrent(std::move(backend));
-  InstallTerminationHandlers();
 
   dm::win32::SetCommandLine(options.commandLine.c_str());
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), 1);

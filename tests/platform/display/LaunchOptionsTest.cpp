@@ -54,7 +54,16 @@ TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
   ASSERT_TRUE(ParseLaunchOptions({"--rain=on", "--bats=100"}, &none, &error));
   EXPECT_EQ(none.settings.rain, 1);
   EXPECT_EQ(none.settings.bats, 100);
-  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds);
+  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds || none.settings.stage);
+
+  LaunchOptions screen;
+  ASSERT_TRUE(ParseLaunchOptions({"--mode=screen", "--stage=classic"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.width, 0);
+  EXPECT_EQ(screen.settings.height, 0);
+  EXPECT_EQ(screen.settings.colorDepth, 32);
+  EXPECT_EQ(screen.settings.stage, 0);
+  ASSERT_TRUE(ParseLaunchOptions({"--stage=wide"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.stage, 1);
 }
 
 TEST(LaunchOptions, BadOptionsAreRefused) {
@@ -69,6 +78,7 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--rain"},         {"--bats=101"},         {"--bats=-1"},
       {"--bats=1e2"},     {"--mode=800x600"},     {"--mode=800x600x32x1"},
       {"--mode=x600x32"}, {"--mode=800X600X32"},  {"--mode=-800x600x32"},
+      {"--mode=Screen"},  {"--stage=tall"},       {"--stage"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;

@@ -435,28 +435,11 @@ TEST(FastPaths, SmallTrianglesCoverAsTheEdgeWalk) {
 // A table left short by its initialiser would have null entries at its end.
 TEST(FastPaths, EveryLevelFillsEveryEntry) {
   for (const Kernels* k : Levels()) {
-    const void* entries[] = {
-        reinterpret_cast<const void*>(k->affinePositions),
-        reinterpret_cast<const void*>(k->reciprocals),
-        reinterpret_cast<const void*>(k->perspectivePositions),
-        reinterpret_cast<const void*>(k->sampleLinear),
-        reinterpret_cast<const void*>(k->samplePoint),
-        reinterpret_cast<const void*>(k->lerpRows),
-        reinterpret_cast<const void*>(k->lerpColumns),
-        reinterpret_cast<const void*>(k->lerpPositions),
-        reinterpret_cast<const void*>(k->lerpAffine),
-        reinterpret_cast<const void*>(k->rowRange),
-        reinterpret_cast<const void*>(k->alphaProduct),
-        reinterpret_cast<const void*>(k->depthLessEqual16),
-        reinterpret_cast<const void*>(k->blendAlpha),
-        reinterpret_cast<const void*>(k->blendAdd),
-        reinterpret_cast<const void*>(k->blendAddByAlpha),
-        reinterpret_cast<const void*>(k->blendBrighten),
-        reinterpret_cast<const void*>(k->shadeTexturedTriangles),
-        reinterpret_cast<const void*>(k->shadeAffineRuns),
-        reinterpret_cast<const void*>(k->smallTriangleRows),
-    };
-    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
+#define DM_ENTRY(field, function) reinterpret_cast<const void*>(k->field),
+    const void* entries[] = {DM_KERNEL_ENTRIES(DM_ENTRY)};
+#undef DM_ENTRY
+    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions),
+                  "an entry is missing from the list");
     for (std::size_t i = 0; i < std::size(entries); ++i)
       EXPECT_NE(entries[i], nullptr) << "level " << static_cast<int>(k->level) << " entry " << i;
     EXPECT_GT(k->block, 0);

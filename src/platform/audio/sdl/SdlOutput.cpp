@@ -12,10 +12,17 @@ namespace {
 
 class SdlOutput final : public OutputBackend {
  public:
-  explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
+  SdlOutput(SDL_AudioDeviceID device, Mixer& mixer) : device_(device), mixer_(mixer) {}
   ~SdlOutput() override {
+    // Ramp down to silence before the device goes, so what plays does not
+    // stop dead: the callback runs the ramp; give it one buffer's time to
+    // reach the speaker (bounded, should the device have stalled).
+    mixer_.RampTo(0.0f, Mixer::kEdgeFrames);
+    for (int waited = 0; !mixer_.Quiet() && waited < 250; waited += 2) SDL_Delay(2);
+    SDL_Delay(30);
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_.SetLevel(1.0f);
   }
   const char* Name() const override { return "sdl"; }
 
@@ -26,6 +33,7 @@ class SdlOutput final : public OutputBackend {
 
  private:
   SDL_AudioDeviceID device_;
+  Mixer& mixer_;
 };
 
 // Without a sound card ALSA prints each failed probe ("cannot find card",
@@ -55,8 +63,10 @@ std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why) {
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return Fail(why);
+  mixer.SetLevel(0.0f);  // from silence, whatever already plays
+  mixer.RampTo(1.0f, Mixer::kEdgeFrames);
   SDL_PauseAudioDevice(device, 0);
-  return std::make_unique<SdlOutput>(device);
+  return std::make_unique<SdlOutput>(device, mixer);
 }
 
 }  // namespace dm::audio

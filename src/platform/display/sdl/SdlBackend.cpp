@@ -23,6 +23,9 @@ namespace dm::display {
 
 namespace {
 
+// How long the X server may take to accept the connection.
+constexpr int kConnectTimeoutMs = 5000;
+
 // The refresh rate of the display showing `window`; 60 where SDL cannot tell.
 int DisplayRate(SDL_Window* window) {
   int index = SDL_GetWindowDisplayIndex(window);
@@ -62,9 +65,9 @@ struct SdlBackend::Impl {
   Uint32 textureFormat = 0;
   // Without one, the window whose own pixels the frames are scaled into.
   SDL_Window* surfaceWindow = nullptr;
-  // Its bars go to the screen with the picture only now and then: when its
-  // pixels are new, after an exposure, and once a second besides (a daemon
-  // may paint over its own window).
+  // Its bars above and below the picture go to the screen only now and
+  // then: when its pixels are new, after an exposure, and once a second
+  // besides (a daemon may paint over its own window).
   const SDL_Surface* barsPaintedOn = nullptr;
   int barsWidth = 0, barsHeight = 0;
   Uint32 barsPaintedAt = 0;  // SDL ticks
@@ -230,7 +233,10 @@ struct SdlBackend::Impl {
       const bool bars = exposed || &surface != barsPaintedOn || surface.w != barsWidth || surface.h != barsHeight ||
                         SDL_TICKS_PASSED(SDL_GetTicks(), barsPaintedAt + 1000);
       const Letterbox box = DrawLetterboxed(frame, pixels, bars);
-      if (!bars) return SDL_Rect{box.x, box.y, box.width, box.height};
+      // The picture's whole rows, side bars and all (black since they were
+      // last painted): the X server moves whole rows in one copy each, a
+      // narrower rectangle row by row on a slow path.
+      if (!bars) return SDL_Rect{0, box.y, surface.w, box.height};
       exposed = false;
       barsPaintedOn = &surface;
       barsWidth = surface.w;
@@ -432,12 +438,31 @@ SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  // Our own handlers turn these signals into WM_CLOSE (Signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (options.x11 && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool driverChosen = driver && *driver;
+  if (options.x11 && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const char* x11Display = std::getenv("DISPLAY");
+  std::string why;
+  if ((!driverChosen || std::strcmp(driver, "x11") == 0) && x11Display && *x11Display &&
+      !X11ServerAnswers(kConnectTimeoutMs, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // With no window system answering SDL falls back on drivers that show
+  // nothing: a run nobody sees that never ends. Only when asked for.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if (!driverChosen && chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = std::string("no window system answers (SDL offers only its ") + chosen + " driver)";
+    return nullptr;
+  }
+  if (chosen && std::strcmp(chosen, "x11") == 0) X11EndOnLostConnection();
   return std::unique_ptr<SdlBackend>(new SdlBackend(options));
 }
 
@@ -534,7 +559,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
   }
   *width = 0;
   *height = 0;
-  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+  SDL_DisplayMode desktop;
+  if (impl_->window)
+    SDL_GetWindowSize(impl_->window, width, height);
+  else if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    *width = desktop.w, *height = desktop.h;  // the screen a full-screen window will cover
 }
 
 void SdlBackend::Present(const FrameView& frame) {
