@@ -408,7 +408,7 @@ std::vector<std::string> BusHelpersFor(const std::string& display) {
 TEST_F(HostedRun, ARunWithNoSessionBusStartsNoBusThatOutlivesIt) {
   if (std::system("command -v dbus-launch >/dev/null") != 0)
     GTEST_SKIP() << "dbus-launch (dbus-x11) is needed: without it nothing could be autolaunched";
-  Start({"--windowed", "--seconds=0.2"}, {}, false);
+  Start({"--windowed", "--seconds=0.2"});
   ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
   EXPECT_EQ(BusHelpersFor(server->Display()), std::vector<std::string>{});
 }
