@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,26 @@ TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
   ASSERT_EQ(video.size(), pngs.size());
   for (int i = 0; i < frames; i += 7)
     EXPECT_GT(Psnr(video.data() + i * frameBytes, pngs.data() + i * frameBytes, frameBytes), 30.0) << "frame " << i;
+
+  // The sound of the WAV, all of it (also what played before the first
+  // frame) and in step with it, but for the codec's last block.
+  std::system(("ffmpeg -v error -y -i '" + (dir / "run.webm").string() + "' -map 0:a -f s16le -ac 2 -ar 44100 '" +
+               (dir / "sound.raw").string() + "'")
+                  .c_str());
+  const std::string decoded = Read(dir / "sound.raw");
+  const std::string wav = Read(dir / "frames" / "audio.wav");
+  ASSERT_GT(wav.size(), 44u + 44100 * 4);
+  const std::string pcm = wav.substr(44);
+  EXPECT_NEAR(static_cast<double>(decoded.size()) / 4, static_cast<double>(pcm.size()) / 4, 2048);
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i + 1 < std::min(decoded.size(), pcm.size()); i += 2) {
+    const auto original = static_cast<std::int16_t>((pcm[i] & 0xFF) | (pcm[i + 1] << 8));
+    const auto coded = static_cast<std::int16_t>((decoded[i] & 0xFF) | (decoded[i + 1] << 8));
+    signal += double(original) * original;
+    noise += double(original - coded) * (original - coded);
+  }
+  ASSERT_GT(signal, 0);
+  EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 10.0);
 }
 
 TEST_F(WholeRun, AVideoThatCannotBeWrittenEndsTheRunAndLeavesNoFile) {
