@@ -159,7 +159,7 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
 
   ASSERT_EQ(shell("dpkg-deb -f '" + deb.string() + "' Depends"), 0);
   const std::string depends = Installed::Read(dir / "out");
-  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng"})
+  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng", "libavformat"})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 
   ASSERT_EQ(shell("dpkg-deb -x '" + deb.string() + "' '" + (dir / "root").string() + "'"), 0);
