@@ -173,7 +173,7 @@ TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
   EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 10.0);
 }
 
-TEST_F(WholeRun, AVideoThatCannotBeWrittenEndsTheRunAndLeavesNoFile) {
+TEST_F(WholeRun, WhereNoVideoCanBeMadeNoFileIsLeft) {
   const std::pair<const char*, int> cases[] = {
       {"--record=run.mp4", 2},           // a format with licensed codecs
       {"--record=missing/run.webm", 1},  // no such folder
@@ -184,6 +184,10 @@ TEST_F(WholeRun, AVideoThatCannotBeWrittenEndsTheRunAndLeavesNoFile) {
   }
   EXPECT_FALSE(fs::exists(dir / "run.mp4"));
   EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A run that shows nothing leaves no video, and that is no failure.
+  EXPECT_EQ(Run("--headless --record=run.webm /t"), 0) << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
 }
 
 TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
