@@ -413,6 +413,14 @@ TEST_F(HostedRun, ARunWithNoSessionBusStartsNoBusThatOutlivesIt) {
   EXPECT_EQ(BusHelpersFor(server->Display()), std::vector<std::string>{});
 }
 
+TEST_F(HostedRun, ARecordingAskedOfARunOnADisplaySaysItIsNotMade) {
+  Start({"--windowed", "--seconds=0.2", "--record=" + (dir / "run.webm").string()});
+  ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "stderr").find("only headless runs are recorded (add --headless)"), std::string::npos)
+      << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
+}
+
 TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
   // ALSA with a card that no machine has: every probe fails, as on a machine
   // without sound.

@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
   }
   if (!backend && host.kind != HostKind::None)
     std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
+  if (backend && !options.recordDir.empty())
+    std::fprintf(stderr, "duskmoor: only headless runs are recorded (add --headless); --record is ignored\n");
   // A hosted run is one of many (one per monitor): the single-instance rule
   // is not between them.
   if (hosted) dm::win32::KeepNamedObjectsPrivate();
