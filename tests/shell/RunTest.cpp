@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,9 +105,9 @@ std::string Probe(const fs::path& file, const fs::path& out) {
 
 // Raw RGB frames of a video or of a PNG sequence, as ffmpeg decodes them.
 std::string DecodeRgb(const std::string& input, const fs::path& out) {
-  std::system(
-      ("ffmpeg -v error -y -i '" + input + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" + out.string() + "'")
-          .c_str());
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + input + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" +
+               out.string() + "'")
+                  .c_str());
   std::ifstream in(out, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -154,8 +155,8 @@ TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
 
   // The sound of the WAV, all of it (also what played before the first
   // frame) and in step with it, but for the codec's last block.
-  std::system(("ffmpeg -v error -y -i '" + (dir / "run.webm").string() + "' -map 0:a -f s16le -ac 2 -ar 44100 '" +
-               (dir / "sound.raw").string() + "'")
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + (dir / "run.webm").string() +
+               "' -map 0:a -f s16le -ac 2 -ar 44100 '" + (dir / "sound.raw").string() + "'")
                   .c_str());
   const std::string decoded = Read(dir / "sound.raw");
   const std::string wav = Read(dir / "frames" / "audio.wav");
@@ -164,8 +165,9 @@ TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
   EXPECT_NEAR(static_cast<double>(decoded.size()) / 4, static_cast<double>(pcm.size()) / 4, 2048);
   double signal = 0, noise = 0;
   for (size_t i = 0; i + 1 < std::min(decoded.size(), pcm.size()); i += 2) {
-    const auto original = static_cast<std::int16_t>((pcm[i] & 0xFF) | (pcm[i + 1] << 8));
-    const auto coded = static_cast<std::int16_t>((decoded[i] & 0xFF) | (decoded[i + 1] << 8));
+    std::int16_t original = 0, coded = 0;
+    std::memcpy(&original, pcm.data() + i, 2);
+    std::memcpy(&coded, decoded.data() + i, 2);
     signal += double(original) * original;
     noise += double(original - coded) * (original - coded);
   }
