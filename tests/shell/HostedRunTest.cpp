@@ -201,9 +201,11 @@ dm::test::XvfbServer* HostedRun::server = nullptr;
 TEST_F(HostedRun, DrawsIntoTheWindowKeepsRunningWithoutFocusAndEndsOnSigterm) {
   Start({"-window-id", std::to_string(host)});
   ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
-  // 640 × 480 in 320 × 200: a 266-pixel-wide picture with bars of 27 pixels.
-  EXPECT_EQ(WindowPixel(x, host, 5, 100), 0x000000u);
-  EXPECT_EQ(WindowPixel(x, host, 315, 100), 0x000000u);
+  // 640 × 480 in 320 × 200: the mode takes the window's shape (768 × 480),
+  // so once the scene shows (the splash before it stands between bars) it
+  // reaches both sides.
+  EXPECT_TRUE(WaitFor([&] { return WindowPixel(x, host, 2, 100) != 0 && WindowPixel(x, host, 317, 100) != 0; },
+                      std::chrono::seconds(30)));
 
   // Another window takes the focus, as a daemon's unlock dialog would.
   Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);

@@ -91,6 +91,22 @@ TEST_F(WholeRun, HeadlessRunRecordsFramesAndEndsByItself) {
   EXPECT_NE(log.find("> ========= Application rendering cycle =========="), std::string::npos);
 }
 
+// The width and height a PNG's header gives.
+std::pair<int, int> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto at = [&](int i) { return header[i] << 24 | header[i + 1] << 16 | header[i + 2] << 8 | header[i + 3]; };
+  return {at(16), at(20)};
+}
+
+TEST_F(WholeRun, TheScreensOwnSizeIsTheSizeFramesAreDrawnAt) {
+  ASSERT_EQ(Run("--headless --seconds=0.05 --record=frames --mode=screen"), 0) << Read(dir / "stderr");
+  ASSERT_GT(Frames(dir / "frames"), 0);
+  // The headless screen is 1024 x 768.
+  EXPECT_EQ(PngSize(dir / "frames" / "frame-00001.png"), std::make_pair(1024, 768));
+}
+
 // What ffprobe says of `file`: "key=value" lines of its streams and format.
 std::string Probe(const fs::path& file, const fs::path& out) {
   std::system(("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,r_frame_rate:"

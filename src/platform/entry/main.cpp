@@ -77,10 +77,12 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
 }
 
 // A display mode from --mode that the display does not offer fails before
-// anything starts, with the range it does offer.
+// anything starts, with the range it does offer (the screen's own size is
+// found later, from the screen).
 bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
   using namespace dm::ddraw;
   if (!s.width || IsOffered(*s.width, *s.height, *s.colorDepth)) return true;
+  if (*s.width == 0 && *s.height == 0) return true;  // the screen's own size
   *error = "--mode=" + std::to_string(*s.width) + "x" + std::to_string(*s.height) + "x" +
            std::to_string(*s.colorDepth) + " is not a display mode of this program; it takes " +
            std::to_string(kMinModeWidth) + "x" + std::to_string(kMinModeHeight) + " to " +
