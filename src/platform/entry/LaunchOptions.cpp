@@ -1,4 +1,4 @@
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
 #include <cctype>
 #include <cerrno>
