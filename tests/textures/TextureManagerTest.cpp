@@ -361,7 +361,7 @@ TEST_F(Textures, ReleaseBeforeInitializeDoesNothing) {
 
 TEST_F(Textures, RealPicturesDecode) {
   const std::filesystem::path dir = DUSKMOOR_REALDATA_DIR;
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures here";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures in " << dir.string();
   struct Case {
     const char* file;
     int width, height;

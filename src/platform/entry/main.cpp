@@ -13,10 +13,11 @@
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/display/Backend.h"
 #include "platform/display/FpsOverlay.h"
-#include "platform/display/LaunchOptions.h"
 #include "platform/display/Signals.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/sdl/SdlBackend.h"
+#include "platform/entry/LaunchOptions.h"
+#include "platform/entry/SessionBus.h"
 #include "platform/entry/SoundOwner.h"
 #include "platform/entry/UserSettings.h"
 #include "platform/entry/VideoRecording.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
     std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
 
@@ -151,6 +153,8 @@ int main(int argc, char** argv) {
   }
   if (!backend && host.kind != HostKind::None)
     std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
+  if (backend && !options.recordDir.empty())
+    std::fprintf(stderr, "duskmoor: only headless runs are recorded (add --headless); --record is ignored\n");
   // A hosted run is one of many (one per monitor): the single-instance rule
   // is not between them.
   if (hosted) dm::win32::KeepNamedObjectsPrivate();

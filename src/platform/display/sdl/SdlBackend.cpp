@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,19 @@ bool OpenGlOnTheProcessor(SDL_Renderer* renderer) {
   const char* text = reinterpret_cast<const char*>(name);
   for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
     if (std::strstr(text, software)) return true;
+  return false;
+}
+
+// Whether a graphics card may draw for us: a DRM render node exists, and
+// software OpenGL was not asked for. Without one, SDL's renderer could only
+// be OpenGL emulated on the processor, which we would not use; probing for
+// it would leave its libraries mapped (some 50 MB) after unloading them.
+bool MayHaveGraphicsCard() {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
   return false;
 }
 
@@ -139,7 +153,7 @@ struct SdlBackend::Impl {
     // A window's own pixels go to the screen with plain X image transfers,
     // not through yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC);
+    renderer = MayHaveGraphicsCard() ? SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     SDL_RendererInfo info{};
     const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
     // SDL's software renderer would copy each frame twice and scale it with

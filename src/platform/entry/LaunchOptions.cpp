@@ -1,4 +1,4 @@
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
 #include <cctype>
 #include <cerrno>
@@ -126,7 +126,8 @@ const char* UsageText() {
          "  --windowed        a normal window instead of full screen\n"
          "  --headless        no display: render offscreen on a virtual clock\n"
          "  --seconds=S       press a key S seconds after the first frame (the exit sequence plays)\n"
-         "  --record=FILE.webm  (headless) record the picture and the sound as a WebM video\n"
+         "  --record=FILE.webm\n"
+         "                    (headless) record the picture and the sound as a WebM video\n"
          "  --record=DIR      (headless) write each frame as DIR/frame-NNNNN.png, the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
 namespace {
 
