@@ -33,7 +33,7 @@ Signal Hoot(int rate, double length, double pitch, std::uint64_t seed) {
     f[1].gain = 0.9;  // some second harmonic: a hollow "hoo", not a whistle
     return f;
   };
-  v.breath = [=](double t) { return t < 0.06 ? 0.65 : 0.36; };  // a breathy onset, then air under the tone
+  v.breath = [=](double t) { return t < 0.06 ? 0.6 : 0.32; };  // a breathy onset, then air under the tone
   v.tiltDbPerOctave = -8.0;
   v.jitterSemitones = 0.1;
   v.seed = seed;
