@@ -17,8 +17,10 @@ dm_module(dm_audio    src/platform/audio    DEPS PkgConfig::SDL2 PkgConfig::ALSA
 dm_module(dm_dsound   src/platform/dsound   DEPS dm_win32 dm_audio)
 dm_module(dm_dxfile   src/platform/dxfile   DEPS dm_win32 ZLIB::ZLIB)
 dm_module(dm_ole      src/platform/ole      DEPS dm_win32 PkgConfig::DEVIL)
+# The FFmpeg libraries write recordings as videos.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 dm_module(dm_display  src/platform/display  EXCLUDE WindowEvents.cpp
-          DEPS dm_display_contract dm_audio dm_raster PkgConfig::SDL2 PNG::PNG)
+          DEPS dm_display_contract dm_audio dm_raster PkgConfig::SDL2 PNG::PNG PkgConfig::FFMPEG)
 add_library(dm_platform INTERFACE)
 target_link_libraries(dm_platform INTERFACE dm_win32 dm_d3dx dm_ddraw dm_dsound dm_dxfile dm_ole dm_display)
 
@@ -60,11 +62,13 @@ add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)
 dm_program(duskmoor-bench    tools/bench        DEPS dm_scenes dm_ddraw dm_d3dx dm_display)
 # The configuration program. Everything but its entry point is a library, so
 # the tests drive the very same code; it shares the screensaver's way of
-# finding the installation directory. The build directory is an installation,
+# finding the installation directory, the per-user settings folder of an
+# installation its user cannot write, and its care not to start a session bus. The build directory is an installation,
 # so the program is also placed there under the name the screensaver starts.
 file(GLOB_RECURSE settingsapp_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/settings/*.cpp)
 list(FILTER settingsapp_sources EXCLUDE REGEX "/tools/settings/main\\.cpp$")
-add_library(dm_settingsapp STATIC ${settingsapp_sources} ${DM_SRC}/shell/InstallDir.cpp)
+add_library(dm_settingsapp STATIC ${settingsapp_sources} ${DM_SRC}/shell/InstallDir.cpp
+  ${DM_SRC}/platform/entry/UserSettings.cpp ${DM_SRC}/platform/entry/SessionBus.cpp)
 target_include_directories(dm_settingsapp PUBLIC ${DM_SRC} ${PROJECT_SOURCE_DIR})
 target_link_libraries(dm_settingsapp PUBLIC dm_data dm_win32 dm_ddraw tinyxml::tinyxml PkgConfig::SDL2)
 add_executable(duskmoor-settings tools/settings/main.cpp)

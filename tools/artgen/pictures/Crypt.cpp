@@ -247,6 +247,7 @@ void PaintBackground(Canvas& c, const Frame& f) {
 }
 const StagePainting kBackground{"Scene03/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
 Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
+Bytes MakeWideBackground() { return EncodeJpeg(PaintStage(kBackground, true), 95); }
 
 void PaintCloudMask(Canvas& c, const Frame& f) {
   c.Shade(f, [&](float x, float y, Rgba& p) {
@@ -258,6 +259,7 @@ void PaintCloudMask(Canvas& c, const Frame& f) {
 }
 const StagePainting kCloudMask{"Scene03/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeCrypt() {
   const int w = 1024, h = 2048;
@@ -569,8 +571,10 @@ Bytes MakeGraveLeft() {
 }  // namespace
 
 ARTGEN_SLOW_ASSET("Scene03/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene03/bg_wide.jpg", MakeWideBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene03/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene03/clouds_bg_wide.dds", MakeWideCloudMask);
 ARTGEN_STAGE(kCloudMask);
 ARTGEN_SLOW_ASSET("Scene03/crypt.dds", MakeCrypt);
 ARTGEN_ASSET("Scene03/window01.dds", MakeSmallWindow);

@@ -22,6 +22,7 @@ void PaintBackground(Canvas& c, const Frame& f) {
 }
 const StagePainting kBackground{"Scene01/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
 Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
+Bytes MakeWideBackground() { return EncodeJpeg(PaintStage(kBackground, true), 95); }
 
 void PaintCloudMask(Canvas& c, const Frame& f) {
   const int w = c.Width(), h = c.Height();
@@ -38,6 +39,7 @@ void PaintCloudMask(Canvas& c, const Frame& f) {
 }
 const StagePainting kCloudMask{"Scene01/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeClouds() {
   // Wraps on both axes: scrolled sideways and (in scene 1) downwards.
@@ -159,8 +161,10 @@ Bytes MakeOldTree() {
 }  // namespace
 
 ARTGEN_SLOW_ASSET("Scene01/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene01/bg_wide.jpg", MakeWideBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene01/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene01/clouds_bg_wide.dds", MakeWideCloudMask);
 ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene01/clouds.dds", MakeClouds);
 ARTGEN_ASSET("Scene01/bg_new.dds", MakeMist);

@@ -14,7 +14,8 @@ namespace {
 
 class HeadlessOutput final : public OutputBackend {
  public:
-  explicit HeadlessOutput(Mixer& mixer) : mixer_(mixer), block_(kBlockFrames * kOutputChannels) {
+  HeadlessOutput(Mixer& mixer, SoundListener listener)
+      : mixer_(mixer), listener_(std::move(listener)), block_(kBlockFrames * kOutputChannels) {
     mixer_.SetLevel(0.0f);
     mixer_.RampTo(1.0f, Mixer::kEdgeFrames);
   }
@@ -49,6 +50,7 @@ class HeadlessOutput final : public OutputBackend {
     for (std::uint64_t done = 0; done < frames;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kBlockFrames));
       mixer_.Mix(block_.data(), n);
+      if (listener_) listener_(block_.data(), n);
       if (wav_.IsOpen() && !wav_.Append(block_.data(), n)) {
         std::fprintf(stderr, "duskmoor: the sound recording stopped (write failed or 4 GiB reached)\n");
         wav_.Close();
@@ -60,6 +62,7 @@ class HeadlessOutput final : public OutputBackend {
 
   static constexpr std::size_t kBlockFrames = 4096;
   Mixer& mixer_;
+  SoundListener listener_;
   WavWriter wav_;
   std::vector<std::int16_t> block_;
   std::uint64_t micros_ = 0;
@@ -68,8 +71,9 @@ class HeadlessOutput final : public OutputBackend {
 
 }  // namespace
 
-std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty) {
-  auto output = std::make_unique<HeadlessOutput>(mixer);
+std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty,
+                                                  SoundListener listener) {
+  auto output = std::make_unique<HeadlessOutput>(mixer, std::move(listener));
   if (!wavPathOrEmpty.empty()) output->StartRecording(wavPathOrEmpty);
   return output;
 }
