@@ -201,7 +201,7 @@ artgen::Bytes MakeCrow() {
   MixAt(call, Caw(rate, 0.32, 560, 41), 0.05, 1.0);
   MixAt(call, Caw(rate, 0.30, 540, 42), 0.62, 0.95);
   MixAt(call, Caw(rate, 0.42, 500, 43), 1.2, 1.0);
-  Saturate(call, 0.5 * Peak(call));  // a crow's rasp is a strained throat
+  Saturate(call, 0.4 * Peak(call));  // a crow's rasp is a strained throat
   return Encode(MasterOneShot(Place(call, 0.7, 1.6, Outdoors(0.22, 0.7)), level::kCall));  // a tree to the right
 }
 
