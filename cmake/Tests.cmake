@@ -87,8 +87,11 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
-# The layer check on a copy of the tree, with a fault of each kind made in it.
+# The layer check on a copy of the tree, with a fault of each kind made in it;
+# --help against the man page, README and XScreenSaver's description.
 if(Python3_Interpreter_FOUND)
-  add_test(NAME scripts.check_layers COMMAND Python3::Interpreter
-    ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${PROJECT_SOURCE_DIR})
+  add_test(NAME OptionDocs COMMAND Python3::Interpreter
+    ${PROJECT_SOURCE_DIR}/tests/platform/entry/OptionDocsTest.py $<TARGET_FILE:duskmoor> ${PROJECT_SOURCE_DIR})
+  add_test(NAME CheckLayers COMMAND Python3::Interpreter
+    ${PROJECT_SOURCE_DIR}/tests/scripts/CheckLayersTest.py ${PROJECT_SOURCE_DIR})
 endif()
