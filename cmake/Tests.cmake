@@ -95,3 +95,11 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME CheckLayers COMMAND Python3::Interpreter
     ${PROJECT_SOURCE_DIR}/tests/scripts/CheckLayersTest.py ${PROJECT_SOURCE_DIR})
 endif()
+
+# Golden frames: each scene's run repeatable bit for bit on one thread and on
+# all, and a changed frame named by the check.
+foreach(scene 1 2 3)
+  add_test(NAME GoldenFrames.scene${scene} COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/GoldenFramesTest.sh
+    ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${scene})
+  set_tests_properties(GoldenFrames.scene${scene} PROPERTIES TIMEOUT 600)
+endforeach()
