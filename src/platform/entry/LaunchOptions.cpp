@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace dm::display {
+namespace dm::entry {
 namespace {
 
 bool ParseNumber(const std::string& text, double* out) {
@@ -245,4 +245,4 @@ HostChoice ChooseHost(const LaunchOptions& o, const char* environmentWindow) {
   return choice;
 }
 
-}  // namespace dm::display
+}  // namespace dm::entry
