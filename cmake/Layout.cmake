@@ -74,13 +74,13 @@ add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)
 dm_program(duskmoor-bench    tools/bench        DEPS dm_scenes dm_ddraw dm_d3dx dm_display)
 # The configuration program. Everything but its entry point is a library, so
 # the tests drive the very same code; it shares the screensaver's way of
-# finding the installation directory, and the per-user settings folder of an
-# installation its user cannot write. The build directory is an installation,
+# finding the installation directory, the per-user settings folder of an
+# installation its user cannot write, and its care not to start a session bus. The build directory is an installation,
 # so the program is also placed there under the name the screensaver starts.
 file(GLOB_RECURSE settingsapp_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/settings/*.cpp)
 list(FILTER settingsapp_sources EXCLUDE REGEX "/tools/settings/main\\.cpp$")
 add_library(dm_settingsapp STATIC ${settingsapp_sources} ${DM_SRC}/shell/InstallDir.cpp
-  ${DM_SRC}/platform/entry/UserSettings.cpp)
+  ${DM_SRC}/platform/entry/UserSettings.cpp ${DM_SRC}/platform/entry/SessionBus.cpp)
 target_include_directories(dm_settingsapp PUBLIC ${DM_SRC} ${PROJECT_SOURCE_DIR})
 target_link_libraries(dm_settingsapp PUBLIC dm_data dm_win32 dm_ddraw tinyxml::tinyxml PkgConfig::SDL2)
 add_executable(duskmoor-settings tools/settings/main.cpp)

@@ -224,6 +224,10 @@ bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument*
     return false;
   }
   text = WithUnixLineEnds(text);
+  // TinyXML takes a UTF-8 character's whole length from its first byte, also
+  // at the very end: the zeros after the text keep that read inside it.
+  const std::size_t length = text.size();
+  text.append(4, '\0');
   const char* end = document->Parse(text.c_str());
   if (document->Error()) {
     *problem = name + " is not a well-formed XML file (" + document->ErrorDesc() + ", line " +
@@ -232,9 +236,9 @@ bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument*
   }
   // TinyXML ends without an error where it meets something it cannot place
   // (null: it read to the very end).
-  const std::size_t stop = end ? static_cast<std::size_t>(end - text.c_str()) : text.size();
+  const std::size_t stop = end ? static_cast<std::size_t>(end - text.c_str()) : length;
   const std::size_t rest = text.find_first_not_of(" \t\n\v\f\r", stop);
-  if (rest != std::string::npos) {
+  if (rest < length) {
     *problem =
         name + " is not a well-formed XML file (unreadable text at line " + std::to_string(LineAt(text, rest)) + ")";
     return false;

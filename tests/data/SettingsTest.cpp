@@ -187,6 +187,8 @@ TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
        "value=\"4294967297\" is beyond the integers"},
       {"wide-negative.xml", "<grimvale>" + Scene("<bats value=\" -2147483649x\"/>") + "</grimvale>",
        "is beyond the integers"},
+      // A UTF-8 lead byte as the last byte: TinyXML reads the whole character.
+      {"utf8-cut.xml", "<grimvale/>\r\n<a\xDC", "not a well-formed XML file"},
       {"utf16.xml", std::string("<\0g\0>\0", 6), "UTF-16"},
       {"other-root.xml", "<Grimvale>" + Scene("<index value=\"1\"/>") + "</Grimvale>",
        "its root element is not <grimvale>"},

@@ -88,8 +88,9 @@ class HostedRun : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
+      // No session bus either: the private server has none.
       if (v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-          v.rfind("XSCREENSAVER_", 0) == 0)
+          v.rfind("XSCREENSAVER_", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         continue;
       env.push_back(v);
     }
@@ -200,9 +201,11 @@ dm::test::XvfbServer* HostedRun::server = nullptr;
 TEST_F(HostedRun, DrawsIntoTheWindowKeepsRunningWithoutFocusAndEndsOnSigterm) {
   Start({"-window-id", std::to_string(host)});
   ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
-  // 640 × 480 in 320 × 200: a 266-pixel-wide picture with bars of 27 pixels.
-  EXPECT_EQ(WindowPixel(x, host, 5, 100), 0x000000u);
-  EXPECT_EQ(WindowPixel(x, host, 315, 100), 0x000000u);
+  // 640 × 480 in 320 × 200: the mode takes the window's shape (768 × 480),
+  // so once the scene shows (the splash before it stands between bars) it
+  // reaches both sides.
+  EXPECT_TRUE(WaitFor([&] { return WindowPixel(x, host, 2, 100) != 0 && WindowPixel(x, host, 317, 100) != 0; },
+                      std::chrono::seconds(30)));
 
   // Another window takes the focus, as a daemon's unlock dialog would.
   Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
@@ -389,6 +392,37 @@ TEST_F(HostedRun, WithoutAWindowManagerTheOwnFullScreenRunCoversTheScreen) {
   WaitExit(std::chrono::seconds(5), own);
 }
 
+// Processes of D-Bus's autolaunch (dbus-launch and its bus daemon) started
+// for `display`.
+std::vector<std::string> BusHelpersFor(const std::string& display) {
+  std::vector<std::string> found;
+  for (auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || (name != "dbus-launch" && name != "dbus-daemon")) continue;
+    std::ifstream environment(entry.path() / "environ");
+    for (std::string variable; std::getline(environment, variable, '\0');)
+      if (variable == "DISPLAY=" + display) found.push_back(entry.path().filename().string() + " " + name);
+  }
+  return found;
+}
+
+TEST_F(HostedRun, ARunWithNoSessionBusStartsNoBusThatOutlivesIt) {
+  if (std::system("command -v dbus-launch >/dev/null") != 0)
+    GTEST_SKIP() << "dbus-launch (dbus-x11) is needed: without it nothing could be autolaunched";
+  Start({"--windowed", "--seconds=0.2"});
+  ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
+  EXPECT_EQ(BusHelpersFor(server->Display()), std::vector<std::string>{});
+}
+
+TEST_F(HostedRun, ARecordingAskedOfARunOnADisplaySaysItIsNotMade) {
+  Start({"--windowed", "--seconds=0.2", "--record=" + (dir / "run.webm").string()});
+  ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "stderr").find("only headless runs are recorded (add --headless)"), std::string::npos)
+      << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
+}
+
 TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
   // ALSA with a card that no machine has: every probe fails, as on a machine
   // without sound.
@@ -454,6 +488,42 @@ TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
     EXPECT_NE(Read(dir / "stderr").find(c.said), std::string::npos) << c.display << ": " << Read(dir / "stderr");
   }
   close(silent);
+}
+
+// The time a run spends stopped (SIGSTOP, as daemons stop a saver while the
+// screen is off) is not time of the run: its --seconds count on afterwards.
+TEST_F(HostedRun, TimeWhileStoppedDoesNotCount) {
+  Start({"/s", "--seconds=3"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(pid, SIGCONT);
+  const auto continued = Clock::now();
+  // About 2.7 s of the run were left, then the exit sequence of about 3 s;
+  // had the stop counted, the exit sequence alone.
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 0) << Read(dir / "stderr");
+  EXPECT_GT(Clock::now() - continued, std::chrono::milliseconds(4500));
+}
+
+// A second full-screen run of its own ends at once, and never opens the sound
+// device the first one plays on.
+TEST_F(HostedRun, ASecondOwnFullScreenRunEndsWithoutOpeningTheSoundDevice) {
+  const pid_t first = Launch("first-", {"/s"}, {"SDL_AUDIODRIVER=disk"});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "first-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "first-stderr");
+  EXPECT_TRUE(fs::exists(dir / "first-audio.raw"));
+  const pid_t second = Launch("second-", {"/s"}, {"SDL_AUDIODRIVER=disk"}, false);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30), second), 0);
+  EXPECT_NE(Read(dir / "second-stderr").find("already running"), std::string::npos) << Read(dir / "second-stderr");
+  EXPECT_FALSE(fs::exists(dir / "second-audio.raw"));
+  kill(first, SIGTERM);
+  EXPECT_NE(WaitExit(std::chrono::seconds(10), first), -1);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,9 +121,9 @@ std::string Probe(const fs::path& file, const fs::path& out) {
 
 // Raw RGB frames of a video or of a PNG sequence, as ffmpeg decodes them.
 std::string DecodeRgb(const std::string& input, const fs::path& out) {
-  std::system(
-      ("ffmpeg -v error -y -i '" + input + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" + out.string() + "'")
-          .c_str());
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + input + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" +
+               out.string() + "'")
+                  .c_str());
   std::ifstream in(out, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -165,9 +168,30 @@ TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
   ASSERT_EQ(video.size(), pngs.size());
   for (int i = 0; i < frames; i += 7)
     EXPECT_GT(Psnr(video.data() + i * frameBytes, pngs.data() + i * frameBytes, frameBytes), 30.0) << "frame " << i;
+
+  // The sound of the WAV, all of it (also what played before the first
+  // frame) and in step with it, but for the codec's last block.
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + (dir / "run.webm").string() +
+               "' -map 0:a -f s16le -ac 2 -ar 44100 '" + (dir / "sound.raw").string() + "'")
+                  .c_str());
+  const std::string decoded = Read(dir / "sound.raw");
+  const std::string wav = Read(dir / "frames" / "audio.wav");
+  ASSERT_GT(wav.size(), 44u + 44100 * 4);
+  const std::string pcm = wav.substr(44);
+  EXPECT_NEAR(static_cast<double>(decoded.size()) / 4, static_cast<double>(pcm.size()) / 4, 2048);
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i + 1 < std::min(decoded.size(), pcm.size()); i += 2) {
+    std::int16_t original = 0, coded = 0;
+    std::memcpy(&original, pcm.data() + i, 2);
+    std::memcpy(&coded, decoded.data() + i, 2);
+    signal += double(original) * original;
+    noise += double(original - coded) * (original - coded);
+  }
+  ASSERT_GT(signal, 0);
+  EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 10.0);
 }
 
-TEST_F(WholeRun, AVideoThatCannotBeWrittenEndsTheRunAndLeavesNoFile) {
+TEST_F(WholeRun, WhereNoVideoCanBeMadeNoFileIsLeft) {
   const std::pair<const char*, int> cases[] = {
       {"--record=run.mp4", 2},           // a format with licensed codecs
       {"--record=missing/run.webm", 1},  // no such folder
@@ -178,6 +202,10 @@ TEST_F(WholeRun, AVideoThatCannotBeWrittenEndsTheRunAndLeavesNoFile) {
   }
   EXPECT_FALSE(fs::exists(dir / "run.mp4"));
   EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A run that shows nothing leaves no video, and that is no failure.
+  EXPECT_EQ(Run("--headless --record=run.webm /t"), 0) << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
 }
 
 TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
@@ -369,6 +397,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
       {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
       {"archive is a folder", [&] { fs::create_directory(pack); },
        "cannot open resource.dat in $/install: not a file this user may read"},
+      {"archive is a link to itself",
+       [&] {
+         fs::remove_all(pack);
+         fs::create_symlink(pack, pack);
+       },
+       "cannot open resource.dat in $/install: a link that leads round in a loop"},
       {"archive empty",
        [&] {
          fs::remove(pack);
@@ -377,6 +411,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
        "resource.dat is damaged (it is empty)"},
       {"archive cut short", [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
        "resource.dat is damaged (cut short: 1000 of "},
+      {"archive larger than a pack may be",
+       [&] {
+         std::ofstream(pack, std::ios::binary) << packBytes;
+         fs::resize_file(pack, (std::uintmax_t(1) << 32) + 1000);  // sparse
+       },
+       "resource.dat is damaged (it is 4294968296 bytes, more than the "},
       {"archive without the entry", [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
        "resource.dat is damaged (no entry bat_frame00.x)"},
       {"settings is a folder",
@@ -469,6 +509,13 @@ TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
   EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
   EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
       << Read(dir / "stderr");
+}
+
+TEST_F(WholeRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(Run("--headless --seconds=0.2 --log=/dev/full"), 0);
+  const std::string err = Read(dir / "stderr");
+  EXPECT_EQ(err, "duskmoor: cannot write the log /dev/full (No space left on device); logging stops\n");
 }
 
 TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {

@@ -105,7 +105,17 @@ TEST_F(SystemInstall, PutsEachFileWhereTheDaemonsLook) {
 TEST_F(SystemInstall, UninstallRemovesItsFilesAndNothingElse) {
   // Another saver in the shared hack directory, and a user's settings there.
   std::ofstream(dest / "usr/libexec/xscreensaver/other") << "#!/bin/sh\n";
-  ASSERT_EQ(Shell("DESTDIR='" + dest.string() +
+  // A user's settings folder as a run makes it: links into the installation
+  // beside the user's own files, one of them a link of their own.
+  const fs::path user = dir / "config" / "duskmoor";
+  fs::create_directories(user / "registry");
+  std::ofstream(user / "settings.xml") << "<grimvale />\n";
+  std::ofstream(user / "registry" / "machine.ini") << "[x]\n";
+  const fs::path installed = dest / "usr/lib/duskmoor";
+  fs::create_symlink(installed / "resource.dat", user / "resource.dat");
+  fs::create_symlink(installed / "settings.dat", user / "settings.dat");
+  fs::create_symlink(user / "settings.xml", user / "mine.xml");
+  ASSERT_EQ(Shell("XDG_CONFIG_HOME='" + (dir / "config").string() + "' DESTDIR='" + dest.string() +
                   "' cmake -DDM_BUILD_DIR='" DUSKMOOR_BUILD_DIR "' -DDM_PREFIX=/usr -P '" DUSKMOOR_SOURCE_DIR
                   "/cmake/Uninstall.cmake' >'" +
                   (dir / "out").string() + "' 2>&1"),
@@ -113,6 +123,7 @@ TEST_F(SystemInstall, UninstallRemovesItsFilesAndNothingElse) {
       << Read(dir / "out");
   EXPECT_EQ(FilesUnder(dest), std::set<std::string>{"usr/libexec/xscreensaver/other"});
   EXPECT_FALSE(fs::exists(dest / "usr/lib/duskmoor"));
+  EXPECT_EQ(FilesUnder(user), (std::set<std::string>{"settings.xml", "mine.xml", "registry/machine.ini"}));
 }
 
 TEST_F(Installed, AUsersInstallLeavesOutWhatOnlyDaemonsUnderUsrRead) {
@@ -148,7 +159,7 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
 
   ASSERT_EQ(shell("dpkg-deb -f '" + deb.string() + "' Depends"), 0);
   const std::string depends = Installed::Read(dir / "out");
-  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng"})
+  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng", "libavformat"})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 
   ASSERT_EQ(shell("dpkg-deb -x '" + deb.string() + "' '" + (dir / "root").string() + "'"), 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry/SessionBus.h"
 #include "platform/entry/UserSettings.h"
 #include "platform/win32/Files.h"
 #include "shell/InstallDir.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // The very file the screensaver reads: a user who cannot write the
   // installation's has one of their own, whichever way this was started.
   dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   SettingsFile file;
   file.Load(dm::win32::HostPath(InstallPath(GetInstallDir(), "settings.xml").c_str()));
   if (args.empty()) return RunWindow(file, program);

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/audio/OutputBackend.h"
@@ -22,12 +23,28 @@ std::unique_ptr<OutputBackend>& Current() {
   return output;
 }
 
+bool g_devicePending = false;
+
 }  // namespace
 
 bool OpenDeviceOutput(std::string* why) {
   CloseOutput();
   Current() = OpenSdlOutput(GlobalMixer(), why);
   return Current() != nullptr;
+}
+
+void OpenDeviceOutputWhenFirstUsed() {
+  CloseOutput();
+  g_devicePending = true;
+}
+
+bool OutputReady() {
+  if (g_devicePending) {
+    g_devicePending = false;
+    std::string why;
+    if (!OpenDeviceOutput(&why)) std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", why.c_str());
+  }
+  return OutputOpen();
 }
 
 void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener) {
@@ -39,7 +56,10 @@ void AdvanceVirtual(std::uint64_t microseconds) {
   if (Current()) Current()->Advance(microseconds);
 }
 
-void CloseOutput() { Current().reset(); }
+void CloseOutput() {
+  g_devicePending = false;
+  Current().reset();
+}
 
 bool OutputOpen() { return Current() != nullptr; }
 

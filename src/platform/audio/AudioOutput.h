@@ -20,6 +20,12 @@ Mixer& GlobalMixer();
 // any output open before. The sound library's own complaints are not
 // printed: stderr is a screensaver daemon's log.
 bool OpenDeviceOutput(std::string* why = nullptr);
+// The device is opened when the program first asks for sound (OutputReady),
+// not before: a run that ends at once (a second one, already running) never
+// claims it. A device that cannot be opened then is said on stderr.
+void OpenDeviceOutputWhenFirstUsed();
+// Opens a device output still waiting to be opened; true when an output is open.
+bool OutputReady();
 
 // Headless: the mixer advances only through AdvanceVirtual. With a path, the
 // output is written there as a 16-bit stereo 44100 Hz WAV file; a file that

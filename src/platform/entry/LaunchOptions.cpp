@@ -7,6 +7,8 @@
 namespace dm::entry {
 namespace {
 
+constexpr std::uint64_t kMaxWindowId = 0xFFFFFFFFu;
+
 bool ParseNumber(const std::string& text, double* out) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -17,11 +19,15 @@ bool ParseNumber(const std::string& text, double* out) {
   return true;
 }
 
+// Decimal, or hex after 0x; a leading zero is no octal mark (010 is ten).
 bool ParseUnsigned(const std::string& text, std::uint64_t* out) {
-  if (text.empty() || text[0] == '-') return false;
+  if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
+    return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex && (text[2] == '-' || text[2] == '+' || std::isspace(static_cast<unsigned char>(text[2])))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);  // decimal or 0x… hex
+  unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
   if (errno || *end) return false;
   *out = v;
   return true;
@@ -120,7 +126,8 @@ const char* UsageText() {
          "  --windowed        a normal window instead of full screen\n"
          "  --headless        no display: render offscreen on a virtual clock\n"
          "  --seconds=S       press a key S seconds after the first frame (the exit sequence plays)\n"
-         "  --record=FILE.webm  (headless) record the picture and the sound as a WebM video\n"
+         "  --record=FILE.webm\n"
+         "                    (headless) record the picture and the sound as a WebM video\n"
          "  --record=DIR      (headless) write each frame as DIR/frame-NNNNN.png, the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
@@ -202,6 +209,11 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
         *error = "-window-id needs a window id (decimal or 0x hex)";
         return false;
       }
+      // X ids are 32 bits: a larger number would be cut to another window.
+      if (o->hostWindowId > kMaxWindowId) {
+        *error = "-window-id " + args[i + 1] + " is no X window id (they are at most 32 bits)";
+        return false;
+      }
       o->hostWindowIdGiven = true;
       ++i;
     } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
@@ -233,7 +245,7 @@ HostChoice ChooseHost(const LaunchOptions& o, const char* environmentWindow) {
   if (!o.hostRoot && !o.hostWindow) return choice;
   if (environmentWindow && *environmentWindow) {
     std::uint64_t id = 0;
-    if (ParseUnsigned(environmentWindow, &id) && id != 0) {
+    if (ParseUnsigned(environmentWindow, &id) && id != 0 && id <= kMaxWindowId) {
       choice.kind = HostKind::Window;
       choice.windowId = id;
       return choice;

@@ -59,8 +59,15 @@ void VideoRecording::ShowProgress(bool last) {
 }
 
 bool VideoRecording::Finish() {
-  ShowProgress(true);
   std::string error;
+  if (writer_->Seconds() == 0) {
+    // A run that ends before its first frame (one already running, a
+    // switch that shows nothing) leaves no empty video behind.
+    writer_->Finish(&error);
+    std::fprintf(stderr, "duskmoor: no frames were shown, so there is no video %s\n", path_.c_str());
+    return true;
+  }
+  ShowProgress(true);
   if (!writer_->Finish(&error)) {
     std::fprintf(stderr, "duskmoor: %s\n", error.c_str());
     return false;

@@ -19,6 +19,7 @@ class VideoRecording {
   bool AddFrame(const std::uint32_t* pixels, int width, int height, std::uint64_t microseconds);
   void AddSound(const std::int16_t* samples, std::size_t frames);
   // Completes the file and reports it; false when it could not be written.
+  // A run without frames leaves no file.
   bool Finish();
 
  private:

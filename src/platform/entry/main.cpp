@@ -17,6 +17,7 @@
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/sdl/SdlBackend.h"
 #include "platform/entry/LaunchOptions.h"
+#include "platform/entry/SessionBus.h"
 #include "platform/entry/SoundOwner.h"
 #include "platform/entry/UserSettings.h"
 #include "platform/entry/VideoRecording.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
     std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
 
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
   }
   if (!backend && host.kind != HostKind::None)
     std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
+  if (backend && !options.recordDir.empty())
+    std::fprintf(stderr, "duskmoor: only headless runs are recorded (add --headless); --record is ignored\n");
   // A hosted run is one of many (one per monitor): the single-instance rule
   // is not between them.
   if (hosted) dm::win32::KeepNamedObjectsPrivate();
@@ -162,8 +166,8 @@ int main(int argc, char** argv) {
     } else if (!dm::entry::PlaysSound(hosted, std::getenv("XSCREENSAVER_SAVER_INDEX"), std::getenv("DISPLAY"),
                                       &silent)) {
       OutputDebugStringA(("sound: silent: " + silent).c_str());
-    } else if (!dm::audio::OpenDeviceOutput(&error)) {
-      std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", error.c_str());
+    } else {
+      dm::audio::OpenDeviceOutputWhenFirstUsed();
     }
   } else {
     backend = MakeHeadless(options, &video);

@@ -107,8 +107,9 @@ bool ReadPictureBytes(IStream* stream, LONG size, std::vector<BYTE>* out) {
   }
 }
 
-// The raster formats the system's picture loader reads.
-bool IsPictureFormat(ILenum type) { return type == IL_JPG || type == IL_BMP || type == IL_GIF || type == IL_ICO; }
+// The raster formats read here (of those the system's picture loader reads,
+// the ones whose decoders hold against damaged files; see PictureMeasure.h).
+bool IsPictureFormat(ILenum type) { return type == IL_JPG || type == IL_BMP; }
 
 RasterPicture* Decode(const std::vector<BYTE>& bytes) {
   if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) return nullptr;
@@ -147,8 +148,7 @@ RasterPicture* Decode(const std::vector<BYTE>& bytes) {
                              pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * width,
                              pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * width);
         }
-        picture = new (std::nothrow)
-            RasterPicture(std::move(pixels), width, height, type == IL_ICO ? PICTYPE_ICON : PICTYPE_BITMAP);
+        picture = new (std::nothrow) RasterPicture(std::move(pixels), width, height, PICTYPE_BITMAP);
       }
     }
   }

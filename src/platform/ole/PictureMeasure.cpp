@@ -9,7 +9,6 @@ namespace {
 std::uint32_t Be16(const unsigned char* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
 std::uint32_t Le16(const unsigned char* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
 std::uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
-std::uint32_t Be32(const unsigned char* p) { return (Be16(p) << 16) | Be16(p + 2); }
 std::uint32_t Magnitude(std::uint32_t signedValue) {
   const auto v = static_cast<std::int32_t>(signedValue);
   return v < 0 ? 0u - signedValue : signedValue;
@@ -28,78 +27,47 @@ bool CutShort(std::string* problem, const char* what) {
 // "BM", the 14-byte file header, then the bitmap's own: a 12-byte core header
 // with 16-bit sizes, or a larger one with signed 32-bit sizes (negative
 // height: top row first).
+// Only the plain layouts, checked whole: the decoder seeks to the pixels and
+// the palette where the headers say and reads them without checking that
+// they are there, and its run-length reader allocates by fields it trusts.
 bool MeasureBmp(const unsigned char* p, std::size_t size, PictureCost* cost, std::string* problem) {
   if (size < 26) return CutShort(problem, "BMP");
-  if (Le32(p + 14) == 12) {
+  const std::uint32_t headerBytes = Le32(p + 14);
+  std::uint32_t planes = 0, bitsPerPixel = 0, compression = 0, colours = 0, paletteEntryBytes = 4;
+  if (headerBytes == 12) {
     cost->width = Le16(p + 18);
     cost->height = Le16(p + 20);
+    planes = Le16(p + 22);
+    bitsPerPixel = Le16(p + 24);
+    paletteEntryBytes = 3;
   } else {
+    if (headerBytes < 40 || size < 50) return CutShort(problem, "BMP");
     cost->width = Magnitude(Le32(p + 18));
     cost->height = Magnitude(Le32(p + 22));
+    planes = Le16(p + 26);
+    bitsPerPixel = Le16(p + 28);
+    compression = Le32(p + 30);
+    colours = Le32(p + 46);
   }
   cost->pixels = std::uint64_t(cost->width) * cost->height;
-  return true;
-}
-
-// Sub-blocks: a length byte and that many bytes, up to a zero length. The
-// position after them, or `size` when they run past the end.
-std::size_t SkipSubBlocks(const unsigned char* p, std::size_t size, std::size_t at) {
-  while (at < size && p[at] != 0) at += 1 + p[at];
-  return std::min(size, at + 1);
-}
-
-// The decoder gives every frame of an animation a picture of the logical
-// screen's size: the cost is the screen times the frames.
-bool MeasureGif(const unsigned char* p, std::size_t size, PictureCost* cost, std::string* problem) {
-  if (size < 13) return CutShort(problem, "GIF");
-  cost->width = Le16(p + 6);
-  cost->height = Le16(p + 8);
-  const std::uint64_t screen = std::uint64_t(cost->width) * cost->height;
-  std::size_t at = 13 + ((p[10] & 0x80) ? 3u << ((p[10] & 7) + 1) : 0u);
-  std::uint64_t frames = 0;
-  std::uint32_t widest = 0, tallest = 0;
-  while (at < size && p[at] != 0x3B) {
-    if (p[at] == 0x21) {  // an extension: its label, then sub-blocks
-      at = SkipSubBlocks(p, size, at + 2);
-    } else if (p[at] == 0x2C) {  // an image: its descriptor, colour table, code size, sub-blocks
-      if (at + 10 > size) break;
-      widest = std::max(widest, Le16(p + at + 1) + Le16(p + at + 5));
-      tallest = std::max(tallest, Le16(p + at + 3) + Le16(p + at + 7));
-      const unsigned char flags = p[at + 9];
-      at += 10 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u) + 1;
-      at = SkipSubBlocks(p, size, at);
-      ++frames;
-    } else {
-      break;  // the decoder stops here too
-    }
+  const bool plain = compression == 0 && (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
+                                          bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32);
+  const bool fields = compression == 3 && (bitsPerPixel == 16 || bitsPerPixel == 32);
+  if (planes != 1 || !(plain || fields)) {
+    *problem = "a BMP layout other than plain 1- to 32-bit pixels";
+    return false;
   }
-  // A frame reaching past the screen makes the decoder's picture that large.
-  const std::uint64_t perFrame = std::max(screen, std::uint64_t(widest) * tallest);
-  cost->width = std::max(cost->width, widest);
-  cost->height = std::max(cost->height, tallest);
-  cost->pixels = perFrame * std::max<std::uint64_t>(frames, 1);
-  return true;
-}
-
-// Six bytes (0, type 1 or 2, count), then 16 bytes an image: each image is a
-// bitmap (its header says its size, the height doubled for the mask) or a PNG.
-bool MeasureIco(const unsigned char* p, std::size_t size, PictureCost* cost, std::string* problem) {
-  const std::uint32_t count = Le16(p + 4);
-  if (size < 6 + 16 * std::size_t(count)) return CutShort(problem, "icon");
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const unsigned char* entry = p + 6 + 16 * i;
-    const std::uint32_t offset = Le32(entry + 12);
-    std::uint32_t width = entry[0] ? entry[0] : 256, height = entry[1] ? entry[1] : 256;
-    if (offset <= size && size - offset >= 24 && std::memcmp(p + offset, "\x89PNG", 4) == 0) {
-      width = Be32(p + offset + 16);
-      height = Be32(p + offset + 20);
-    } else if (offset <= size && size - offset >= 12) {
-      width = Magnitude(Le32(p + offset + 4));
-      height = Magnitude(Le32(p + offset + 8));
-    }
-    cost->width = std::max(cost->width, width);
-    cost->height = std::max(cost->height, height);
-    cost->pixels += std::uint64_t(width) * height;
+  if (bitsPerPixel <= 8 && colours == 0) colours = 1u << bitsPerPixel;
+  if (colours > 256) {
+    *problem = "a BMP palette of more than 256 colours";
+    return false;
+  }
+  const std::uint64_t palette = 14ull + headerBytes + std::uint64_t(colours) * paletteEntryBytes;
+  const std::uint32_t offset = Le32(p + 10);
+  const std::uint64_t rows = (std::uint64_t(cost->width) * bitsPerPixel + 31) / 32 * 4 * cost->height;
+  if (palette > size || offset < 14 + std::uint64_t(headerBytes) || offset > size || size - offset < rows) {
+    *problem = "BMP palette or pixels cut short";
+    return false;
   }
   return true;
 }
@@ -161,14 +129,10 @@ bool MeasurePicture(const unsigned char* p, std::size_t size, PictureCost* cost,
   } else if (p && size >= 2 && p[0] == 'B' && p[1] == 'M') {
     cost->format = PictureFormat::Bmp;
     read = MeasureBmp(p, size, cost, problem);
-  } else if (p && size >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)) {
-    cost->format = PictureFormat::Gif;
-    read = MeasureGif(p, size, cost, problem);
-  } else if (p && size >= 6 && Le16(p) == 0 && (Le16(p + 2) == 1 || Le16(p + 2) == 2) && Le16(p + 4) > 0) {
-    cost->format = PictureFormat::Ico;
-    read = MeasureIco(p, size, cost, problem);
+  } else if (p && size >= 6 && std::memcmp(p, "GIF8", 4) == 0) {
+    *problem = "GIF pictures are not read: the picture library's reader of them fails on damaged files";
   } else {
-    *problem = "not a JPEG, BMP, GIF or icon picture";
+    *problem = "not a JPEG or BMP picture";
   }
   if (!read) return false;
   if (cost->width == 0 || cost->height == 0 || cost->pixels == 0) {

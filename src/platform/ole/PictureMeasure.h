@@ -1,7 +1,8 @@
 // What a picture will cost its decoder, read from its headers before any
-// decoder sees it: the size of the first frame, how many pixels the decoder
-// allocates in all (every frame of an animated GIF, every image of an icon)
-// and how many passes it makes over them (the scans of a progressive JPEG).
+// decoder sees it: its size, how many pixels the decoder allocates and how
+// many passes it makes over them (the scans of a progressive JPEG). Only
+// JPEG and plain BMP pictures pass: the picture library's GIF, icon and
+// run-length BMP readers fail on damaged files.
 #pragma once
 
 #include <cstddef>
@@ -13,17 +14,19 @@ namespace dm::ole {
 // Beyond these a picture is refused: far more than any screen shows, and a
 // decoder's own 32-bit sizes wrap not far above.
 constexpr std::uint32_t kMaxPictureSide = 16384;
-constexpr std::uint64_t kMaxDecodedPixels = 8192ull * 8192;  // 256 MB of 32-bit pixels
-// Pixels times passes: sixteen scans of the largest picture.
-constexpr std::uint64_t kMaxDecodeWork = kMaxDecodedPixels * 16;
+// The preview's picture is shown a few hundred pixels wide; the decoder's
+// copy and ours of a picture this size take 112 MB.
+constexpr std::uint64_t kMaxDecodedPixels = 4096ull * 4096;
+// Pixels times passes: sixteen scans of the largest picture of the pack.
+constexpr std::uint64_t kMaxDecodeWork = 8192ull * 8192 * 16;
 
-enum class PictureFormat { Unknown, Jpeg, Bmp, Gif, Ico };
+enum class PictureFormat { Unknown, Jpeg, Bmp };
 
 struct PictureCost {
   PictureFormat format = PictureFormat::Unknown;
-  std::uint32_t width = 0;  // of the first frame
+  std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint64_t pixels = 0;  // all the decoder allocates
+  std::uint64_t pixels = 0;
   std::uint32_t passes = 1;  // JPEG scans
   std::uint64_t work() const { return pixels * passes; }
 };
@@ -33,9 +36,10 @@ struct PictureCost {
 // loop for ever on it, wherever it lies).
 bool MeasureJpeg(const unsigned char* data, std::size_t size, PictureCost* cost, std::string* problem);
 
-// A JPEG, BMP, GIF or icon: its cost, false with *problem when the headers are
-// cut short or say no pixels, more than kMaxPictureSide on a side, more than
-// kMaxDecodedPixels in all or more than kMaxDecodeWork.
+// A JPEG or a BMP of plain pixels: its cost, false with *problem for anything
+// else, when the headers are cut short, the data they point at is not there,
+// or they say no pixels, more than kMaxPictureSide on a side, more than
+// kMaxDecodedPixels or more than kMaxDecodeWork.
 bool MeasurePicture(const unsigned char* data, std::size_t size, PictureCost* cost, std::string* problem);
 
 }  // namespace dm::ole

@@ -232,7 +232,6 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
     const Stage& stage = st.stages[k];
     const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
     const Plane& pv = s.attr[5 + 2 * set];
-    if (pv.dx != 0.0) return false;
     pu[k] = &s.attr[4 + 2 * set];
     step[k] = FineTexelStep(pu[k]->dx, stage.texture->width);
     py[k] = NormalizePosition(FineTexelPosition(pv.At(x0, fy), stage.texture->height) >> 16, stage.texture->height,
@@ -311,13 +310,25 @@ void ShadeAffineRow(const SpanSetup& s, int y, int x0, int x1) {
   }
 }
 
+// Whether each texture the triangle samples keeps to one texture row along a
+// screen row, as the Affine path's pieces need.
+bool AlongTextureRows(const SpanSetup& s) {
+  for (int k = 0; k < kMaxStages; ++k) {
+    if (!s.job->plan.sampleStage[k]) continue;
+    const int set = std::clamp(s.job->state->stages[k].texCoordIndex, 0, kMaxTexCoords - 1);
+    if (s.attr[5 + 2 * set].dx != 0.0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SpanPath PathOf(const SpanSetup& s) {
   const SpanPlan& plan = s.job->plan;
   if (!s.job->fastPaths) return SpanPath::Plain;
   if (plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear) return SpanPath::Textured;
-  if (plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor)) return SpanPath::Affine;
+  if (plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor) && AlongTextureRows(s))
+    return SpanPath::Affine;
   return SpanPath::Chunks;
 }
 

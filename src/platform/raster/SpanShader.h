@@ -16,8 +16,10 @@
 //   Affine   | plan.affineSpan (Texture, Faded, Masked,    | AffineQuadSpansMatch...,
 //            | MaskedByColour, a kernel blend, no depth or | AffineRowsMatch...
 //            | Z16 LESSEQUAL); not perspective, Faded only |
-//            | with one colour. A piece whose texture row  |
-//            | changes along it is shaded as Chunks        |
+//            | with one colour, each texture on one row    |
+//            | along a screen row. A piece the kernel does |
+//            | not take (coordinates far out, a texture    |
+//            | stepping too far) is shaded as Chunks       |
 //   Chunks   | the rest: chunk by chunk, each step by the  | RandomDrawsMatch...,
 //            | kernels (sampling, combining, blend, Z16    | SamplingMatch..., BlendsMatch...
 //            | LESSEQUAL depth)                            |

@@ -55,6 +55,7 @@ DWORD ErrorFromErrno(int error) {
     case EEXIST: return ERROR_FILE_EXISTS;
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
   }
 }

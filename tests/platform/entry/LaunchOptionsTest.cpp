@@ -25,6 +25,19 @@ TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   EXPECT_EQ(o.commandLine, "duskmoor /p 1234");
 }
 
+TEST(LaunchOptions, WindowIdsAreDecimalOrHexNeverOctal) {
+  const struct {
+    const char* text;
+    std::uint64_t id;
+  } cases[] = {{"010", 10}, {"0x10", 16}, {"0X1f", 31}, {"4294967295", 0xFFFFFFFFu}, {"00", 0}};
+  for (const auto& c : cases) {
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseLaunchOptions({"-window-id", c.text}, &o, &error)) << c.text << ": " << error;
+    EXPECT_EQ(o.hostWindowId, c.id) << c.text;
+  }
+}
+
 TEST(LaunchOptions, NoSwitchLeavesTheProgramNameOnly) {
   LaunchOptions o;
   std::string error;
@@ -68,17 +81,45 @@ TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
 
 TEST(LaunchOptions, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frobnicate"},   {"--seconds=abc"},      {"--seconds=-1"},
-      {"--seconds=nan"},  {"--seconds=-nan"},     {"--seconds=inf"},
-      {"--record="},      {"--record=run.MP4"},   {"--seed=-3"},
-      {"-window-id"},     {"--window-id", "xyz"}, {"--max-fps=0"},
-      {"--max-fps=1001"}, {"--max-fps=fast"},     {"--max-fps=-5"},
-      {"--scene=0"},      {"--scene=4"},          {"--scene=two"},
-      {"--scene"},        {"--clouds=yes"},       {"--sound="},
-      {"--rain"},         {"--bats=101"},         {"--bats=-1"},
-      {"--bats=1e2"},     {"--mode=800x600"},     {"--mode=800x600x32x1"},
-      {"--mode=x600x32"}, {"--mode=800X600X32"},  {"--mode=-800x600x32"},
-      {"--mode=Screen"},  {"--stage=tall"},       {"--stage"},
+      {"--frobnicate"},
+      {"--seconds=abc"},
+      {"--seconds=-1"},
+      {"--seconds=nan"},
+      {"--seconds=-nan"},
+      {"--seconds=inf"},
+      {"--record="},
+      {"--record=run.MP4"},
+      {"--seed=-3"},
+      {"-window-id"},
+      {"--window-id", "xyz"},
+      {"--max-fps=0"},
+      {"--max-fps=1001"},
+      {"--max-fps=fast"},
+      {"--max-fps=-5"},
+      {"--scene=0"},
+      {"--scene=4"},
+      {"--scene=two"},
+      {"--scene"},
+      {"--clouds=yes"},
+      {"--sound="},
+      {"--rain"},
+      {"--bats=101"},
+      {"--bats=-1"},
+      {"--bats=1e2"},
+      {"--mode=800x600"},
+      {"--mode=800x600x32x1"},
+      {"--mode=x600x32"},
+      {"--mode=800X600X32"},
+      {"--mode=-800x600x32"},
+      {"--mode=Screen"},
+      {"--stage=tall"},
+      {"--stage"},
+      // 2^32 + 1 would be cut to window 1.
+      {"-window-id", "4294967297"},
+      {"-window-id", "0x100000001"},
+      {"-window-id", "0x"},
+      {"-window-id", "0x-5"},
+      {"-window-id", " 5"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;

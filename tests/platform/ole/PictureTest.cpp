@@ -143,6 +143,10 @@ TEST(OleLoadPicture, RefusesWhatIsNoPictureItReads) {
   bmpClaimingMore[18] = 0xFF;  // width 255 with pixels for 4
   bmpClaimingMore[22] = 0xFF;
   bmpClaimingMore[23] = 0xFF;
+  // Its pixels said to lie 4 GB on: the decoder would seek and read there.
+  std::vector<std::uint8_t> bmpFarOffset = dm::test::HandMadeBmp(4, 4, [](int, int) { return 0u; });
+  bmpFarOffset[12] = 0xFF;
+  bmpFarOffset[13] = 0xFB;
   // A 16 x 16 JPEG claiming 65500 x 65500 in its frame header.
   std::vector<std::uint8_t> jpegClaimingMore = jpeg;
   for (std::size_t i = 2; i + 9 < jpegClaimingMore.size(); ++i)
@@ -180,6 +184,7 @@ TEST(OleLoadPicture, RefusesWhatIsNoPictureItReads) {
       {"a JPEG header alone", headerOnly},
       {"a PNG (not a format of the picture loader)", png},
       {"a BMP larger than its pixels", bmpClaimingMore},
+      {"a BMP whose pixels lie past its end", bmpFarOffset},
   };
   for (const Case& c : cases) {
     HRESULT hr = S_OK;

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/display/FrameConvert.h"
 #include "platform/display/FramePacer.h"
 #include "platform/display/Letterbox.h"
+#include "platform/display/RunningClock.h"
 #include "platform/display/Signals.h"
 #include "platform/display/WindowEvents.h"
 #include "platform/display/sdl/X11HostCheck.h"
@@ -50,6 +52,19 @@ bool OpenGlOnTheProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether a graphics card may draw for us: a DRM render node exists, and
+// software OpenGL was not asked for. Without one, SDL's renderer could only
+// be OpenGL emulated on the processor, which we would not use; probing for
+// it would leave its libraries mapped (some 50 MB) after unloading them.
+bool MayHaveGraphicsCard() {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -73,6 +88,7 @@ struct SdlBackend::Impl {
   Uint32 barsPaintedAt = 0;  // SDL ticks
   bool exposed = false;
   FramePacer pacer{0};
+  RunningClock clock;
   int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
   bool presentedOnce = false;
@@ -137,7 +153,7 @@ struct SdlBackend::Impl {
     // A window's own pixels go to the screen with plain X image transfers,
     // not through yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC);
+    renderer = MayHaveGraphicsCard() ? SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     SDL_RendererInfo info{};
     const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
     // SDL's software renderer would copy each frame twice and scale it with
@@ -626,9 +642,10 @@ void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
 
 // Counted from boot, like the system tick count.
 std::uint64_t SdlBackend::NowMicroseconds() {
-  return static_cast<std::uint64_t>(
+  const auto real = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
+  return impl_->clock.Now(real, ContinueCount());
 }
 
 // In short steps: a daemon's SIGTERM, or its window going, must end the run
