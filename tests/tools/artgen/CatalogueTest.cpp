@@ -81,7 +81,14 @@ TEST(ArtgenCatalogue, TheTableHoldsExactlyWhatTheProgramLoads) {
   std::set<std::string> registered;
   for (const auto& a : artgen::AllAssets()) EXPECT_TRUE(registered.insert(a.name).second) << a.name << " twice";
   for (const auto& name : loaded) EXPECT_TRUE(registered.count(name)) << name << " is loaded but never made";
-  for (const auto& name : registered) EXPECT_TRUE(loaded.count(name)) << name << " is made but never loaded";
+  // A wide picture is an optional entry beside its classic one: a program
+  // that draws only the 4:3 stage never asks for it.
+  auto classicOf = [](const std::string& name) {
+    size_t at = name.rfind("_wide.");
+    return at == std::string::npos ? name : name.substr(0, at) + name.substr(at + 5);
+  };
+  for (const auto& name : registered)
+    EXPECT_TRUE(loaded.count(name) || loaded.count(classicOf(name))) << name << " is made but never loaded";
 }
 
 }  // namespace
