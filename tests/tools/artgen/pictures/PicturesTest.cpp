@@ -110,6 +110,8 @@ const Expect kPictures[] = {
     {"Scene03/window02.dds", 512, 512, kSprite},
     {"Scene03/pumpkin.dds", 512, 512, kSprite},
     {"Scene02/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene02/bg_wide.jpg", 5472, 1664, kOpaque},
+    {"Scene02/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene02/clouds_bg.dds", 512, 256, kAlphaMap},
     {"Scene02/witch_head.dds", 256, 256, kSprite},
     {"Scene02/eye.dds", 64, 64, kSprite},
