@@ -64,10 +64,13 @@ target_link_libraries(dm_artgen PUBLIC dm_scene_layout PkgConfig::DEVIL PkgConfi
 add_executable(duskmoor-artgen tools/artgen/main.cpp ${DM_SRC}/data/ArchiveWriter.cpp)
 target_link_libraries(duskmoor-artgen PRIVATE dm_artgen)
 set_target_properties(dm_artgen duskmoor-artgen PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2" LINK_OPTIONS "")
-# Every build leaves a current pack: it is remade whenever the generator changes.
+# The pictures rendered offline (scripts/render-art), which the generator cuts the pack's out of.
+target_compile_definitions(dm_artgen PUBLIC DUSKMOOR_RENDERS_DIR="${PROJECT_SOURCE_DIR}/art/renders")
+file(GLOB_RECURSE art_renders CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/art/renders/*)
+# Every build leaves a current pack: it is remade whenever the generator or a render changes.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resource.dat
   COMMAND duskmoor-artgen ${CMAKE_BINARY_DIR}/assets ${CMAKE_BINARY_DIR}/resource.dat
-  DEPENDS duskmoor-artgen
+  DEPENDS duskmoor-artgen ${art_renders}
   COMMENT "Painting the pictures, building the meshes and packing resource.dat"
   VERBATIM)
 add_custom_target(duskmoor-assets ALL DEPENDS ${CMAKE_BINARY_DIR}/resource.dat)

@@ -54,6 +54,8 @@ dm_test(platform/ole DEPS dm_ole dm_display)
 dm_test(tools/artgen   DEPS dm_artgen dm_scenes)
 if(TARGET test_artgen)
   add_dependencies(test_artgen duskmoor-assets)
+  # The camera check's points, written by the render scripts beside the test.
+  target_compile_definitions(test_artgen PRIVATE DUSKMOOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 # The pack tool's tests run the built program.
 dm_test(tools/pack     DEPS dm_data)

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
+#include "tools/artgen/Registry.h"
 #include "tools/artgen/Stage.h"
 
 namespace {
@@ -18,8 +20,17 @@ float Channel(const artgen::paint::Rgba& p, int k) { return k == 0 ? p.r : k == 
 
 TEST(ArtgenStage, EveryBackgroundAndMaskHasAWideExtentWhoseCentreIsTheStage) {
   const auto all = artgen::AllStagePaintings();
-  // The three backgrounds and the three cloud masks.
-  ASSERT_EQ(all.size(), 6u);
+  // The three backgrounds and the three cloud masks are painted here, or
+  // cut from a wide render (their wide entries are in the pack).
+  std::set<std::string> covered;
+  for (const auto& p : all) covered.insert(p.name);
+  for (const auto& a : artgen::AllAssets()) {
+    size_t at = a.name.rfind("_wide.");
+    if (at != std::string::npos) covered.insert(a.name.substr(0, at) + a.name.substr(at + 5));
+  }
+  for (const char* scene : {"Scene01", "Scene02", "Scene03"})
+    for (const char* layer : {"/bg.jpg", "/clouds_bg.dds"})
+      EXPECT_TRUE(covered.count(std::string(scene) + layer)) << scene << layer << " has no wide extent";
   for (const auto& p : all) {
     SCOPED_TRACE(p.name);
     // A quarter of the pack's size keeps this quick; the pixel grids of both

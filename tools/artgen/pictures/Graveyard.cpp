@@ -1,10 +1,9 @@
 // Scene 1: the graveyard's background, sky mask, mist, clouds and sprites.
 #include <cmath>
 
-#include "Stage.h"
-#include "pictures/GraveyardModel.h"
-#include "pictures/Ground.h"
-#include "pictures/Stone.h"
+#include "pictures/Common.h"
+#include "pictures/Renders.h"
+#include "scenes/WidePictures.h"
 
 namespace artgen {
 namespace {
@@ -16,30 +15,23 @@ using paint::FbmTiled;
 using paint::Mix;
 using paint::Smooth;
 
-void PaintBackground(Canvas& c, const Frame& f) {
-  graveyard::PaintPlace(c, f, true);
-  FinishStage(c, f, 0.35f, 0.55f, 5);
-}
-const StagePainting kBackground{"Scene01/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
-Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
-Bytes MakeWideBackground() { return EncodeJpeg(PaintStage(kBackground, true), 95); }
+// The rendered graveyard (art/blender/scenes/graveyard.py): the background and
+// the sky mask are cut from one wide render each, the classic stage from its
+// middle, so both extents show the same pixels there.
+const standing::Rect kStage{0, 0, 1024, 768};
+const standing::Rect kCloudStage{0, 0, 1024, 512};
 
-void PaintCloudMask(Canvas& c, const Frame& f) {
-  const int w = c.Width(), h = c.Height();
-  Mask tree = graveyard::OldTree().Draw(w, h, f);
-  paint::Blur(tree, 1.5f);
-  c.Shade(f, [&](float x, float y, Rgba& p) {
-    int i = static_cast<int>(f.PixelX(x) + 0.5f), j = static_cast<int>(f.PixelY(y) + 0.5f);
-    float horizon = std::min(graveyard::FarHill(x), graveyard::NearHill(x));
-    // Open sky, thinning towards the hills so clouds seem to sink behind them.
-    float open = Smooth(horizon - 4, horizon - 70, y) * (1 - std::min(1.0f, tree.At(i, j) * 1.6f));
-    open *= Clamp01(graveyard::SdFarChapel(x, y) / 4);
-    p = {1, 1, 1, open};
-  });
+// The render holds how open the sky is as grey; the mask carries it as alpha.
+Canvas SkyMask(const standing::Rect& part, int w, int h) {
+  Canvas c = renders::CutFrom("Scene01/clouds_bg.png", part, w, h);
+  for (Rgba& p : c.Data()) p = {1, 1, 1, p.r};
+  return c;
 }
-const StagePainting kCloudMask{"Scene01/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
-Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
-Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
+
+Bytes MakeBackground() { return renders::Jpeg(renders::CutFrom("Scene01/bg.jpg", kStage, 2048, 1536)); }
+Bytes MakeWideBackground() { return renders::Jpeg(renders::CutFrom("Scene01/bg.jpg", wide::kBackground, 5472, 1664)); }
+Bytes MakeCloudMask() { return renders::Dds(SkyMask(kCloudStage, 512, 256)); }
+Bytes MakeWideCloudMask() { return renders::Dds(SkyMask(wide::kCloudMask, 1024, 256)); }
 
 Bytes MakeClouds() {
   // Wraps on both axes: scrolled sideways and (in scene 1) downwards.
@@ -86,89 +78,31 @@ Bytes MakeMist() {
   return EncodeDds(c);
 }
 
-Bytes MakeGrave() {
-  // A leaning old headstone on its mound; the sprite is 275..475 x 440..640.
-  const int w = 512, h = 512;
-  Frame f = StandingFrame(w, h, standing::kGrave);
-  const float lean = 0.06f;
-  auto local = [&](float x, float y, float* lx, float* ly) {
-    *lx = x - 372 + (y - 628) * lean;
-    *ly = y - 628;
-  };
-  Canvas c(w, h);
-  // Its shadow on the grass, where the mound and the grass round it meet the field.
-  Mask seat(w, h);
-  paint::FillShape(seat, f, 275, 620, 475, 640,
-                   [](float x, float y) { return paint::SdEllipse(x, y, 372, 632, 84, 4.5f); });
-  paint::Blur(seat, 3.0f);
-  c.Paint(seat, Hex(0x04060c), 0.8f);
-  // The mound of earth and grass at its foot: a low hump, highest where the
-  // stone sinks into it, ending soft well inside the sprite's foot.
-  Mask mound(w, h);
-  paint::FillShape(mound, f, 275, 580, 475, 640, [&](float x, float y) {
-    float top = 627 - 15 * std::exp(-std::pow((x - 372) / 48, 2.0f)) - 4 * Fbm(x / 8, 1, 3, 5);
-    float body = top - y;
-    float ellipse = paint::SdEllipse(x, y, 374, 626, 90, 9) + 4 * Fbm(x / 6, y / 6, 2, 6);
-    return std::max(body, ellipse);
-  });
-  paint::Blur(mound, 3.0f);
-  c.PaintFn(mound, f, [&](float x, float y) {
-    Rgba col = Mix(Hex(0x1f2a44), Hex(0x0c101c), Smooth(605, 640, y));
-    return Textured(col, x, y, 5, 7, 0.4f);
-  });
-  // The stone in relief: a carved cross and an inscription cut into it, a
-  // chipped corner; weathering and moss from the stone painter.
-  auto shape = [&](float x, float y) {
-    float lx, ly;
-    local(x, y, &lx, &ly);
-    float body = paint::SdBox(lx, ly, 0, -62, 52, 62, 3);
-    float arch = paint::SdCircle(lx, ly, 0, -118, 52);
-    return std::max(std::min(body, arch), -paint::SdCircle(lx, ly, 50, -150, 14));
-  };
-  auto carving = [&](float x, float y) {
-    float lx, ly;
-    local(x, y, &lx, &ly);
-    float cross = std::min(paint::SdBox(lx, ly, 0, -118, 5, 28), paint::SdBox(lx, ly, 0, -126, 19, 5));
-    float lines = std::min(paint::SdBox(lx, ly, 0, -56, 34, 1.2f), paint::SdBox(lx, ly, -6, -44, 26, 1.2f));
-    return std::min(cross, lines);
-  };
-  StoneLook look;
-  look.base = Hex(0x434a68);
-  look.bevel = 4;
-  look.ground = 628;
-  look.seed = 9;
-  PaintStone(c, f, 275, 440, 475, 640, shape, carving, look);
-  // Grass grown up round its foot and over the mound, as it grows in the field.
-  Mask blades(w, h);
-  for (int t = 0; t < 16; ++t) {
-    float x = 302 + t * 9.5f + 4 * std::sin(t * 2.3f), y = 627 + 5 * std::sin(t * 1.7f);
-    ground::Spot at = ground::At(x, y);
-    ground::StampTuft(blades, f, at.x, at.z, 0.08f + 0.03f * (t % 3), 0.8f, 91 + static_cast<std::uint32_t>(t));
-  }
-  ground::MeadowLook meadow;
-  meadow.seed = 71;
-  ground::ColourTufts(c, f, blades, meadow);
-  return EncodeDds(c);
-}
+Bytes MakeGrave() { return renders::Dds(renders::CutFrom("Scene01/grave.png", standing::kGrave, 512, 512)); }
 
-Bytes MakeOldTree() {
-  const int w = 2048, h = 1024;
-  Frame f = StandingFrame(w, h, standing::kOldTree);
-  Canvas c = graveyard::PaintTree(w, h, f);
-  return EncodeDds(c, DdsFormat::Dxt5);
+// The tree stands in the background too (the program draws its layer over it
+// so things can pass behind): its layer takes its colour from the background
+// render and only its coverage from its own, so the two meet without a seam.
+Canvas OldTree(const standing::Rect& part, int w, int h) {
+  Canvas shape = renders::CutFrom("Scene01/oldtree.png", part, w, h);
+  Canvas colour = renders::CutFrom("Scene01/bg.jpg", part, w, h);
+  if (!shape.Width() || !colour.Width()) return {};
+  for (size_t k = 0; k < shape.Data().size(); ++k) colour.Data()[k].a = shape.Data()[k].a;
+  return colour;
 }
+Bytes MakeOldTree() { return renders::Dds(OldTree(standing::kOldTree, 2048, 1024), DdsFormat::Dxt5); }
+Bytes MakeWideOldTree() { return renders::Dds(OldTree(wide::kOldTree, 4096, 1024), DdsFormat::Dxt5); }
 
 }  // namespace
 
 ARTGEN_SLOW_ASSET("Scene01/bg.jpg", MakeBackground);
 ARTGEN_SLOW_ASSET("Scene01/bg_wide.jpg", MakeWideBackground);
-ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene01/clouds_bg.dds", MakeCloudMask);
 ARTGEN_ASSET("Scene01/clouds_bg_wide.dds", MakeWideCloudMask);
-ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene01/clouds.dds", MakeClouds);
 ARTGEN_ASSET("Scene01/bg_new.dds", MakeMist);
 ARTGEN_ASSET("Scene01/grave.dds", MakeGrave);
 ARTGEN_SLOW_ASSET("Scene01/oldtree.dds", MakeOldTree);
+ARTGEN_SLOW_ASSET("Scene01/oldtree_wide.dds", MakeWideOldTree);
 
 }  // namespace artgen

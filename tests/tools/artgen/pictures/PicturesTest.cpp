@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "data/CResourceFile.h"
 #include "scenes/StandingLayers.h"
+#include "scenes/WidePictures.h"
 #include "tools/artgen/Registry.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +81,13 @@ const Expect kPictures[] = {
     {"splash_small.jpg", 320, 240, kOpaque},
     {"Scene01/bg.jpg", 2048, 1536, kOpaque},
     {"Scene01/bg_wide.jpg", 5472, 1664, kOpaque},
-    {"Scene01/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene01/bg_new.dds", 1024, 256, kAlphaMap},
     {"Scene01/clouds.dds", 1024, 512, kAlphaMap},
     {"Scene01/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene01/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene01/grave.dds", 512, 512, kSprite},
     {"Scene01/oldtree.dds", 2048, 1024, kSprite},
+    {"Scene01/oldtree_wide.dds", 4096, 1024, kSprite},
     {"Scene01/monster01.dds", 512, 1024, kSprite},
     {"Scene01/monster02_1.dds", 256, 512, kAdditive},
     {"Scene01/monster02_2.dds", 256, 512, kAdditive},
@@ -92,12 +95,15 @@ const Expect kPictures[] = {
     {"Scene01/spark.dds", 32, 32, kAdditive},
     {"Scene03/bg.jpg", 2048, 1536, kOpaque},
     {"Scene03/bg_wide.jpg", 5472, 1664, kOpaque},
-    {"Scene03/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene03/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene03/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene03/grave01.dds", 512, 512, kSprite},
+    {"Scene03/grave01_wide.dds", 2048, 512, kSprite},
     {"Scene03/grave02.dds", 1024, 512, kSprite},
+    {"Scene03/grave02_wide.dds", 2048, 512, kSprite},
     {"Scene03/grave03.dds", 1024, 512, kSprite},
     {"Scene03/crypt.dds", 1024, 2048, kSprite},
+    {"Scene03/crypt_wide.dds", 2048, 1024, kSprite},
     {"Scene03/phantom01.dds", 256, 512, kSprite},
     {"Scene03/phantom02.dds", 512, 512, kSprite},
     {"Scene03/window01.dds", 128, 128, kSprite},
@@ -414,6 +420,47 @@ TEST(ArtgenStanding, WhatStandsOnTheFieldIsSeatedInAShadow) {
     }
     ASSERT_GT(feet, 0) << "nothing stands in the layer";
     EXPECT_LT(contact / feet, 0.9 * ground / feet) << feet << " columns of feet";
+  }
+}
+
+TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
+  // On a wide screen the stage's sprites stand on the wide picture where
+  // they stood on the classic one: the two must agree there.
+  const struct {
+    const char *wide, *classic;
+    standing::Rect wideCovers, classicCovers;
+  } kPairs[] = {
+      {"Scene01/bg_wide.jpg", "Scene01/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
+      {"Scene01/clouds_bg_wide.dds", "Scene01/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
+      {"Scene01/oldtree_wide.dds", "Scene01/oldtree.dds", wide::kOldTree, standing::kOldTree},
+      {"Scene03/bg_wide.jpg", "Scene03/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
+      {"Scene03/clouds_bg_wide.dds", "Scene03/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
+      {"Scene03/crypt_wide.dds", "Scene03/crypt.dds", wide::kCrypt, standing::kCrypt},
+      {"Scene03/grave01_wide.dds", "Scene03/grave01.dds", wide::kChestTomb, standing::kChestTomb},
+      {"Scene03/grave02_wide.dds", "Scene03/grave02.dds", wide::kCornerGraves, standing::kCornerGraves},
+  };
+  for (const auto& p : kPairs) {
+    SCOPED_TRACE(p.wide);
+    Decoded w = Decode(ReadFile(kBuild / "assets" / p.wide)), c = Decode(ReadFile(kBuild / "assets" / p.classic));
+    ASSERT_TRUE(w.ok && c.ok);
+    auto at = [](const Decoded& d, const standing::Rect& r, float x, float y) {
+      int i = std::clamp(static_cast<int>((x - r.left) / (r.right - r.left) * d.w), 0, d.w - 1);
+      int j = std::clamp(static_cast<int>((y - r.top) / (r.bottom - r.top) * d.h), 0, d.h - 1);
+      const ILubyte* q = &d.bgra[(static_cast<size_t>(j) * d.w + i) * 4];
+      return std::array<float, 2>{(q[0] + q[1] + q[2]) / 765.0f, q[3] / 255.0f};
+    };
+    const standing::Rect& r = p.classicCovers;
+    double diff = 0;
+    int n = 0;
+    for (float y = r.top + 2; y < r.bottom - 2; y += 3)
+      for (float x = r.left + 2; x < r.right - 2; x += 3) {
+        auto a = at(w, p.wideCovers, x, y), b = at(c, r, x, y);
+        // Colour counts as far as it shows: where a mask is clear its colour is anything.
+        diff += std::fabs(a[0] * a[1] - b[0] * b[1]) + std::fabs(a[1] - b[1]);
+        ++n;
+      }
+    // Shrunk to different sizes, fine twigs differ a little; a picture cut a few units off differs far more.
+    EXPECT_LT(diff / n, 0.05);
   }
 }
 
