@@ -247,6 +247,35 @@ TEST(ArtgenPictures, ExitCreaturesSpanDeepShadowsToBrightLights) {
   }
 }
 
+TEST(ArtgenPictures, ExitCreaturesFillTheirSquareAndFadeToNothingAtItsEdges) {
+  // Each grows from the middle of the screen to a 768-unit square: a figure
+  // that leaves most of it empty looks lost, one cut by the square's edge
+  // shows a hard line (the big bat turns as it grows: it too must be clear).
+  struct Case {
+    const char* name;
+    bool fills;
+  };
+  for (const Case& k : {Case{"witch.dds", true}, Case{"skull.dds", true}, Case{"vampire.dds", true},
+                        Case{"mask.dds", true}, Case{"bat_full.dds", false}}) {
+    SCOPED_TRACE(k.name);
+    Decoded d = Decode(ReadFile(kBuild / "assets" / k.name));
+    ASSERT_TRUE(d.ok);
+    float border = 0;
+    double solid = 0, middle = 0;
+    int middleCount = 0;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x) {
+        const float a = d.Alpha(x, y);
+        if (std::min({x, y, d.w - 1 - x, d.h - 1 - y}) < 3) border = std::max(border, a);
+        if (a > 0.95f) ++solid;
+        if (std::abs(x - d.w / 2) < d.w / 5 && std::abs(y - d.h / 2) < d.h / 5) middle += a, ++middleCount;
+      }
+    EXPECT_LT(border, 0.03f) << "cut by the square's edge";
+    EXPECT_GT(middle / middleCount, 0.9) << "the middle of the square is the figure";
+    if (k.fills) EXPECT_GT(solid / (d.w * d.h), 0.3) << "a figure filling its square";
+  }
+}
+
 TEST(ArtgenPictures, TheBatsOutlineIsItsTexturesSoftAlphaInsideTheFaces) {
   // The program draws the flock without mipmaps, a bat mostly 10 to 70
   // pixels across: its outline must be the texture's alpha (a polygon edge
