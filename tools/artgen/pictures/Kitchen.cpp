@@ -575,12 +575,14 @@ void PaintBackground(Canvas& c, const Frame& f) {
 }
 const StagePainting kBackground{"Scene02/bg.jpg", PaintBackground, 2048, 1536, 0, 768};
 Bytes MakeBackground() { return EncodeJpeg(PaintStage(kBackground, false), 95); }
+Bytes MakeWideBackground() { return EncodeJpeg(PaintStage(kBackground, true), 95); }
 
 void PaintCloudMask(Canvas& c, const Frame& f) {
   c.Shade(f, [&](float x, float y, Rgba& p) { p = {1, 1, 1, WindowOpen(x, y, f.Pixel())}; });
 }
 const StagePainting kCloudMask{"Scene02/clouds_bg.dds", PaintCloudMask, 512, 256, 0, 512};
 Bytes MakeCloudMask() { return EncodeDds(PaintStage(kCloudMask, false)); }
+Bytes MakeWideCloudMask() { return EncodeDds(PaintWideTexture(kCloudMask)); }
 
 Bytes MakeEye() {
   const int w = 64, h = 64;
@@ -729,8 +731,10 @@ Bytes MakeFireGlow() {
 }  // namespace
 
 ARTGEN_SLOW_ASSET("Scene02/bg.jpg", MakeBackground);
+ARTGEN_SLOW_ASSET("Scene02/bg_wide.jpg", MakeWideBackground);
 ARTGEN_STAGE(kBackground);
 ARTGEN_ASSET("Scene02/clouds_bg.dds", MakeCloudMask);
+ARTGEN_ASSET("Scene02/clouds_bg_wide.dds", MakeWideCloudMask);
 ARTGEN_STAGE(kCloudMask);
 ARTGEN_ASSET("Scene02/eye.dds", MakeEye);
 ARTGEN_ASSET("Scene02/fireplace.dds", MakeFireplace);
