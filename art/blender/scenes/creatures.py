@@ -338,7 +338,7 @@ def _witch(coll):
     verts, faces = _grid(drape, 64, 8)
     _mesh("shawl", coll, verts, faces, shawl, subdiv=1, solidify=0.03)
     # Firelight from below right, as in her kitchen; the moon behind.
-    _rig(coll, "witch", (2.8, -3.5, -1.2), FIRE, 650.0, fill=((-3, -4, 2), 110.0, MOON))
+    _rig(coll, "witch", (2.8, -3.5, -1.2), FIRE, 650.0, fill=((-3, -4, 2), 75.0, MOON))
     return head
 
 
