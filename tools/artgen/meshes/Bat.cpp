@@ -1,8 +1,9 @@
 // A low-poly bat, modelled one unit across and drawn kBatScale times larger:
 // +X is the flight direction, +Y up, the wings spread along Z. The painted
-// outline lies a little inside the faces' edges, so the silhouette is the
-// texture's soft alpha, never a polygon's stair-stepped edge. Every face is listed in both windings so the bat
-// shows from above and below whatever culling is in force.
+// outline and its soft edge lie wholly inside the faces, so the silhouette is
+// the texture's filtered alpha, never a polygon's stair-stepped edge. Every
+// face is listed in both windings so the bat shows from above and below
+// whatever culling is in force.
 #include <cmath>
 
 #include "meshes/Meshes.h"
@@ -17,10 +18,10 @@ struct P {
 // Spread positions; the wing points are bent by the pose below.
 const P kBody[] = {
     {kBatNose.x, 0.01f, 0.0f},  // 0 nose
-    {0.15f, 0.08f, -0.065f},    // 1 left ear
-    {0.15f, 0.08f, 0.065f},     // 2 right ear
-    {0.03f, 0.05f, 0.0f},       // 3 back
-    {0.03f, -0.045f, 0.0f},     // 4 belly
+    {0.14f, 0.08f, -0.1f},      // 1 left ear
+    {0.14f, 0.08f, 0.1f},       // 2 right ear
+    {0.03f, 0.03f, 0.0f},       // 3 back (flat: seen edge-on a thick body shows its polygon outline)
+    {0.03f, -0.025f, 0.0f},     // 4 belly
     {0.05f, 0.0f, -0.05f},      // 5 left shoulder
     {0.05f, 0.0f, 0.05f},       // 6 right shoulder
     {kBatTail.x, 0.0f, 0.0f},   // 7 tail
@@ -32,9 +33,18 @@ const P kWing[] = {
     {0.03f, 0.0f, -0.22f},  {0.08f, 0.0f, -0.34f},  {-0.01f, 0.0f, -0.51f},
     {-0.13f, 0.0f, -0.41f}, {-0.16f, 0.0f, -0.23f},
 };
-// The faces reach this far beyond the painted wing, so their edges fall where
-// the texture is already clear.
-constexpr float kFaceMargin = 0.025f;
+// The faces reach this far beyond the painted outline, so their edges fall
+// where the texture's soft edge has already faded to nothing.
+constexpr float kFaceMargin = 0.06f;
+
+// Body point k as its face vertex: all but the back and belly lie on the
+// outline, so they move out from the body's middle.
+P BodyVertex(int k) {
+  const P& p = kBody[k];
+  if (k == 3 || k == 4) return p;
+  const float cx = 0.01f, dx = p.x - cx, l = std::hypot(dx, p.z);
+  return {p.x + kFaceMargin * dx / l, p.y, p.z + kFaceMargin * p.z / l};
+}
 
 // Wing point k (left wing, spread) pushed out of the wing's outline: along
 // the sum of the outward normals of its two edges.
@@ -63,8 +73,8 @@ const float kOuterAngle[3] = {1.15f, -0.12f, -0.95f};
 }  // namespace
 
 void BatUv(float x, float z, float* u, float* v) {
-  *u = 0.5f + z / 1.08f;
-  *v = 0.5f - (x + 0.005f) / 0.42f;
+  *u = 0.5f + z / 1.18f;
+  *v = 0.5f - (x + 0.01f) / 0.5f;
 }
 
 BatWingPoints BatWing(int side) {
@@ -82,7 +92,7 @@ MeshData BuildBat(int pose) {
     BatUv(spread.x, spread.z, &v.u, &v.v);
     m.vertices.push_back(v);
   };
-  for (const P& p : kBody) add(p, p);
+  for (int k = 0; k < 10; ++k) add(BodyVertex(k), BodyVertex(k));
   for (int side = 0; side < 2; ++side) {
     float s = side == 0 ? 1.0f : -1.0f;  // left wing first, then its mirror
     for (int i = 0; i < 5; ++i) {

@@ -1,10 +1,14 @@
 // The flock's bat, painted in its mesh's texture space (the spread bat seen
 // from above, also seen from below through the same faces): a furry body with
 // ears, wing membranes stretched between dark finger bones and scalloped
-// between the finger ends. Everything is clear a few pixels inside the faces'
-// edges, so the silhouette is this picture's soft alpha, never a polygon edge.
-// Far bats are minified without mipmaps: inner detail stays low in contrast
-// so it cannot sparkle.
+// between the finger ends. Everything is clear well inside the faces' edges,
+// so the silhouette is this picture's alpha, never a polygon edge.
+// The program draws the bats without mipmaps, mostly 10 to 70 pixels across:
+// a finely painted edge, minified ten times, samples as a hard step that the
+// scaled-up screen shows stair-stepped. So the picture is its own
+// prefiltered level: painted large with an edge a few hundredths of the
+// wingspan wide, then averaged down to a small texture whose texels are near
+// the pixels a typical bat covers. Near bats magnify it into soft shapes.
 #include <algorithm>
 #include <cmath>
 
@@ -63,8 +67,8 @@ float Body(float x, float z) {
 // The bones: arm to the wrist, three fingers from it, the thumb's claw, the legs.
 std::vector<Segment> Bones(const BatWingPoints& w) {
   Vec2 wrist = Of(w.wrist);
-  Vec2 thumb{wrist.x + 0.035f, wrist.y + (wrist.y < 0 ? 0.012f : -0.012f)};
-  Vec2 foot{w.hip.x - 0.03f, w.hip.z * 1.25f};
+  Vec2 thumb{wrist.x + 0.018f, wrist.y + (wrist.y < 0 ? 0.008f : -0.008f)};
+  Vec2 foot{w.hip.x - 0.02f, w.hip.z * 1.1f};
   return {{Of(w.shoulder), Of(w.elbow), 0.012f, 0.009f},
           {Of(w.elbow), wrist, 0.009f, 0.007f},
           {wrist, Of(w.tip), 0.0055f, 0.0025f},
@@ -74,8 +78,13 @@ std::vector<Segment> Bones(const BatWingPoints& w) {
           {Of(w.hip), foot, 0.007f, 0.004f}};
 }
 
+// The soft edge's width, model units (the wingspan is about 1.05).
+constexpr float kEdge = 0.035f;
+// Painted at kOversample times the stored size, then averaged down.
+constexpr int kStoredW = 128, kStoredH = 64, kOversample = 4;
+
 Bytes MakeBatTexture() {
-  const int w = 512, h = 256;
+  const int w = kStoredW * kOversample, h = kStoredH * kOversample;
   Canvas c(w, h);
   const BatWingPoints wings[2] = {BatWing(0), BatWing(1)};
   std::vector<Segment> bones;
@@ -84,8 +93,10 @@ Bytes MakeBatTexture() {
   float u0, v0, u1, v1;
   BatUv(0, 0, &u0, &v0);
   BatUv(1, 1, &u1, &v1);
-  // Model units per texture pixel along each axis, for soft edges one pixel wide.
-  const float perU = 1 / ((u1 - u0) * w), perV = 1 / ((v0 - v1) * h), soft = 1.4f * std::max(perU, perV);
+  // Model units per painted pixel along each axis; inner detail is softened
+  // to a stored texel.
+  const float perU = 1 / ((u1 - u0) * w), perV = 1 / ((v0 - v1) * h);
+  const float soft = kOversample * 1.2f * std::max(perU, perV);
   // Where the spread mesh's faces lie, shrunk by a few pixels.
   Mask faces(w, h);
   const Frame f = Frame::Of(w, h, 0, 0, 1, 1);
@@ -109,7 +120,7 @@ Bytes MakeBatTexture() {
       float bone = 1e9f;
       for (const Segment& s : bones) bone = std::min(bone, SdTaper(x, z, s.a, s.b, s.ra, s.rb));
       float outline = std::min({membrane, body, bone});
-      float a = paint::Coverage(outline, soft) * Smooth(0.8f, 0.99f, faces.At(i, j));
+      float a = paint::Coverage(outline, kEdge) * Smooth(0.8f, 0.99f, faces.At(i, j));
       if (a <= 0) continue;
       // Membrane: thin skin, a touch lighter and warmer where it stretches
       // widest between the bones, with fine creases running along them.
@@ -128,7 +139,7 @@ Bytes MakeBatTexture() {
       col.a = a * (0.93f + 0.07f * std::max(fur, paint::Coverage(bone, soft)));
       c.At(i, j) = col;
     }
-  return EncodeDds(c);
+  return EncodeDds(paint::Resize(c, kStoredW, kStoredH));
 }
 
 }  // namespace

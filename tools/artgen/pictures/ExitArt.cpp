@@ -33,12 +33,6 @@ void DropShadow(Canvas& c, const Mask& cover, float radius, float opacity) {
   }
 }
 
-void Bloom(Canvas& c, const Mask& light, Rgba halo, Rgba core, float radius, float gain) {
-  c.AddLight(paint::Glow(light, radius), halo, gain);
-  c.AddLight(paint::Glow(light, radius * 4), halo, gain * 0.6f);
-  c.Paint(light, core);
-}
-
 float Detail(float x, float y, std::uint32_t seed, float scale) {
   return paint::Fbm(x * scale, y * scale, 7, seed, 0.55f);
 }

@@ -1,7 +1,7 @@
 // What the exit creatures share: their square and frame, the smoky aura
-// behind them, the fade to nothing at the square's edges, the surface they
-// are modelled as (coverage, height, normals, occlusion) and the finishing
-// into the pack's format.
+// behind them, the fade to nothing at the square's edges, the finishing into
+// the pack's format, and brushwork and glowing eyes for the pictures painted
+// in the same manner.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +14,10 @@ namespace artgen::exitart {
 
 using paint::Vec3;
 
-// The creatures grow to 768 units (about 1080 pixels at 1080p): painted at
+// The creatures grow to 768 units (about 1080 pixels at 1080p): made at
 // 1024 square, stored compressed so the pack stays small.
 constexpr int kSize = 1024;
 inline Frame SquareFrame() { return Frame::Of(kSize, kSize, -1, -1, 1, 1); }
-
-using Surface = paint::Relief;
-using Sample = paint::ReliefSample;
-
-// A creature modelled in relief over its square (see paint::Sculpt).
-template <class F>
-Surface Model(F fn, float occlusionRadius = 24, float occlusionDepth = 0.06f) {
-  return paint::Sculpt(kSize, kSize, SquareFrame(), fn, occlusionRadius, occlusionDepth);
-}
 
 // Swirling smoke behind the creature in its colours, densest at the centre:
 // alpha well below 1 so the scene shows through as it fades in.
@@ -34,10 +25,6 @@ Canvas Aura(Rgba inner, Rgba outer, std::uint32_t seed, float density = 0.85f);
 
 // A dark soft halo of the coverage under the creature: it stands off its aura.
 void DropShadow(Canvas& c, const Mask& cover, float radius, float opacity);
-
-// Glowing light (eyes, gems): two blurred halos of the mask added, then the
-// hot core painted in.
-void Bloom(Canvas& c, const Mask& light, Rgba halo, Rgba core, float radius, float gain);
 
 // Fine detail noise in [0, 1] down to a couple of pixels: the tooth of the
 // paint, never upscaled.

@@ -18,6 +18,7 @@
 #include "scenes/StandingLayers.h"
 #include "scenes/WidePictures.h"
 #include "tools/artgen/Registry.h"
+#include "tools/artgen/meshes/Meshes.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,7 @@ const Expect kPictures[] = {
     {"Scene02/steam.dds", 256, 256, kAlphaMap},
     {"Scene02/fire.dds", 64, 64, kAdditive},
     {"Scene02/bg_light.jpg", 1024, 1024, kOpaque},
-    {"bat.dds", 512, 256, kSprite},
+    {"bat.dds", 128, 64, kSprite},
     {"bat_full.dds", 1024, 1024, kSprite},
     {"flash.dds", 512, 512, kSprite},
     {"witch.dds", 1024, 1024, kSprite},
@@ -251,6 +252,74 @@ TEST(ArtgenPictures, ExitCreaturesSpanDeepShadowsToBrightLights) {
     EXPECT_LT(values[values.size() / 20], 0.05f) << "deep shadows";
     EXPECT_GT(values[values.size() * 19 / 20], 0.5f) << "bright lights";
   }
+}
+
+TEST(ArtgenPictures, ExitCreaturesFillTheirSquareAndFadeToNothingAtItsEdges) {
+  // Each grows from the middle of the screen to a 768-unit square: a figure
+  // that leaves most of it empty looks lost, one cut by the square's edge
+  // shows a hard line (the big bat turns as it grows: it too must be clear).
+  struct Case {
+    const char* name;
+    bool fills;
+  };
+  for (const Case& k : {Case{"witch.dds", true}, Case{"skull.dds", true}, Case{"vampire.dds", true},
+                        Case{"mask.dds", true}, Case{"bat_full.dds", false}}) {
+    SCOPED_TRACE(k.name);
+    Decoded d = Decode(ReadFile(kBuild / "assets" / k.name));
+    ASSERT_TRUE(d.ok);
+    float border = 0;
+    double solid = 0, middle = 0;
+    int middleCount = 0;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x) {
+        const float a = d.Alpha(x, y);
+        if (std::min({x, y, d.w - 1 - x, d.h - 1 - y}) < 3) border = std::max(border, a);
+        if (a > 0.95f) ++solid;
+        if (std::abs(x - d.w / 2) < d.w / 5 && std::abs(y - d.h / 2) < d.h / 5) middle += a, ++middleCount;
+      }
+    EXPECT_LT(border, 0.03f) << "cut by the square's edge";
+    EXPECT_GT(middle / middleCount, 0.9) << "the middle of the square is the figure";
+    if (k.fills) EXPECT_GT(solid / (d.w * d.h), 0.3) << "a figure filling its square";
+  }
+}
+
+TEST(ArtgenPictures, TheBatsOutlineIsItsTexturesSoftAlphaInsideTheFaces) {
+  // The program draws the flock without mipmaps, a bat mostly 10 to 70
+  // pixels across: its outline must be the texture's alpha (a polygon edge
+  // stair-steps), and that alpha must cross the edge slowly enough that a
+  // bat 30 pixels across still gets half a pixel of it, not a hard step.
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "bat.dds"));
+  ASSERT_TRUE(d.ok);
+  const artgen::MeshData bat = artgen::BuildBat(1);
+  auto inside = [&](float u, float v) {
+    for (const auto& t : bat.triangles) {
+      const artgen::MeshVertex &a = bat.vertices[t[0]], &b = bat.vertices[t[1]], &c = bat.vertices[t[2]];
+      auto side = [&](const artgen::MeshVertex& p, const artgen::MeshVertex& q) {
+        return (q.u - p.u) * (v - p.v) - (q.v - p.v) * (u - p.u);
+      };
+      float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+      if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+    }
+    return false;
+  };
+  int outside = 0;
+  float steepest = 0, left = 1, right = 0;
+  for (int y = 0; y < d.h; ++y)
+    for (int x = 0; x < d.w; ++x) {
+      const float a = d.Alpha(x, y);
+      if (x + 1 < d.w) steepest = std::max(steepest, std::fabs(d.Alpha(x + 1, y) - a));
+      if (y + 1 < d.h) steepest = std::max(steepest, std::fabs(d.Alpha(x, y + 1) - a));
+      if (a < 0.02f) continue;
+      left = std::min(left, (x + 0.5f) / d.w), right = std::max(right, (x + 0.5f) / d.w);
+      // A bilinear read reaches a texel further: that reach must lie on a face too.
+      for (int dy = -1; dy <= 1; dy += 2)
+        for (int dx = -1; dx <= 1; dx += 2)
+          if (!inside((x + 0.5f + dx) / d.w, (y + 0.5f + dy) / d.h)) ++outside;
+    }
+  EXPECT_EQ(outside, 0) << "painted texels the faces cut off";
+  ASSERT_GT(steepest, 0.0f);
+  const float span = (right - left) * d.w;  // texels across the spread wings
+  EXPECT_GT(1 / steepest / span * 30, 0.5f) << "pixels a 30-pixel bat's edge takes";
 }
 
 TEST(ArtgenPictures, GliderFramesDifferInPoseButCarryTheSameLight) {
