@@ -279,7 +279,9 @@ TEST(ArtgenPictures, ExitCreaturesFillTheirSquareAndFadeToNothingAtItsEdges) {
       }
     EXPECT_LT(border, 0.03f) << "cut by the square's edge";
     EXPECT_GT(middle / middleCount, 0.9) << "the middle of the square is the figure";
-    if (k.fills) EXPECT_GT(solid / (d.w * d.h), 0.3) << "a figure filling its square";
+    if (k.fills) {
+      EXPECT_GT(solid / (d.w * d.h), 0.3) << "a figure filling its square";
+    }
   }
 }
 
