@@ -105,7 +105,9 @@ const Expect kPictures[] = {
     {"Scene03/window02.dds", 512, 512, kSprite},
     {"Scene03/pumpkin.dds", 512, 512, kSprite},
     {"Scene02/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene02/bg_wide.jpg", 5472, 1664, kOpaque},
     {"Scene02/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene02/clouds_bg_wide.dds", 2048, 512, kAlphaMap},
     {"Scene02/witch_head.dds", 256, 256, kSprite},
     {"Scene02/eye.dds", 64, 64, kSprite},
     {"Scene02/cell.dds", 128, 256, kSprite},
@@ -186,6 +188,28 @@ TEST(ArtgenPictures, SceneOneCloudMaskIsOpenSkyAboveAndClosedAtTheHorizon) {
   EXPECT_GT(d.Alpha(d.w / 16, d.h / 8), 0.9f);
   EXPECT_LT(d.Alpha(d.w / 8, d.h - 1), 0.05f);
   EXPECT_LT(d.Alpha(d.w * 842 / 1024, d.h * 440 / 512), 0.05f);
+}
+
+TEST(ArtgenPictures, KitchenIsOpenToTheStormWhereTheBoltStrikes) {
+  // The program strikes its bolt in the top 200 units between x 200 and 1000
+  // and rains over the whole kitchen: the sky there must be open (clouds
+  // show), the room's walls, stack and pot closed, its window open.
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "Scene02/clouds_bg.dds"));
+  ASSERT_TRUE(d.ok);
+  auto alpha = [&](float x, float y) {
+    return d.Alpha(static_cast<int>(x / 1024 * d.w), static_cast<int>(y / 512 * d.h));
+  };
+  double open = 0;
+  int n = 0;
+  for (float y = 2; y < 200; y += 4)
+    for (float x = 200; x < 1000; x += 4) open += alpha(x, y), ++n;
+  EXPECT_GT(open / n, 0.9) << "the bolt's band is mostly sky";
+  const struct {
+    float x, y;
+    bool open;
+  } kPlaces[] = {{412, 484, false}, {600, 400, false}, {100, 480, false}, {408, 230, false},
+                 {130, 340, true},  {600, 40, true},   {900, 100, true}};
+  for (const auto& p : kPlaces) EXPECT_EQ(alpha(p.x, p.y) > 0.5f, p.open) << p.x << ", " << p.y;
 }
 
 TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
@@ -426,6 +450,8 @@ TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
       {"Scene01/bg_wide.jpg", "Scene01/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
       {"Scene01/clouds_bg_wide.dds", "Scene01/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
       {"Scene01/oldtree_wide.dds", "Scene01/oldtree.dds", wide::kOldTree, standing::kOldTree},
+      {"Scene02/bg_wide.jpg", "Scene02/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
+      {"Scene02/clouds_bg_wide.dds", "Scene02/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
   };
   for (const auto& p : kPairs) {
     SCOPED_TRACE(p.wide);
@@ -443,7 +469,8 @@ TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
     for (float y = r.top + 2; y < r.bottom - 2; y += 3)
       for (float x = r.left + 2; x < r.right - 2; x += 3) {
         auto a = at(w, p.wideCovers, x, y), b = at(c, r, x, y);
-        diff += std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]);
+        // The colour as it shows: under a clear texel it is only filler.
+        diff += std::fabs(a[0] * a[1] - b[0] * b[1]) + std::fabs(a[1] - b[1]);
         ++n;
       }
     EXPECT_LT(diff / n, 0.03);
