@@ -5,12 +5,15 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME duskmoor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Duskmoor developers <duskmoor@localhost>")
+set(CPACK_PACKAGE_CONTACT "${DUSKMOOR_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUSKMOOR_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated night-scene screensaver")
+# Lines of at most 80 columns, as Debian's policy wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "A graveyard, a crypt and a witch's kitchen, painted, with drifting clouds, rain,\n\
-lightning and thunder, creatures, a fire, a flock of bats and ambient sound. It runs\n\
-under XScreenSaver, xsecurelock and MATE's or Xfce's screensaver, or on its own.")
+  "A graveyard, a crypt and a witch's kitchen, painted, with drifting clouds,\n\
+rain, lightning and thunder, creatures, a fire, a flock of bats and ambient\n\
+sound. It runs under XScreenSaver, xsecurelock and MATE's or Xfce's\n\
+screensaver, or on its own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 # The links and entries made at install time are written below DESTDIR and

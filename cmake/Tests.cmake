@@ -29,6 +29,7 @@ target_sources(test_ddraw PRIVATE ${PROJECT_SOURCE_DIR}/tools/bench/Workload.cpp
 dm_test(platform/audio DEPS dm_audio)
 dm_test(platform/dsound DEPS dm_dsound dm_display)
 dm_test(platform/dxfile DEPS dm_dxfile)
+dm_test(platform/entry DEPS dm_entry)
 # Tests that draw into X windows of their own on a private Xvfb use Xlib.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 dm_test(platform/display DEPS dm_display dm_win32 PkgConfig::X11)
@@ -86,4 +87,10 @@ if(Python3_Interpreter_FOUND)
       ${check} ${CMAKE_BINARY_DIR} ${dm_gone_within})
     set_tests_properties(desktop.${check} PROPERTIES LABELS desktop SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL ON)
   endforeach()
+endif()
+
+# The layer check on a copy of the tree, with a fault of each kind made in it.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME scripts.check_layers COMMAND Python3::Interpreter
+    ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${PROJECT_SOURCE_DIR})
 endif()

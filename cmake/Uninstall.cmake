@@ -1,11 +1,14 @@
-# cmake -DDM_BUILD_DIR=<build> -DDM_PREFIX=<prefix> -P Uninstall.cmake
+# cmake -DDM_BUILD_DIR=<build> -DDM_PREFIX=<prefix> [-DDM_USER_FOLDER=<folder>] -P Uninstall.cmake
 #
 # Removes what `cmake --install <build> --prefix <prefix>` installs (all
 # components), under $DESTDIR when it is set. The list comes from installing
 # the same build into a scratch folder, not from a record of an earlier
 # install that may be stale or name another prefix. Only files and links are
-# removed, then the program's own folder if it is left empty: folders shared
-# with other programs, and users' settings (~/.config/duskmoor), stay.
+# removed, then the program's own folders if they are left empty: folders shared
+# with other programs, and users' settings (~/.config/duskmoor), stay; only
+# the links a run made there into this installation go, as they would point
+# at nothing. That folder is DM_USER_FOLDER, by default the one of the user
+# running this ($XDG_CONFIG_HOME/duskmoor, ~/.config/duskmoor).
 if(NOT DM_BUILD_DIR OR NOT DM_PREFIX)
   message(FATAL_ERROR "usage: cmake -DDM_BUILD_DIR=<build> -DDM_PREFIX=<prefix> -P Uninstall.cmake")
 endif()
@@ -29,7 +32,29 @@ foreach(dm_file IN LISTS dm_files)
     file(REMOVE "${dm_path}")
   endif()
 endforeach()
-file(GLOB dm_left "${dm_root}${DM_PREFIX}/lib/duskmoor/*")
-if(NOT dm_left AND IS_DIRECTORY "${dm_root}${DM_PREFIX}/lib/duskmoor")
-  file(REMOVE_RECURSE "${dm_root}${DM_PREFIX}/lib/duskmoor")
+foreach(dm_own lib/duskmoor share/doc/duskmoor)
+  file(GLOB dm_left "${dm_root}${DM_PREFIX}/${dm_own}/*")
+  if(NOT dm_left AND IS_DIRECTORY "${dm_root}${DM_PREFIX}/${dm_own}")
+    file(REMOVE_RECURSE "${dm_root}${DM_PREFIX}/${dm_own}")
+  endif()
+endforeach()
+
+if(NOT DM_USER_FOLDER)
+  if("$ENV{XDG_CONFIG_HOME}" MATCHES "^/")
+    set(DM_USER_FOLDER "$ENV{XDG_CONFIG_HOME}/duskmoor")
+  elseif("$ENV{HOME}" MATCHES "^/")
+    set(DM_USER_FOLDER "$ENV{HOME}/.config/duskmoor")
+  endif()
+endif()
+if(DM_USER_FOLDER)
+  foreach(dm_link resource.dat settings.dat)
+    set(dm_path "${DM_USER_FOLDER}/${dm_link}")
+    if(IS_SYMLINK "${dm_path}")
+      file(READ_SYMLINK "${dm_path}" dm_target)
+      if(dm_target STREQUAL "${dm_root}${DM_PREFIX}/lib/duskmoor/${dm_link}")
+        message(STATUS "Removing: ${dm_path}")
+        file(REMOVE "${dm_path}")
+      endif()
+    endif()
+  endforeach()
 endif()

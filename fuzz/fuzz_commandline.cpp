@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 #include "shell/CSaverShell.h"
 
 namespace {

@@ -23,7 +23,7 @@ def main(argv):
     p = argparse.ArgumentParser(prog="render.py")
     p.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "renders"))
     p.add_argument("--scale", type=float, default=1.0)
-    p.add_argument("--samples", type=int, default=32)
+    p.add_argument("--samples", type=int, default=16)
     p.add_argument("scene")
     p.add_argument("assets", nargs="*")
     args = p.parse_args(argv)

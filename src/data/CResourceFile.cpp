@@ -22,12 +22,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 CResourceFile::CResourceFile()
-    : file_(INVALID_HANDLE_VALUE),
-      mapping_(nullptr),
-      mappingOpened_(nullptr),
-      view_(nullptr),
-      viewSize_(0),
-      ownsView_(false) {}
+    : file_(INVALID_HANDLE_VALUE), mapping_(nullptr), mappingOpened_(nullptr), view_(nullptr), viewSize_(0) {}
 
 CResourceFile::~CResourceFile() { Close(); }
 
@@ -47,12 +42,30 @@ bool CResourceFile::Open(const char* path) {
   if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
   mappingOpened_ = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName);
   if (!mappingOpened_) return false;
-  DWORD length = GetFileSize(file_, nullptr);
-  if (length == INVALID_FILE_SIZE) return false;
-  view_ = static_cast<const BYTE*>(MapViewOfFile(mappingOpened_, FILE_MAP_READ, 0, 0, length));
-  if (!view_) return false;
-  viewSize_ = length;
-  ownsView_ = true;
+  DWORD high = 0;
+  DWORD length = GetFileSize(file_, &high);
+  if (length == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  const std::uint64_t fileSize = (std::uint64_t(high) << 32) | length;
+  if (fileSize > kMaxArchiveBytes) {
+    damage_ = "it is " + std::to_string(fileSize) + " bytes, more than the " + std::to_string(kMaxArchiveBytes) +
+              " a pack may hold";
+    return false;
+  }
+  // Read, not mapped: a mapped file cut short or copied over while the run
+  // reads it (an update, a careless cp) would end the run with SIGBUS in
+  // whichever decoder touched the page. A copy of our own cannot change.
+  image_.resize(length);
+  DWORD got = 0;
+  while (got < length) {
+    DWORD read = 0;
+    if (!ReadFile(file_, image_.data() + got, length - got, &read, nullptr) || read == 0) break;
+    got += read;
+  }
+  image_.resize(got);
+  view_ = image_.data();
+  viewSize_ = got;
+  if (got < length)
+    damage_ = "it shrank while being read: " + std::to_string(got) + " of " + std::to_string(length) + " bytes";
   return PlaceRoot();
 }
 
@@ -67,13 +80,14 @@ bool CResourceFile::OpenMemory(const BYTE* image, DWORD size) {
 bool CResourceFile::PlaceRoot() {
   // A file too short for the root's header holds no entries at all.
   if (viewSize_ < CHUNK_HEADER_SIZE) {
-    damage_ = "it is too short to hold any entry";
+    if (damage_.empty()) damage_ = "it is too short to hold any entry";
     return false;
   }
   DWORD rootSize = ReadDword(view_ + 2);
   // The root's size bounds the search; it must not reach past the file.
   if (rootSize > viewSize_) {
-    damage_ = "cut short: " + std::to_string(viewSize_) + " of " + std::to_string(rootSize) + " bytes";
+    if (damage_.empty())
+      damage_ = "cut short: " + std::to_string(viewSize_) + " of " + std::to_string(rootSize) + " bytes";
     rootSize = viewSize_;
   }
   path_.push_back(ChunkRef{ReadWord(view_), rootSize, view_ + CHUNK_HEADER_SIZE});
@@ -81,9 +95,8 @@ bool CResourceFile::PlaceRoot() {
 }
 
 void CResourceFile::Close() {
-  if (view_ && ownsView_) UnmapViewOfFile(view_);
+  std::vector<BYTE>().swap(image_);
   view_ = nullptr;
-  ownsView_ = false;
   viewSize_ = 0;
   if (mappingOpened_) CloseHandle(mappingOpened_);
   mappingOpened_ = nullptr;

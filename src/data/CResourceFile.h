@@ -1,6 +1,6 @@
-// The resource archive "resource.dat": one read-only mapped view of the whole
-// file, walked as a tree of chunks (see ArchiveFormat.h). Entries are handed
-// out as pointers into the view; nothing is copied.
+// The resource archive "resource.dat": the whole file read into memory once,
+// walked as a tree of chunks (see ArchiveFormat.h). Entries are handed out as
+// pointers into that copy; nothing more is copied.
 //
 // The reader trusts nothing in the file: a chunk shorter than its header, a
 // child reaching past its parent's end, or an unterminated name ends the
@@ -8,11 +8,15 @@
 // never reads outside the view and always ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/ArchiveFormat.h"
 #include "platform/win32/types.h"
+
+// Far more than the program's own pack: a file larger is refused, not read.
+constexpr std::uint64_t kMaxArchiveBytes = 256ull << 20;
 
 // One element of the open-chunk path.
 struct ChunkRef {
@@ -28,8 +32,8 @@ class CResourceFile {
   CResourceFile(const CResourceFile&) = delete;
   CResourceFile& operator=(const CResourceFile&) = delete;
 
-  // Opens the file for shared reading and maps it whole; places the root on
-  // the path. Handles obtained before a failure stay until Close. The mapping
+  // Opens the file for shared reading and reads it whole (at most
+  // kMaxArchiveBytes); places the root on the path. Handles obtained before a failure stay until Close. The mapping
   // has a fixed name, so only one archive file can be open in a process at a
   // time; a second open fails while the first is open.
   bool Open(const char* path);
@@ -66,12 +70,12 @@ class CResourceFile {
   void NoteDamage(const BYTE* at, const char* what);
 
   HANDLE file_;
-  HANDLE mapping_;        // as created
-  HANDLE mappingOpened_;  // the same object, opened again by its name
+  HANDLE mapping_;           // as created
+  HANDLE mappingOpened_;     // the same object, opened again by its name
+  std::vector<BYTE> image_;  // the file's bytes, when read from a file
   const BYTE* view_;
   std::vector<ChunkRef> path_;
-  DWORD viewSize_;  // bytes mapped; bounds every read
-  bool ownsView_;
+  DWORD viewSize_;  // bytes of the image; bounds every read
   std::string damage_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,10 @@ void ReadSettings(TiXmlDocument& document, SaverSettings* settings) {
   ReadInt(scene.FirstChild("sound"), "value", &settings->sound);
   ReadInt(scene.FirstChild("rain"), "value", &settings->rain);
   ReadInt(scene.FirstChild("bats"), "value", &settings->bats);
+  if (const TiXmlElement* stage = scene.FirstChild("stage").ToElement()) {
+    const char* value = stage->Attribute("value");
+    if (value) settings->stage = std::strcmp(value, "classic") == 0 ? kStageClassic : kStageWide;
+  }
 }
 
 // TinyXML starts an element wherever '<' is followed by one of these.
@@ -128,6 +133,39 @@ std::string CLibraryPath(const char* path) {
   return converted;
 }
 
+// UTF-16 text: every other byte of its first characters is zero.
+bool LooksLikeUtf16(const std::string& text) {
+  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+    return true;
+  return text.size() >= 4 && ((text[0] == '<' && text[1] == 0) || (text[0] == 0 && text[1] == '<'));
+}
+
+// An attribute that reads as a number ("%d": blanks, a sign, digits) whose
+// digits do not fit 32 bits: TinyXML would wrap it into another value.
+bool BeyondInt(const char* value) {
+  while (std::isspace(static_cast<unsigned char>(*value))) ++value;
+  const bool negative = *value == '-';
+  if (*value == '-' || *value == '+') ++value;
+  while (*value == '0') ++value;
+  long long n = 0;
+  for (int digits = 0; std::isdigit(static_cast<unsigned char>(*value)); ++value) {
+    if (++digits > 10) return true;
+    n = n * 10 + (*value - '0');
+  }
+  return negative ? -n < INT_MIN : n > INT_MAX;
+}
+
+const TiXmlAttribute* OutOfRangeNumber(const TiXmlNode* node) {
+  for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+    const TiXmlElement* element = child->ToElement();
+    if (!element) continue;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+      if (BeyondInt(a->Value())) return a;
+    if (const TiXmlAttribute* deeper = OutOfRangeNumber(element)) return deeper;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem) {
@@ -163,44 +201,60 @@ SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* 
     *problem = "cannot read " + hostPath;
     return SettingsSource::Unusable;
   }
+  return ParseSettingsText(text, hostPath, document, problem) ? SettingsSource::Loaded : SettingsSource::Unusable;
+}
+
+bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument* document, std::string* problem) {
+  problem->clear();
   if (text.size() > kMaxSettingsBytes) {
-    *problem = hostPath + " is larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB";
-    return SettingsSource::Unusable;
+    *problem = name + " is larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB";
+    return false;
   }
   if (NestingDepth(text) > kMaxSettingsDepth) {
-    *problem = hostPath + " nests its elements deeper than " + std::to_string(kMaxSettingsDepth) + " levels";
-    return SettingsSource::Unusable;
+    *problem = name + " nests its elements deeper than " + std::to_string(kMaxSettingsDepth) + " levels";
+    return false;
   }
   if (ElementOpenings(text) > kMaxSettingsElements) {
-    *problem = hostPath + " holds more than " + std::to_string(kMaxSettingsElements) + " elements";
-    return SettingsSource::Unusable;
+    *problem = name + " holds more than " + std::to_string(kMaxSettingsElements) + " elements";
+    return false;
   }
   if (text.find('\0') != std::string::npos) {
-    *problem = hostPath + " is not a well-formed XML file (it holds a NUL byte)";
-    return SettingsSource::Unusable;
+    *problem = name + " is not a well-formed XML file (it holds a NUL byte" +
+               (LooksLikeUtf16(text) ? ": it is written in UTF-16, not UTF-8)" : ")");
+    return false;
   }
   text = WithUnixLineEnds(text);
+  // TinyXML takes a UTF-8 character's whole length from its first byte, also
+  // at the very end: the zeros after the text keep that read inside it.
+  const std::size_t length = text.size();
+  text.append(4, '\0');
   const char* end = document->Parse(text.c_str());
   if (document->Error()) {
-    *problem = hostPath + " is not a well-formed XML file (" + document->ErrorDesc() + ", line " +
+    *problem = name + " is not a well-formed XML file (" + document->ErrorDesc() + ", line " +
                std::to_string(document->ErrorRow()) + ")";
-    return SettingsSource::Unusable;
+    return false;
   }
   // TinyXML ends without an error where it meets something it cannot place
   // (null: it read to the very end).
-  const std::size_t stop = end ? static_cast<std::size_t>(end - text.c_str()) : text.size();
+  const std::size_t stop = end ? static_cast<std::size_t>(end - text.c_str()) : length;
   const std::size_t rest = text.find_first_not_of(" \t\n\v\f\r", stop);
-  if (rest != std::string::npos) {
-    *problem = hostPath + " is not a well-formed XML file (unreadable text at line " +
-               std::to_string(LineAt(text, rest)) + ")";
-    return SettingsSource::Unusable;
+  if (rest < length) {
+    *problem =
+        name + " is not a well-formed XML file (unreadable text at line " + std::to_string(LineAt(text, rest)) + ")";
+    return false;
   }
-  return SettingsSource::Loaded;
+  const TiXmlAttribute* wide = OutOfRangeNumber(document);
+  if (wide) {
+    *problem = name + ": " + wide->Name() + "=\"" + wide->Value() + "\" is beyond the integers a setting may hold (" +
+               std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")";
+    return false;
+  }
+  return true;
 }
 
 bool SameSettings(const SaverSettings& a, const SaverSettings& b) {
   return a.width == b.width && a.height == b.height && a.colorDepth == b.colorDepth && a.sceneIndex == b.sceneIndex &&
-         a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats;
+         a.clouds == b.clouds && a.sound == b.sound && a.rain == b.rain && a.bats == b.bats && a.stage == b.stage;
 }
 
 void ApplySettingsOverride(SaverSettings* s) {
@@ -222,6 +276,7 @@ void ApplySettingsOverride(SaverSettings* s) {
   read("Sound", &s->sound);
   read("Rain", &s->rain);
   read("Bats", &s->bats);
+  read("Stage", &s->stage);
   RegCloseKey(key);
 }
 
@@ -232,6 +287,11 @@ void LoadSettings(const char* path, SaverSettings* settings, std::string* proble
   std::string why;
   if (ReadSettingsDocument(CLibraryPath(path), &document, &why) != SettingsSource::Loaded) {
     if (problem) *problem = why;
+    return;
+  }
+  const TiXmlNode* root = document.FirstChild("grimvale");
+  if (!root || !root->ToElement()) {
+    if (problem) *problem = CLibraryPath(path) + " is not a settings file (its root element is not <grimvale>)";
     return;
   }
   ReadSettings(document, settings);

@@ -9,6 +9,12 @@
 
 class TiXmlDocument;
 
+constexpr LONG kStageClassic = 0, kStageWide = 1;
+
+// A display mode of 0 x 0 is the screen's own size: drawn at the screen's
+// resolution and never scaled.
+constexpr LONG kScreenOwnSize = 0;
+
 struct SaverSettings {
   LONG width = 800;
   LONG height = 600;
@@ -20,6 +26,10 @@ struct SaverSettings {
   LONG sound = 1;
   LONG rain = 1;
   LONG bats = 20;  // scene 3 uses a third; above 10 the flock is heard
+  // How the scenes meet a screen that is not 4:3 (element "stage", "wide" or
+  // "classic"): wide fills it edge to edge; classic places the canvas as the
+  // original did, one unit W / 1024 from the top-left corner.
+  LONG stage = kStageWide;
 };
 
 // A flock larger than this only costs frame time; larger requests are capped.
@@ -44,6 +54,10 @@ enum class SettingsSource {
 // well-formed to its last byte (TinyXML stops quietly at some malformed
 // input and would keep only what came before); *problem then says why.
 SettingsSource ReadSettingsDocument(const std::string& hostPath, TiXmlDocument* document, std::string* problem);
+// The same for text already read (`name` for the messages): false, with
+// *problem, where ReadSettingsDocument would say Unusable. A number beyond 32
+// bits in any attribute is refused too: it would wrap into another value.
+bool ParseSettingsText(std::string text, const std::string& name, TiXmlDocument* document, std::string* problem);
 
 // Reads the settings the file provides into *settings (every other field keeps
 // what it holds), then brings a scene outside 1-3 back to the default scene and

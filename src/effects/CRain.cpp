@@ -1,5 +1,7 @@
 #include "effects/CRain.h"
 
+#include <cmath>
+
 #include "platform/win32/Crt.h"
 
 namespace {
@@ -45,7 +47,11 @@ void CRain::Update(double elapsedMs) {
     if (d.y < bottom) {
       d.x = RandomX();
       d.z = RandomZ();
-      d.y = top - (bottom - d.y);
+      // The overshoot is carried into the top of the box, whole boxes of it
+      // dropped: after a long frame (a suspended machine) the drop is back in
+      // the box at once instead of climbing back one box height a frame.
+      const float overshoot = bottom - d.y;
+      d.y = top - (top > bottom ? std::fmod(overshoot, top - bottom) : overshoot);
     }
   }
 }

@@ -64,6 +64,9 @@ class CDX6App {
   std::int32_t width = kDefaultWidth;
   std::int32_t height = kDefaultHeight;
   std::int32_t colorDepth = kDefaultColorDepth;
+  // A 4:3 mode takes the screen's shape (the wide stage); a mode of 0 x 0 is
+  // the screen's own size either way.
+  bool fitModeToScreen = false;
   RECT windowRect{0, 0, 0, 0};
 
   bool timerStarted = false;
@@ -78,4 +81,5 @@ class CDX6App {
   // Fails a device step: its text, the code's description, the code.
   HRESULT FailStep(const char* text, HRESULT code);
   void FallBackToAnOfferedMode();
+  void ChooseModeForScreen();
 };

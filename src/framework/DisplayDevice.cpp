@@ -58,6 +58,31 @@ void CDX6App::FallBackToAnOfferedMode() {
   dm::TellUser(text);
 }
 
+// The mode is a size to draw at, scaled to the screen: a 4:3 mode on a wide
+// screen would leave bars, so it keeps its height (on a taller screen its
+// width) and takes the screen's shape. The screen's own size is drawn 1:1.
+void CDX6App::ChooseModeForScreen() {
+  DDSURFACEDESC2 screen{};
+  screen.dwSize = 124;
+  if (FAILED(directDraw4->GetDisplayMode(&screen)) || screen.dwWidth == 0 || screen.dwHeight == 0) return;
+  const std::int64_t w = screen.dwWidth, h = screen.dwHeight;
+  if (width == 0 && height == 0) {
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(h);
+    if (ModeOffered(directDraw4, width, height, colorDepth)) return;
+    // Smaller than any mode (a preview pane): the default mode, shaped to it.
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  } else if (!fitModeToScreen) {
+    return;
+  }
+  if (std::int64_t(width) * 3 != std::int64_t(height) * 4 || w * 3 == h * 4) return;
+  if (w * 3 > h * 4)
+    width = static_cast<std::int32_t>((height * w + h / 2) / h);
+  else
+    height = static_cast<std::int32_t>((width * h + w / 2) / w);
+}
+
 HRESULT CDX6App::FailStep(const char* text, HRESULT code) {
   Log(text);
   DescribeError(code);
@@ -67,6 +92,7 @@ HRESULT CDX6App::FailStep(const char* text, HRESULT code) {
 HRESULT CDX6App::InitDevice() {
   Log("> Device initializing...");
   deviceReady = false;
+  ChooseModeForScreen();
   FallBackToAnOfferedMode();
 
   window = CreateWindowExA(WS_EX_TOPMOST, "DX6APP", "DirectX6 Application", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,

@@ -1,7 +1,9 @@
 // Which archive entry is loaded under which name, for which scene, and how;
 // the device objects of a run.
+#include <string>
 #include <vector>
 
+#include "data/CResourceFile.h"
 #include "scenes/CSaverApp.h"
 
 namespace {
@@ -63,6 +65,26 @@ const std::vector<PictureEntry> kScene3Pictures = {
     {"03_bg_light", "Scene02/bg_light.jpg", true, 0},
 };
 
+// The wide versions, for screens that show beyond the canvas; optional.
+const std::vector<PictureEntry> kScene1WidePictures = {
+    {"01_bg_wide", "Scene01/bg_wide.jpg", true, TEX_PLAIN},
+    {"01_clouds_bg_wide", "Scene01/clouds_bg_wide.dds", false, 0},
+    {"01_oldtree_wide", "Scene01/oldtree_wide.dds", false, 0},
+};
+
+const std::vector<PictureEntry> kScene2WidePictures = {
+    {"02_bg_wide", "Scene03/bg_wide.jpg", true, TEX_PLAIN},
+    {"02_clouds_bg_wide", "Scene03/clouds_bg_wide.dds", false, 0},
+    {"02_crypt_wide", "Scene03/crypt_wide.dds", false, 0},
+    {"02_grave01_wide", "Scene03/grave01_wide.dds", false, 0},
+    {"02_grave02_wide", "Scene03/grave02_wide.dds", false, 0},
+};
+
+const std::vector<PictureEntry> kScene3WidePictures = {
+    {"03_bg_wide", "Scene02/bg_wide.jpg", true, TEX_PLAIN},
+    {"03_clouds_bg_wide", "Scene02/clouds_bg_wide.dds", false, 0},
+};
+
 const std::vector<PictureEntry> kCommonPictures = {
     {"bat", "bat.dds", false, 0},         {"bat_full", "bat_full.dds", false, 0}, {"flash", "flash.dds", false, 0},
     {"witch", "witch.dds", false, 0},     {"skull", "skull.dds", false, 0},       {"mask", "mask.dds", false, 0},
@@ -73,6 +95,8 @@ const std::vector<PictureEntry> kCommonPictures = {
 
 HRESULT CSaverApp::InitDeviceObjects() {
   Log(">> Init Device Objects...");
+  // Which pictures apply and where the effects stand depend on the stage.
+  stage = StageFor(width, height, wideStage);
   textures.Initialize(directDraw4, device);
 
   DDSURFACEDESC2 desc{};
@@ -159,19 +183,36 @@ void CSaverApp::LoadScenePictures(std::int32_t screenRequest) {
   if (!pictures) return;
   for (const PictureEntry& p : *pictures)
     LoadTexture(p.name, p.entry, p.screenFormat ? screenRequest : REQ_LARGEST_ALPHA, PLACE_MANAGED, p.flags);
+  if (stage.beyondCanvas) LoadWidePictures(screenRequest);
   BuildSceneEffects();
 }
 
+void CSaverApp::LoadWidePictures(std::int32_t screenRequest) {
+  const std::vector<PictureEntry>& pictures = sceneIndex == 1   ? kScene1WidePictures
+                                              : sceneIndex == 2 ? kScene2WidePictures
+                                                                : kScene3WidePictures;
+  for (const PictureEntry& p : pictures) {
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (TheResourceFile().FindEntry(p.entry, &data, &size))
+      LoadTexture(p.name, p.entry, p.screenFormat ? screenRequest : REQ_LARGEST_ALPHA, PLACE_MANAGED, p.flags);
+    else
+      Log((std::string("no wide picture ") + p.entry + " in the pack: that layer is drawn as on 4:3").c_str());
+  }
+}
+
 void CSaverApp::BuildSceneEffects() {
-  const float w = static_cast<float>(width);
+  // The sparks drift over the field's band across the whole screen.
+  const float w = stage.CanvasWidth(), top = stage.top;
+  const auto right = static_cast<std::int32_t>(stage.width);
   if (sceneIndex == 1)
-    sparkField = std::make_unique<CSparkField>(20, w * 0.0029296875f, 0, static_cast<std::int32_t>(w * 0.37109375f),
-                                               static_cast<std::int32_t>(w), static_cast<std::int32_t>(w * 0.48828125f),
-                                               1.0f, 0.2f);
+    sparkField =
+        std::make_unique<CSparkField>(20, w * 0.0029296875f, 0, static_cast<std::int32_t>(top + w * 0.37109375f), right,
+                                      static_cast<std::int32_t>(top + w * 0.48828125f), 1.0f, 0.2f);
   else if (sceneIndex == 2)
-    sparkField = std::make_unique<CSparkField>(40, w * 0.0029296875f, 0, static_cast<std::int32_t>(w * 0.3486328125f),
-                                               static_cast<std::int32_t>(w),
-                                               static_cast<std::int32_t>(w * 0.537109375f), 1.0f, 0.2f);
+    sparkField =
+        std::make_unique<CSparkField>(40, w * 0.0029296875f, 0, static_cast<std::int32_t>(top + w * 0.3486328125f),
+                                      right, static_cast<std::int32_t>(top + w * 0.537109375f), 1.0f, 0.2f);
   else if (sceneIndex == 3)
     BuildFire();
 }

@@ -83,6 +83,8 @@ HRESULT CSaverApp::OneTimeSceneInit() {
   sound = settings.sound;
   rain = settings.rain;
   bats = settings.bats;
+  wideStage = settings.stage != kStageClassic;
+  fitModeToScreen = wideStage;
 
   AddEvent(3, 0, 0);
   AddEvent(16, 0, 0);
@@ -101,7 +103,7 @@ HRESULT CSaverApp::OneTimeSceneInit() {
     batFlock = std::make_unique<CBatFlock>(bats / 3, MakeVector(0, 0, -10));
   else
     batFlock = std::make_unique<CBatFlock>(bats, MakeVector(0, 0, 0));
-  rainEffect = std::make_unique<CRain>(200, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
+  rainEffect = std::make_unique<CRain>(200, 0.02f, 0.0f, 10.0f, kRainBoxWidth, 20.0f, 10.0f, -10.0f);
   eye = MakeVector(scene_camera::kEye.x, scene_camera::kEye.y, scene_camera::kEye.z);
   target = MakeVector(scene_camera::kTarget.x, scene_camera::kTarget.y, scene_camera::kTarget.z);
 

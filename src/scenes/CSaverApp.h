@@ -17,6 +17,7 @@
 #include "scenes/CSparkField.h"
 #include "scenes/Camera.h"
 #include "scenes/SceneState.h"
+#include "scenes/Stage.h"
 #include "shell/CSaverShell.h"
 #include "sound/CSound6.h"
 #include "textures/CTexManager6.h"
@@ -61,6 +62,10 @@ class CSaverApp : public CDX6App, public CEventTimer {
   // Frame composition (FrameComposition.cpp): ProcessFrame above, and the
   // frame skeleton and passes the scenes share.
   HRESULT BeginSceneFrame(const char* backgroundName);
+  // The background over the whole screen: the wide picture where the screen
+  // shows beyond the canvas and the pack holds one, else the classic one on
+  // the canvas (black beyond it).
+  HRESULT DrawBackground(const char* backgroundName);
   void DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop);
   void DrawBatPass();
   // The spark field of scenes 1 and 2 with its texture.
@@ -71,6 +76,15 @@ class CSaverApp : public CDX6App, public CEventTimer {
   void DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second, float top,
                   float breadth, float bottom);
   HRESULT EndSceneFrame(BoltState& bolt);
+  // The rain's box: 20 units across, its far side 30 units from the eye.
+  static constexpr float kRainBoxWidth = 20, kRainFarthest = 30;
+  // How many copies of the rain's box stand on each side of it (none on the
+  // classic stage).
+  int RainCopiesEachSide() const;
+  // A standing layer at its place, from its wide picture where the screen
+  // shows beyond the canvas and one is loaded.
+  void DrawStanding(const char* texture, const standing::Rect& place, const standing::Rect& widePlace);
+  void DrawStanding(const char* texture, const standing::Rect& place) { DrawStanding(texture, place, place); }
   HRESULT DrawExitFade();
 
   // The fields, in their fixed order (it is also the order of construction).
@@ -80,6 +94,7 @@ class CSaverApp : public CDX6App, public CEventTimer {
   std::int32_t rain = 0;
   std::int32_t bats = 0;
   std::int32_t sound = 0;
+  bool wideStage = true;
   // Effects and pictures.
   D3DVECTOR flyerPositions[20] = {};
   CParticleSystem particleSystem;
@@ -92,6 +107,8 @@ class CSaverApp : public CDX6App, public CEventTimer {
   // The camera.
   D3DMATRIX world{}, view{}, projection{};
   D3DVECTOR eye{}, target{};
+  // Where the layout canvas stands on the screen, set with the camera.
+  Stage stage;
   // Meshes and the flock.
   std::unique_ptr<CMeshFile> batFrames[3];
   std::unique_ptr<CMeshFile> batMesh;
@@ -134,6 +151,8 @@ class CSaverApp : public CDX6App, public CEventTimer {
   // The catalogue's steps (AssetCatalogue.cpp).
   void LoadSounds();
   void LoadScenePictures(std::int32_t screenRequest);
+  // The scene's wide pictures the pack holds; a missing one is said once.
+  void LoadWidePictures(std::int32_t screenRequest);
   void BuildSceneEffects();
   void BuildFire();
 };

@@ -1,6 +1,8 @@
 // The fixed perspective camera and the bat's wing morph.
 #include "scenes/Camera.h"
 
+#include <cmath>
+
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
 #include "scenes/SceneCamera.h"
@@ -10,10 +12,19 @@ float CameraAspect(std::int32_t width, std::int32_t height) {
       1.0 / (static_cast<double>(static_cast<unsigned>(height)) / static_cast<double>(static_cast<unsigned>(width))));
 }
 
+float StageFieldOfViewY(const Stage& stage, float aspect) {
+  using scene_camera::FieldOfViewY;
+  if (!stage.beyondCanvas) return FieldOfViewY(aspect);
+  const float lens = FieldOfViewY(CameraAspect(4, 3));
+  if (stage.tallness == 1) return lens;
+  return static_cast<float>(2 * std::atan(std::tan(lens / 2.0) * stage.tallness));
+}
+
 HRESULT CSaverApp::UpdateCamera() {
+  stage = StageFor(width, height, wideStage);
   const float aspect = CameraAspect(width, height);
   using namespace scene_camera;
-  D3DXMatrixPerspectiveFovLH(&projection, FieldOfViewY(aspect), aspect, kNear, kFar);
+  D3DXMatrixPerspectiveFovLH(&projection, StageFieldOfViewY(stage, aspect), aspect, kNear, kFar);
   const D3DVECTOR up = MakeVector(kUp.x, kUp.y, kUp.z);
   D3DXMatrixLookAtLH(&view, &eye, &target, &up);
   D3DXMatrixIdentity(&world);

@@ -17,7 +17,8 @@ const char* const kCreatureTextures[5] = {"witch", "skull", "vampire", "mask", "
 }
 
 HRESULT CSaverApp::DrawFlyingCreature() {
-  const float w = static_cast<float>(width);
+  // The creature swells in the canvas' middle, the screen's middle too.
+  const float w = stage.CanvasWidth(), x0 = stage.left, y0 = stage.top;
   if (exitVariant == 4) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     sprite::SetSetup(device, Setup::Textured);
@@ -31,7 +32,7 @@ HRESULT CSaverApp::DrawFlyingCreature() {
     const D3DVECTOR origin = MakeVector(0, 0, 0), ahead = MakeVector(0, 0, 1), up = MakeVector(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &origin, &ahead, &up);
     const float aspect = CameraAspect(width, height);
-    D3DXMatrixPerspectiveFovLH(&projection, scene_camera::FieldOfViewY(aspect), aspect, 0.01f, scene_camera::kFar);
+    D3DXMatrixPerspectiveFovLH(&projection, StageFieldOfViewY(stage, aspect), aspect, 0.01f, scene_camera::kFar);
     device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 
@@ -68,10 +69,10 @@ HRESULT CSaverApp::DrawFlyingCreature() {
   else
     alpha = h < 0.8 ? static_cast<DWORD>(h * 1.25 * 255) : static_cast<DWORD>((1 - h) * 5 * 255);
   const D3DCOLOR colour = alpha << 24;
-  const float left = static_cast<float>((512 - m) * w * 0.0009765625);
-  const float right = static_cast<float>((512 + m) * w * 0.0009765625);
-  const float top = static_cast<float>((384 - m) * w * 0.0009765625);
-  const float bottom = static_cast<float>((384 + m) * w * 0.0009765625);
+  const float left = static_cast<float>(x0 + (512 - m) * w * 0.0009765625);
+  const float right = static_cast<float>(x0 + (512 + m) * w * 0.0009765625);
+  const float top = static_cast<float>(y0 + (384 - m) * w * 0.0009765625);
+  const float bottom = static_cast<float>(y0 + (384 + m) * w * 0.0009765625);
   sprite::ColouredVertex corners[4] = {
       {left, bottom, 0, 1, colour, 0, 1},
       {left, top, 0, 1, colour, 0, 0},
@@ -80,7 +81,7 @@ HRESULT CSaverApp::DrawFlyingCreature() {
   };
   if (variant == 4) {
     // The big bat tilts by up to 45 degrees and slides right while it swells.
-    const float cx = 0.5f * w, cy = 0.375f * w;
+    const float cx = x0 + 0.5f * w, cy = y0 + 0.375f * w;
     const double theta = -0.785375 * h;
     const float c = static_cast<float>(std::cos(theta)), s = static_cast<float>(std::sin(theta));
     const float shift = static_cast<float>(0.146484375 * w * h);

@@ -1,11 +1,14 @@
 // One frame: clocks, depth clear, ambient loops, the chosen scene; and the
 // passes every scene shares (clouds, bats, rain, bolt, creature, brightening,
 // exit fade).
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/d3dx/d3dx.h"
 #include "scenes/CSaverApp.h"
 #include "scenes/Sprites.h"
+#include "scenes/WidePictures.h"
 
 using sprite::Addressing;
 using sprite::Blend;
@@ -37,10 +40,55 @@ HRESULT CSaverApp::ProcessFrame() {
   return FAILED(hr) ? hr : 0;
 }
 
+namespace {
+
+// The name a picture's wide version is loaded under, without allocating.
+struct WideName {
+  explicit WideName(const char* name) { std::snprintf(text, sizeof text, "%s_wide", name); }
+  char text[48];
+};
+
+LONG Clamped(double v, LONG low, LONG high) {
+  const LONG r = static_cast<LONG>(std::lround(v));
+  return r < low ? low : r > high ? high : r;
+}
+
+}  // namespace
+
+HRESULT CSaverApp::DrawBackground(const char* backgroundName) {
+  if (!stage.beyondCanvas) {
+    RECT destination{0, 0, width, height};
+    RECT source{0, 0, textures.GetWidth(backgroundName), textures.GetHeight(backgroundName)};
+    return backBuffer->Blt(&destination, textures.GetSurface(backgroundName), &source, DDBLT_WAIT, nullptr);
+  }
+  const WideName wideName(backgroundName);
+  const bool wide = textures.GetSurface(wideName.text) != nullptr;
+  const char* name = wide ? wideName.text : backgroundName;
+  const wide::Extent e = wide ? wide::kBackground : wide::Extent{0, 0, 1024, 768};
+  const double pw = textures.GetWidth(name), ph = textures.GetHeight(name);
+  const double ew = e.right - e.left, eh = e.bottom - e.top;
+  // The part of the picture the screen shows, in whole source pixels, and
+  // where those pixels land.
+  const double l = std::max<double>(e.left, stage.leftUnits), r = std::min<double>(e.right, stage.rightUnits);
+  const double t = std::max<double>(e.top, stage.topUnits), b = std::min<double>(e.bottom, stage.bottomUnits);
+  RECT source{Clamped((l - e.left) * pw / ew, 0, LONG(pw)), Clamped((t - e.top) * ph / eh, 0, LONG(ph)),
+              Clamped((r - e.left) * pw / ew, 0, LONG(pw)), Clamped((b - e.top) * ph / eh, 0, LONG(ph))};
+  auto atX = [&](LONG px) { return Clamped(stage.X(static_cast<float>(e.left + px * ew / pw)), 0, width); };
+  auto atY = [&](LONG py) { return Clamped(stage.Y(static_cast<float>(e.top + py * eh / ph)), 0, height); };
+  RECT destination{atX(source.left), atY(source.top), atX(source.right), atY(source.bottom)};
+  if (destination.left > 0 || destination.top > 0 || destination.right < width || destination.bottom < height) {
+    DDBLTFX black{};
+    black.dwSize = sizeof black;
+    RECT all{0, 0, width, height};
+    HRESULT hr = backBuffer->Blt(&all, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black);
+    if (FAILED(hr)) return hr;
+  }
+  if (source.right <= source.left || source.bottom <= source.top) return 0;
+  return backBuffer->Blt(&destination, textures.GetSurface(name), &source, DDBLT_WAIT, nullptr);
+}
+
 HRESULT CSaverApp::BeginSceneFrame(const char* backgroundName) {
-  RECT destination{0, 0, width, height};
-  RECT source{0, 0, textures.GetWidth(backgroundName), textures.GetHeight(backgroundName)};
-  HRESULT hr = backBuffer->Blt(&destination, textures.GetSurface(backgroundName), &source, DDBLT_WAIT, nullptr);
+  HRESULT hr = DrawBackground(backgroundName);
   if (FAILED(hr)) {
     Log("ERROR: can't blit background");
     DescribeError(hr);
@@ -66,15 +114,36 @@ HRESULT CSaverApp::BeginSceneFrame(const char* backgroundName) {
 
 void CSaverApp::DrawCloudLayer(const char* cloudsName, const char* maskName, float tvTop) {
   if (!clouds) return;
-  const float w = static_cast<float>(width), unit = w / 1024.0f;
+  const float w = static_cast<float>(width);
   sprite::SetSetup(device, Setup::Masked);
   sprite::SetBlend(device, Blend::Alpha);
   sprite::SetAddressing(device, Addressing::Wrap);
   device->SetTexture(0, textures.GetTexture(cloudsName));
-  device->SetTexture(1, textures.GetTexture(maskName));
   const float u = sprite::WrapOffset(sceneClock * 0.00002);
-  sprite::TexRange scroll{u, u + 1, tvTop, tvTop + 1};
-  sprite::DrawDual(device, {0, 0, w, 512 * unit}, scroll);
+  IDirect3DTexture2* mask = stage.beyondCanvas ? textures.GetTexture(WideName(maskName).text) : nullptr;
+  if (!mask) {
+    device->SetTexture(1, textures.GetTexture(maskName));
+    sprite::TexRange scroll{u, u + 1, tvTop, tvTop + 1};
+    // Without a wide mask the clouds stay over the canvas.
+    sprite::DrawDual(device, {stage.X(0), stage.Y(0), stage.beyondCanvas ? stage.X(1024) : w, stage.Y(512)}, scroll);
+    return;
+  }
+  // The sky of the wide mask over the whole screen; the clouds keep their
+  // size and speed in layout units.
+  device->SetTexture(1, mask);
+  const wide::Extent e = wide::kCloudMask;
+  const float l = std::max(e.left, stage.leftUnits), r = std::min(e.right, stage.rightUnits);
+  const float t = std::max(e.top, stage.topUnits);
+  const sprite::TexRange scroll{u + l / 1024, u + r / 1024, tvTop + t / 512, tvTop + 1};
+  const sprite::TexRange fixed{(l - e.left) / (e.right - e.left), (r - e.left) / (e.right - e.left),
+                               (t - e.top) / (e.bottom - e.top), 1};
+  sprite::DrawDual(device, {stage.X(l), stage.Y(t), stage.X(r), stage.Y(512)}, scroll, fixed);
+}
+
+void CSaverApp::DrawStanding(const char* texture, const standing::Rect& place, const standing::Rect& widePlace) {
+  IDirect3DTexture2* wide = stage.beyondCanvas ? textures.GetTexture(WideName(texture).text) : nullptr;
+  device->SetTexture(0, wide ? wide : textures.GetTexture(texture));
+  sprite::DrawPlain(device, stage.Place(wide ? widePlace : place));
 }
 
 void CSaverApp::DrawBatPass() {
@@ -110,7 +179,7 @@ void CSaverApp::DrawSparks(const char* texture) {
 void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char* first, const char* second, float top,
                            float breadth, float bottom) {
   using dm::crt::rand;
-  const float unit = static_cast<float>(width) / 1024.0f;
+  const float unit = stage.unit;
   const double glide = GetProgress(5);
   if (glide > 0) {
     sprite::SetSetup(device, Setup::CrossFade);
@@ -123,16 +192,25 @@ void CSaverApp::DrawGlider(float& x, float& speed, float& direction, const char*
     device->SetTexture(1, textures.GetTexture(second));
     const float left = static_cast<float>(x - speed * unit * direction * glide);
     const sprite::TexRange facing{0, direction, 0, 1};
-    sprite::DrawDual(device, {left, top * unit, left + breadth * unit, bottom * unit}, facing, facing);
+    sprite::DrawDual(device, {left, stage.Y(top), left + breadth * unit, stage.Y(bottom)}, facing, facing);
   } else {
-    x = (200 + (rand() % 600)) * unit;
+    x = stage.X(static_cast<float>(200 + (rand() % 600)));
     direction = (rand() % 2) ? 1.0f : -1.0f;
     speed = static_cast<float>(50 + (rand() % 150));
   }
 }
 
+int CSaverApp::RainCopiesEachSide() const {
+  if (!stage.beyondCanvas) return 0;
+  const double aspect = CameraAspect(width, height);
+  const double halfWidth =
+      std::tan(StageFieldOfViewY(stage, static_cast<float>(aspect)) / 2.0) * aspect * kRainFarthest;
+  const int copies = static_cast<int>(std::ceil((halfWidth - kRainBoxWidth / 2) / kRainBoxWidth));
+  return std::max(0, std::min(copies, 3));
+}
+
 HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
-  const float w = static_cast<float>(width), h = static_cast<float>(height), unit = w / 1024.0f;
+  const float w = static_cast<float>(width), h = static_cast<float>(height), unit = stage.unit;
   // Rain.
   if (rain && rainEffect) {
     const D3DVECTOR axis = MakeVector(0, 0, 1);
@@ -142,6 +220,17 @@ HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
     rainEffect->Update(elapsedTime);
     rainEffect->Render(device);
+    // Beyond the canvas the rain's box repeats side by side, as wide as the
+    // view at the box's far end, so the same rain falls over the whole width.
+    const int copies = RainCopiesEachSide();
+    for (int i = -copies; i <= copies; ++i) {
+      if (i == 0) continue;
+      D3DMATRIX shifted, shiftedWorld;
+      D3DXMatrixTranslation(&shifted, kRainBoxWidth * static_cast<float>(i), 0, 0);
+      D3DXMatrixMultiply(&shiftedWorld, &shifted, &world);
+      device->SetTransform(D3DTRANSFORMSTATE_WORLD, &shiftedWorld);
+      rainEffect->Render(device);
+    }
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
   }
@@ -152,9 +241,9 @@ HRESULT CSaverApp::EndSceneFrame(BoltState& bolt) {
     sprite::SetAddressing(device, Addressing::Wrap);
     device->SetTexture(0, textures.GetTexture("flash"));
     sprite::TexRange mirror{0, bolt.sign, 0, 1};
-    sprite::DrawPlain(device, {bolt.x, 0, bolt.x + 200 * unit, 200 * unit}, mirror);
+    sprite::DrawPlain(device, {bolt.x, stage.Y(0), bolt.x + 200 * unit, stage.Y(200)}, mirror);
   } else {
-    bolt.x = static_cast<float>((200 + (dm::crt::rand() % 600)) * unit);
+    bolt.x = stage.X(static_cast<float>(200 + (dm::crt::rand() % 600)));
     bolt.sign = (dm::crt::rand() % 2) ? 1.0f : -1.0f;
   }
   // The creature flies at the viewer throughout the exit sequence.

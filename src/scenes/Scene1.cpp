@@ -4,6 +4,7 @@
 #include "scenes/CSaverApp.h"
 #include "scenes/Sprites.h"
 #include "scenes/StandingLayers.h"
+#include "scenes/WidePictures.h"
 
 using sprite::Addressing;
 using sprite::Blend;
@@ -12,7 +13,7 @@ using sprite::Setup;
 HRESULT CSaverApp::RenderScene1() {
   using dm::crt::rand;
   Scene1State& s = scene1;
-  const float w = static_cast<float>(width), unit = w / 1024.0f;
+  const float w = static_cast<float>(width), unit = stage.unit;
 
   HRESULT hr = BeginSceneFrame("01_bg");
   if (FAILED(hr)) return hr;
@@ -32,7 +33,9 @@ HRESULT CSaverApp::RenderScene1() {
   device->SetTexture(0, textures.GetTexture("01_bg_new"));
   device->SetTexture(1, textures.GetTexture("01_bg_new"));
   const float mist = static_cast<float>(s.mistScroll);
-  sprite::DrawDual(device, {0, 426 * unit, w, 595 * unit}, {0.5f, 1.5f, mist, mist + 1});
+  // It lies over the whole width of the field; its picture wraps.
+  sprite::DrawDual(device, {0, stage.Y(426), w, stage.Y(595)},
+                   {0.5f + stage.leftUnits / 1024, 0.5f + stage.rightUnits / 1024, mist, mist + 1});
 
   // The glider crosses the middle distance for the length of a storm cycle.
   DrawGlider(s.gliderX, s.gliderSpeed, s.gliderDirection, "01_monster02_1", "01_monster02_2", 356, 50, 456);
@@ -41,8 +44,7 @@ HRESULT CSaverApp::RenderScene1() {
   sprite::SetSetup(device, Setup::Textured);
   sprite::SetAddressing(device, Addressing::Clamp);
   sprite::SetBlend(device, Blend::Alpha);
-  device->SetTexture(0, textures.GetTexture("01_grave"));
-  sprite::DrawPlain(device, sprite::InPixels(standing::kGrave, unit));
+  DrawStanding("01_grave", standing::kGrave);
 
   DrawBatPass();
 
@@ -56,10 +58,10 @@ HRESULT CSaverApp::RenderScene1() {
     sprite::SetBlend(device, Blend::Alpha);
     const float left = static_cast<float>(s.lurkerX);
     const DWORD alpha = static_cast<DWORD>((1 - flash) * 255);
-    sprite::DrawColoured(device, {left, 256 * unit, left + 256 * unit, 768 * unit}, alpha << 24,
+    sprite::DrawColoured(device, {left, stage.Y(256), left + 256 * unit, stage.Y(768)}, alpha << 24,
                          {0, static_cast<float>(s.lurkerDirection), 0, 1});
   } else {
-    s.lurkerX = static_cast<std::int32_t>((200 + (rand() % 600)) * unit);
+    s.lurkerX = static_cast<std::int32_t>(stage.X(static_cast<float>(200 + (rand() % 600))));
     s.lurkerDirection = (rand() % 2) ? 1 : -1;
   }
 
@@ -67,8 +69,8 @@ HRESULT CSaverApp::RenderScene1() {
   const double bulb = GetElapsed(6);
   if (bulb < 0) {
     AddEvent(6, 5000, 0);
-    s.bulbX = (rand() % 500) * unit;
-    s.bulbY = (670 + (rand() % 98)) * unit;
+    s.bulbX = stage.X(static_cast<float>(rand() % 500));
+    s.bulbY = stage.Y(static_cast<float>(670 + (rand() % 98)));
   }
   const float half = static_cast<float>(10 * unit * bulb * 0.0002);
   sprite::SetSetup(device, Setup::Faded);
@@ -81,8 +83,7 @@ HRESULT CSaverApp::RenderScene1() {
   sprite::SetSetup(device, Setup::Textured);
   sprite::SetAddressing(device, Addressing::Clamp);
   sprite::SetBlend(device, Blend::Alpha);
-  device->SetTexture(0, textures.GetTexture("01_oldtree"));
-  sprite::DrawPlain(device, sprite::InPixels(standing::kOldTree, unit));
+  DrawStanding("01_oldtree", standing::kOldTree, wide::kOldTree);
 
   return EndSceneFrame(s.bolt);
 }

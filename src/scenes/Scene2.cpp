@@ -6,6 +6,7 @@
 #include "scenes/CSaverApp.h"
 #include "scenes/Sprites.h"
 #include "scenes/StandingLayers.h"
+#include "scenes/WidePictures.h"
 
 using sprite::Addressing;
 using sprite::Blend;
@@ -16,13 +17,13 @@ namespace {
 // The pieces of masonry in front of the background, back to front.
 struct Piece {
   const char* texture;
-  standing::Rect place;
+  standing::Rect place, widePlace;  // where the classic and the wide picture stand
 };
 constexpr Piece kPieces[] = {
-    {"02_grave03", standing::kGraveRow},
-    {"02_crypt", standing::kCrypt},
-    {"02_grave01", standing::kChestTomb},
-    {"02_grave02", standing::kCornerGraves},
+    {"02_grave03", standing::kGraveRow, standing::kGraveRow},
+    {"02_crypt", standing::kCrypt, wide::kCrypt},
+    {"02_grave01", standing::kChestTomb, wide::kChestTomb},
+    {"02_grave02", standing::kCornerGraves, wide::kCornerGraves},
 };
 
 const char* const kPhantomTextures[2] = {"02_phantom01", "02_phantom02"};
@@ -38,7 +39,7 @@ bool CycleStarted(const CEventTimer& timer, std::int32_t id) {
 HRESULT CSaverApp::RenderScene2() {
   using dm::crt::rand;
   Scene2State& s = scene2;
-  const float w = static_cast<float>(width), unit = w / 1024.0f;
+  const float unit = stage.unit;
 
   HRESULT hr = BeginSceneFrame("02_bg");
   if (FAILED(hr)) return hr;
@@ -56,8 +57,7 @@ HRESULT CSaverApp::RenderScene2() {
     sprite::SetSetup(device, Setup::Textured);
     sprite::SetAddressing(device, Addressing::Clamp);
     sprite::SetBlend(device, Blend::Alpha);
-    device->SetTexture(0, textures.GetTexture(piece.texture));
-    sprite::DrawPlain(device, sprite::InPixels(piece.place, unit));
+    DrawStanding(piece.texture, piece.place, piece.widePlace);
   }
 
   // The first window is lit for the first half of each of its cycles.
@@ -66,7 +66,7 @@ HRESULT CSaverApp::RenderScene2() {
     sprite::SetAddressing(device, Addressing::Clamp);
     sprite::SetBlend(device, Blend::Alpha);
     device->SetTexture(0, textures.GetTexture("02_window01"));
-    sprite::DrawPlain(device, {366 * unit, 170 * unit, 430 * unit, 234 * unit});
+    sprite::DrawPlain(device, stage.Place({366, 170, 430, 234}));
   }
 
   // The second window is lit for the second half of its cycle; in its last
@@ -88,7 +88,7 @@ HRESULT CSaverApp::RenderScene2() {
     sprite::SetAddressing(device, Addressing::Clamp);
     sprite::SetBlend(device, Blend::Alpha);
     device->SetTexture(0, textures.GetTexture("02_window02"));
-    sprite::DrawColoured(device, {135 * unit, 228 * unit, 335 * unit, 398 * unit}, colour);
+    sprite::DrawColoured(device, stage.Place({135, 228, 335, 398}), colour);
   }
 
   // The pumpkin glows along a triangle wave of 8192 ms.
@@ -99,7 +99,7 @@ HRESULT CSaverApp::RenderScene2() {
   sprite::SetAddressing(device, Addressing::Clamp);
   sprite::SetBlend(device, Blend::Alpha);
   device->SetTexture(0, textures.GetTexture("02_pumpkin"));
-  sprite::DrawColoured(device, {832 * unit, 475 * unit, 1002 * unit, 615 * unit}, glow << 24);
+  sprite::DrawColoured(device, stage.Place({832, 475, 1002, 615}), glow << 24);
 
   sprite::SetBlend(device, Blend::Alpha);
   DrawBatPass();
@@ -118,13 +118,13 @@ HRESULT CSaverApp::RenderScene2() {
     const sprite::TexRange facing{0, s.phantomDirection, 0, 1};
     const double half = kind == 0 ? 179 * unit : 179 * unit * (2 * flash);
     const double halfWidth = kind == 0 ? 89 * unit : half;
-    const double middle = 512 * unit;
+    const double middle = stage.Y(512);
     sprite::DrawColoured(device,
                          {static_cast<float>(s.phantomX - halfWidth), static_cast<float>(middle - half),
                           static_cast<float>(s.phantomX + halfWidth), static_cast<float>(middle + half)},
                          alpha << 24, facing);
   } else {
-    s.phantomX = (200 + (rand() % 600)) * unit;
+    s.phantomX = stage.X(static_cast<float>(200 + (rand() % 600)));
     s.phantomDirection = (rand() % 2) ? 1.0f : -1.0f;
     s.phantomKind = rand() % 2;
   }

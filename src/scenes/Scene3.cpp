@@ -62,7 +62,7 @@ void RotatedCorners(const sprite::Quad& q, float uRight, double angle, double cx
 HRESULT CSaverApp::RenderScene3() {
   using dm::crt::rand;
   Scene3State& s = scene3;
-  const float unit = static_cast<float>(width) / 1024.0f;
+  const Stage& at = stage;
   const double t = currentTime;
 
   HRESULT hr = BeginSceneFrame("03_bg");
@@ -91,7 +91,7 @@ HRESULT CSaverApp::RenderScene3() {
   {
     const double m = std::sin(t * 0.0005) * std::sin(t * 0.005) * 0.15;
     sprite::PlainVertex head[4];
-    RotatedCorners({470 * unit, 341 * unit, 598 * unit, 469 * unit}, 1, -0.25 * m, 564 * unit, 448 * unit, head);
+    RotatedCorners(at.Place({470, 341, 598, 469}), 1, -0.25 * m, at.X(564), at.Y(448), head);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     sprite::SetSetup(device, Setup::Textured);
     sprite::SetAddressing(device, Addressing::Clamp);
@@ -114,7 +114,8 @@ HRESULT CSaverApp::RenderScene3() {
     const std::int32_t eyes[2][2] = {{s.eyeX1, s.eyeY1}, {s.eyeX2, s.eyeY2}};
     for (const auto& eye : eyes)
       sprite::DrawColoured(device,
-                           {(eye[0] - 20) * unit, (eye[1] - 15) * unit, (eye[0] + 20) * unit, (eye[1] + 15) * unit},
+                           at.Place({static_cast<float>(eye[0] - 20), static_cast<float>(eye[1] - 15),
+                                     static_cast<float>(eye[0] + 20), static_cast<float>(eye[1] + 15)}),
                            alpha << 24);
   } else {
     const std::int32_t* row = kEyePairs[rand() % 4];
@@ -127,8 +128,7 @@ HRESULT CSaverApp::RenderScene3() {
   // The cell swings from the middle of its top edge, drawn mirrored.
   {
     sprite::PlainVertex cell[4];
-    RotatedCorners({281 * unit, 246 * unit, 345 * unit, 342 * unit}, -1, -0.15 * std::sin(t * 0.003), 306 * unit,
-                   246 * unit, cell);
+    RotatedCorners(at.Place({281, 246, 345, 342}), -1, -0.15 * std::sin(t * 0.003), at.X(306), at.Y(246), cell);
     sprite::SetSetup(device, Setup::Textured);
     sprite::SetAddressing(device, Addressing::Wrap);
     sprite::SetBlend(device, Blend::Alpha);
@@ -141,13 +141,13 @@ HRESULT CSaverApp::RenderScene3() {
   sprite::SetAddressing(device, Addressing::Wrap);
   sprite::SetBlend(device, Blend::Alpha);
   device->SetTexture(0, textures.GetTexture("03_fireplace"));
-  sprite::DrawPlain(device, {337 * unit, 512 * unit, 492 * unit, 576 * unit});
+  sprite::DrawPlain(device, at.Place({337, 512, 492, 576}));
 
   // Steam rises one texture height every two seconds, half transparent at its
   // foot and gone at the top.
   s.steamScroll = sprite::WrapOffset(s.steamScroll + elapsedTime * 0.0005);
   {
-    const float left = 376 * unit, right = 459 * unit, top = 390 * unit, bottom = 472 * unit;
+    const float left = at.X(376), right = at.X(459), top = at.Y(390), bottom = at.Y(472);
     const float v = s.steamScroll;
     const D3DCOLOR foot = 0x80FFFFFFu, head = 0x00FFFFFFu;
     const sprite::ColouredVertex steam[4] = {
@@ -176,7 +176,7 @@ HRESULT CSaverApp::RenderScene3() {
     const float uv[4][4] = {{0, v + 0.25f, 0, 1}, {0, v, 0, 0}, {0.25f, v + 0.25f, 1, 1}, {0.25f, v, 1, 0}};
     sprite::DualVertex light[4];
     for (int i = 0; i < 4; ++i)
-      light[i] = {lantern.light[i][0] * unit, lantern.light[i][1] * unit, 0, 1, uv[i][0], uv[i][1], uv[i][2], uv[i][3]};
+      light[i] = {at.X(lantern.light[i][0]), at.Y(lantern.light[i][1]), 0, 1, uv[i][0], uv[i][1], uv[i][2], uv[i][3]};
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, sprite::kDualFormat, light, 4, D3DDP_WAIT);
   }
 
@@ -192,8 +192,7 @@ HRESULT CSaverApp::RenderScene3() {
     sprite::SetAddressing(device, Addressing::Wrap);
     sprite::SetBlend(device, Blend::Alpha);
     device->SetTexture(0, textures.GetTexture("03_pumpkin_flash"));
-    sprite::DrawColoured(device, {r[0] * unit, r[2] * unit, r[1] * unit, r[3] * unit},
-                         static_cast<DWORD>((1 - flash) * 255) << 24);
+    sprite::DrawColoured(device, at.Place({r[0], r[2], r[1], r[3]}), static_cast<DWORD>((1 - flash) * 255) << 24);
   } else {
     s.flashLantern = rand() % 3;
   }
@@ -208,7 +207,7 @@ HRESULT CSaverApp::RenderScene3() {
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTexture(0, textures.GetTexture("03_bg_light"));
-    sprite::DrawPlain(device, {ox * unit, oy * unit, (ox + 567) * unit, (oy + 421) * unit});
+    sprite::DrawPlain(device, at.Place({ox, oy, ox + 567, oy + 421}));
   }
 
   // With no rain the bolt keeps the glow's additive blend.

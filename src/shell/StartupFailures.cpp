@@ -12,6 +12,7 @@ std::string Reason(DWORD error) {
     case ERROR_ACCESS_DENIED: return "not a file this user may read";
     case ERROR_SHARING_VIOLATION: return "another program holds it";
     case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory to map it";
+    case ERROR_CANT_RESOLVE_FILENAME: return "a link that leads round in a loop";
     default: return "error " + std::to_string(error);
   }
 }

@@ -8,6 +8,8 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "framework/ResourceBudget.h"
+#include "framework/UserMessage.h"
 #include "sound/DecodeAll.h"
 #include "sound/MemoryStream.h"
 
@@ -57,6 +59,17 @@ HRESULT CSound6::Load(IDirectSound* device, const BYTE* data, DWORD size, int co
   const bool claimedLonger = static_cast<std::uint64_t>(frames) > limit / frameBytes;
   if (!claimedLonger) limit = static_cast<std::uint64_t>(frames) * frameBytes;
   limit -= limit % frameBytes;
+  // The samples and every buffer's copy of them count against the pack's
+  // budget, at the most they can come to; what did not decode is given back.
+  const std::uint64_t copiesHeld = 1 + static_cast<std::uint64_t>(copies);
+  std::string why;
+  if (!dm::ReserveResourceMemory(limit * copiesHeld, "a clip", &why)) {
+    ov_clear(&file);
+    Release();
+    dm::TellUser("a sound is left out: " + why);
+    return E_OUTOFMEMORY;
+  }
+  reservedBytes = limit * copiesHeld;
 
   int section = 0;
   const dm::sound::DecodeOutcome outcome =
@@ -71,6 +84,8 @@ HRESULT CSound6::Load(IDirectSound* device, const BYTE* data, DWORD size, int co
     Release();
     return E_INVALIDARG;
   }
+  dm::ReleaseResourceMemory(reservedBytes - samples.size() * copiesHeld);
+  reservedBytes = samples.size() * copiesHeld;
   sampleBytes = static_cast<std::int32_t>(samples.size());
   if (outcome.broken)
     problem = "ends early: the decoder failed 64 times in a row";
@@ -106,6 +121,10 @@ void CSound6::CreateBuffers(IDirectSound* device) {
     // Without a device no buffer can be made, as with a device that refuses.
     if (!device || device->CreateSoundBuffer(&desc, &buffers[i], nullptr) < 0) {
       buffers[i] = nullptr;
+      // Without a device the run is silent by choice; a device that refuses
+      // even the first buffer (a format it does not play, such as eight
+      // channels) is a fault to tell.
+      if (device && i == 0 && !problem) problem = "cannot be played: the sound device refuses it";
       break;
     }
   }
@@ -161,6 +180,8 @@ void CSound6::Release() {
     }
   }
   buffers.reset();
+  dm::ReleaseResourceMemory(reservedBytes);
+  reservedBytes = 0;
   std::vector<BYTE>().swap(samples);
   sampleBytes = 0;
   problem = nullptr;

@@ -58,6 +58,7 @@ class CSound6 {
   void FillBuffers();
 
   std::unique_ptr<IDirectSoundBuffer*[]> buffers;  // null entries for buffers that could not be made
+  std::uint64_t reservedBytes = 0;                 // of the pack's resource budget
   std::int32_t bufferCount = 0;
   WAVEFORMATEX format{};
   std::vector<BYTE> samples;  // interleaved 16-bit signed little-endian

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/LogSink.h"
+#include "framework/ResourceBudget.h"
+#include "framework/UserMessage.h"
 #include "textures/PictureHeader.h"
 
 namespace {
@@ -45,7 +47,10 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
   // header is known to be sane: DevIL trusts it for its allocations and reads.
   PictureHeader header;
   std::string problem;
-  const bool known = ReadPictureHeader(data, size, &header, &problem);
+  bool known = ReadPictureHeader(data, size, &header, &problem);
+  // Its surface, at most four bytes a pixel, counts against the whole pack's.
+  const std::uint64_t surfaceBytes = header.pixels * 4;
+  if (known && !dm::ReserveResourceMemory(surfaceBytes, "the picture", &problem)) known = false;
   ILuint image = 0;
   if (known) {
     ilGenImages(1, &image);
@@ -63,9 +68,12 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
     if (known) {
       problem = "the decoder refused it";
       ilDeleteImages(1, &image);
+      dm::ReleaseResourceMemory(surfaceBytes);
     }
     const std::string line = std::string(name ? name : "") + ": " + problem;
     dm::LogSinkWrite(line.c_str());
+    // The scene goes on without it, or cannot start: either way, it is said.
+    dm::TellUser("the picture " + line);
     return nullptr;
   }
   auto record = std::make_unique<CTexture6>();
@@ -75,6 +83,7 @@ CTexture6* CTexManager6::LoadTextureFromResource(const char* name, const void* d
   record->placement = placement;
   record->flags = flags;
   record->name = name ? name : "";
+  record->reservedBytes = surfaceBytes;
   if (FAILED(record->CreateSurface(directDraw, formats, static_cast<int>(image)))) {
     dm::LogSinkWrite("ERROR (CTexManager6::LoadTextureFromResource) : while texture surface creating");
     record->Release();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/LogSink.h"
+#include "framework/ResourceBudget.h"
 
 HRESULT CTexture6::FillSurface(PixelType type, LPDIRECTDRAWSURFACE4 target) {
   DDSURFACEDESC2 desc{};
@@ -82,6 +83,8 @@ HRESULT CTexture6::CreateSurface(IDirectDraw4* directDraw, const std::vector<Sup
 }
 
 void CTexture6::Release() {
+  dm::ReleaseResourceMemory(reservedBytes);
+  reservedBytes = 0;
   if (texture) texture->Release();
   texture = nullptr;
   if (surface) surface->Release();

@@ -20,6 +20,7 @@ class CTexture6 {
   std::int32_t height = 0;
   LPDIRECTDRAWSURFACE4 surface = nullptr;  // owned reference
   LPDIRECT3DTEXTURE2 texture = nullptr;    // owned reference; null for a plain surface
+  std::uint64_t reservedBytes = 0;         // of the pack's resource budget, given back by Release
 
   // Creates the surface in `formats`' entry for pixelType and fills it from
   // the DevIL image `image` (bound), or leaves it unfilled when image is -1.

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "platform/ole/PictureMeasure.h"
+
 namespace {
 
 std::uint32_t Le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-
-std::uint32_t Be16(const unsigned char* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
 
 void PutLe32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -76,51 +76,17 @@ bool CheckDdsLayout(const unsigned char* p, std::size_t size, PictureHeader* h, 
   return true;
 }
 
-bool IsFrameMarker(unsigned char m) {
-  // SOF0-SOF15 but DHT (C4), JPG (C8) and DAC (CC).
-  return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
-
-// The size is in the first frame header (SOFn), which comes before the first
-// scan. The walk goes on to the end marker: the decoder loops for ever trying
-// to skip a segment that runs past the end of the data, wherever it lies, so
-// every segment must fit.
+// The size from the first frame header; every segment must fit, and every
+// scan is one more pass of the decoder over the picture.
 bool ReadJpeg(const unsigned char* p, std::size_t size, PictureHeader* h, std::string* problem) {
   h->kind = PictureKind::Jpeg;
-  bool framed = false;
-  std::size_t at = 2;
-  for (;;) {
-    // The next marker as the decoder finds it: stray bytes after a segment (or
-    // a scan's coded data) are skipped, then fill bytes, and FF 00 is no
-    // marker. Reading it any other way could take a frame header the decoder
-    // never sees for the picture's size.
-    while (at < size && p[at] != 0xFF) ++at;
-    while (at < size && p[at] == 0xFF) ++at;
-    if (at >= size) break;
-    const unsigned char marker = p[at++];
-    if (marker == 0x00) continue;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a length
-    if (marker == 0xD9) break;                                           // nothing after the end marker is read
-    if (marker == 0xDA && !framed) break;
-    const std::uint32_t length = at + 2 <= size ? Be16(p + at) : 0;
-    if (length < 2 || at + length > size) {
-      *problem = "JPEG segment cut short";
-      return false;
-    }
-    if (IsFrameMarker(marker) && !framed) {
-      if (length < 8) {
-        *problem = "JPEG frame header cut short";
-        return false;
-      }
-      h->height = Be16(p + at + 3);
-      h->width = Be16(p + at + 5);
-      h->pixels = std::uint64_t(h->width) * h->height;
-      framed = true;
-    }
-    at += length;
-  }
-  if (!framed) *problem = "JPEG without a frame header";
-  return framed;
+  dm::ole::PictureCost cost;
+  if (!dm::ole::MeasureJpeg(p, size, &cost, problem)) return false;
+  h->width = cost.width;
+  h->height = cost.height;
+  h->pixels = cost.pixels;
+  h->scans = cost.passes;
+  return true;
 }
 
 }  // namespace
@@ -145,6 +111,11 @@ bool ReadPictureHeader(const void* data, std::size_t size, PictureHeader* header
     *problem = std::to_string(header->width) + " x " + std::to_string(header->height) +
                " pixels is over the limit of " + std::to_string(kMaxPictureSide) + " x " +
                std::to_string(kMaxPictureSide);
+    return false;
+  }
+  if (header->pixels * header->scans > dm::ole::kMaxDecodeWork) {
+    *problem = std::to_string(header->width) + " x " + std::to_string(header->height) + " pixels in " +
+               std::to_string(header->scans) + " scans is more work than a picture may cost";
     return false;
   }
   return header->kind != PictureKind::Dds || CheckDdsLayout(p, size, header, problem);

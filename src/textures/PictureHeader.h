@@ -21,11 +21,12 @@ struct PictureHeader {
   std::uint32_t height = 0;
   std::uint64_t pixels = 0;
   std::uint32_t topImageBytes = 0;  // DDS: the first image's bytes after the 128-byte header
+  std::uint32_t scans = 1;          // JPEG: each a pass over the picture
 };
 
 // Reads the kind and size from the DDS header or the JPEG frame header. False,
 // with *problem saying why, for anything else, a header cut short, a size over
-// the limits, a DDS layout other than DXT1-DXT5 or 16/24/32-bit pixels, or a
+// the limits (a progressive JPEG's scans included), a DDS layout other than DXT1-DXT5 or 16/24/32-bit pixels, or a
 // DDS whose first image is not all there.
 bool ReadPictureHeader(const void* data, std::size_t size, PictureHeader* header, std::string* problem);
 

@@ -337,4 +337,37 @@ TEST(ResourceFileOpen, UnusableFilesFailAndNothingIsCreated) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.dat"));
 }
 
+TEST(ResourceFileOpen, WhatBecomesOfTheFileAfterOpenNeverReachesItsEntries) {
+  TempDir dir;
+  std::string path = dir / "resource.dat";
+  std::string error;
+  const std::vector<BYTE> bytes(100000, 'x');
+  ASSERT_TRUE(dm::WriteArchive({{"scene01/bg.jpg", bytes}}, path, &error)) << error;
+  CResourceFile archive;
+  ASSERT_TRUE(archive.Open(path.c_str()));
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(archive.FindEntry("scene01/bg.jpg", &data, &size));
+  // Cut short, then written over as cp does: a mapped view would fault.
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  WriteBytes(path, {0, 0, 9, 0, 0});
+  EXPECT_EQ(std::vector<BYTE>(data, data + size), bytes);
+  ASSERT_TRUE(archive.FindEntry("scene01/bg.jpg", &data, &size));
+  EXPECT_EQ(size, bytes.size());
+}
+
+TEST(ResourceFileOpen, AFileLargerThanAPackMayBeIsRefusedWithItsSize) {
+  TempDir dir;
+  for (std::uint64_t length :
+       {kMaxArchiveBytes + 1, std::uint64_t(1) << 32, (std::uint64_t(1) << 32) + 1000, (std::uint64_t(1) << 32) - 1}) {
+    const std::string path = dir / "huge.dat";
+    WriteBytes(path, {0, 0, 6, 0, 0, 0});
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);  // sparse: no disk used
+    CResourceFile archive;
+    EXPECT_FALSE(archive.Open(path.c_str())) << length;
+    EXPECT_NE(archive.Damage().find("it is " + std::to_string(length) + " bytes, more than"), std::string::npos)
+        << archive.Damage();
+  }
+}
+
 }  // namespace

@@ -15,7 +15,7 @@ static bool operator==(const SaverSettings& a, const SaverSettings& b) { return 
 
 static std::ostream& operator<<(std::ostream& out, const SaverSettings& s) {
   return out << s.width << "x" << s.height << "x" << s.colorDepth << " scene " << s.sceneIndex << " clouds " << s.clouds
-             << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats;
+             << " sound " << s.sound << " rain " << s.rain << " bats " << s.bats << " stage " << s.stage;
 }
 
 namespace {
@@ -98,6 +98,14 @@ TEST(Settings, ReadsWhatTheFileGives) {
       {"huge bats: capped", "<grimvale>" + Scene("<bats value=\"100000\"/>") + "</grimvale>",
        With({{&S::bats, kMaxBats}})},
       {"cap itself", "<grimvale>" + Scene("<bats value=\"100\"/>") + "</grimvale>", With({{&S::bats, 100}})},
+      {"classic stage", "<grimvale>" + Scene("<stage value=\"classic\"/>") + "</grimvale>",
+       With({{&S::stage, kStageClassic}})},
+      {"wide stage", "<grimvale>" + Scene("<stage value=\"wide\"/>") + "</grimvale>", S()},
+      {"a stage of no known kind: wide", "<grimvale>" + Scene("<stage value=\"1\"/>") + "</grimvale>", S()},
+      {"a screen's own size",
+       "<grimvale><videomode value=\"0\"><mode width=\"0\" height=\"0\" colordepth=\"32\"/>"
+       "</videomode></grimvale>",
+       With({{&S::width, kScreenOwnSize}, {&S::height, kScreenOwnSize}})},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -174,6 +182,16 @@ TEST(Settings, BadFilesAreReadAsNothingAndNeverTouched) {
        "deeper than 64 levels"},
       {"wide.xml", wide, "more than 4096 elements"},
       {"huge.xml", good + std::string(kMaxSettingsBytes, ' '), "larger than 1 MiB"},
+      // Beyond 32 bits TinyXML would wrap these into scene 1 and 0 bats.
+      {"wide-scene.xml", "<grimvale>" + Scene("<index value=\"4294967297\"/>") + "</grimvale>",
+       "value=\"4294967297\" is beyond the integers"},
+      {"wide-negative.xml", "<grimvale>" + Scene("<bats value=\" -2147483649x\"/>") + "</grimvale>",
+       "is beyond the integers"},
+      // A UTF-8 lead byte as the last byte: TinyXML reads the whole character.
+      {"utf8-cut.xml", "<grimvale/>\r\n<a\xDC", "not a well-formed XML file"},
+      {"utf16.xml", std::string("<\0g\0>\0", 6), "UTF-16"},
+      {"other-root.xml", "<Grimvale>" + Scene("<index value=\"1\"/>") + "</Grimvale>",
+       "its root element is not <grimvale>"},
   };
   for (const auto& c : cases) {
     std::string path = dir / c.name;

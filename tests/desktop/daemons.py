@@ -4,8 +4,10 @@
     daemons.py xscreensaver|xsecurelock|mate|dialog BUILD_DIR [GONE_WITHIN]
 
 Two monitors: Xephyr with two Xinerama heads (and two RandR monitors) inside
-Xvfb. Each daemon is activated, watched for WATCH seconds and deactivated:
-  - each head shows the scene: its pixels are lit and change over time;
+Xvfb, one wider than 4:3 and one taller. Each daemon is activated, watched
+for WATCH seconds and deactivated:
+  - each head shows the scene: its pixels are lit and change over time, out
+    to all four of its edges;
   - the daemon starts one process per window it makes, no more (a relaunch
     loop shows as more);
   - exactly one process opens the sound device (ALSA's default device is a
@@ -33,7 +35,10 @@ import time
 WATCH = 20.0        # seconds the daemon runs the saver, at least
 SLOWEST_START = 90  # seconds a slow machine may take to show the scene
 GONE_AFTER = 1.0    # seconds a deactivated saver may take to end (GONE_WITHIN)
-HEAD = (640, 480)   # each of the two monitors, side by side
+# The two monitors, side by side: a wide one and one taller than 4:3, so
+# each must be filled edge to edge, not shown a 4:3 picture between bars.
+HEADS = ((854, 480), (600, 480))
+WIDTH, HEIGHT = sum(w for w, _ in HEADS), max(h for _, h in HEADS)
 SKIP = 77
 
 
@@ -112,13 +117,13 @@ class Desktop:
             "ASAN_OPTIONS": "detect_leaks=0",
             "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", ""),
         }
-        outer = self.x_server(["Xvfb", "-screen", "0", "1400x600x24"], {})
+        outer = self.x_server(["Xvfb", "-screen", "0", "1600x600x24"], {})
         self.display = self.x_server(
-            ["Xephyr", "-screen", "%dx%d" % HEAD, "-screen", "%dx%d" % HEAD, "+xinerama"], {"DISPLAY": outer})
+            ["Xephyr", "-screen", "%dx%d" % HEADS[0], "-screen", "%dx%d" % HEADS[1], "+xinerama"],
+            {"DISPLAY": outer})
         self.env["DISPLAY"] = self.display
         # Xinerama serves XScreenSaver; RandR monitors serve xsecurelock.
-        w, h = HEAD
-        for name, x, output in (("left", 0, "default"), ("right", w, "none")):
+        for name, (w, h), x, output in (("left", HEADS[0], 0, "default"), ("right", HEADS[1], HEADS[0][0], "none")):
             self.run(["xrandr", "--setmonitor", name, "%d/169x%d/127+%d+0" % (w, h, x), output])
 
     def take_sound(self):
@@ -226,9 +231,9 @@ class Desktop:
     def heads(self):
         """The pixels of each monitor, as rows of 32-bit pixels."""
         image = grab_screen(self.display)
-        w, h = HEAD
-        stride = len(image) // h
-        return [[image[y * stride + 4 * x0:y * stride + 4 * (x0 + w)] for y in range(h)] for x0 in (0, w)]
+        stride = len(image) // HEIGHT
+        return [[image[y * stride + 4 * x0:y * stride + 4 * (x0 + w)] for y in range(h)]
+                for (w, h), x0 in zip(HEADS, (0, HEADS[0][0]))]
 
 
 class XImage(ctypes.Structure):
@@ -254,10 +259,10 @@ def grab_screen(display):
     if not dpy:
         fail("cannot open display " + display)
     try:
-        image = x.XGetImage(dpy, x.XDefaultRootWindow(dpy), 0, 0, 2 * HEAD[0], HEAD[1], 0xFFFFFFFF, 2)
+        image = x.XGetImage(dpy, x.XDefaultRootWindow(dpy), 0, 0, WIDTH, HEIGHT, 0xFFFFFFFF, 2)
         if not image or image.contents.bits_per_pixel != 32:
             fail("cannot read the screen's pixels")
-        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * HEAD[1])
+        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * HEIGHT)
         ctypes.CDLL("libc.so.6").free(image.contents.data)
         ctypes.CDLL("libc.so.6").free(image)
         return data
@@ -265,9 +270,9 @@ def grab_screen(display):
         x.XCloseDisplay(dpy)
 
 
-def lit(head):
-    """Share of pixels that are not black."""
-    n = sum(sum(1 for i in range(0, len(row), 4) if max(row[i:i + 3]) > 8) for row in head[::4])
+def lit(head, floor=8):
+    """Share of pixels that are not black (brighter than floor)."""
+    n = sum(sum(1 for i in range(0, len(row), 4) if max(row[i:i + 3]) > floor) for row in head[::4])
     return n / (len(head[0]) // 4 * len(head[::4]))
 
 
@@ -280,8 +285,18 @@ def changed(a, b):
     return n / (len(a[0]) // 4 * len(a[::2]))
 
 
+def edges_lit(head):
+    """The least lit of the head's four edge strips (a twentieth of its width
+    or height each): low where the picture stops short of an edge. A scene's
+    far shadows may be very dark; bars are black."""
+    h, w = len(head), len(head[0]) // 4
+    sw, sh = max(1, w // 20), max(1, h // 20)
+    strips = [[row[:4 * sw] for row in head], [row[4 * (w - sw):] for row in head], head[:sh], head[h - sh:]]
+    return min(lit(strip, floor=2) for strip in strips)
+
+
 def save_ppm(path, head):
-    w, h = HEAD
+    w, h = len(head[0]) // 4, len(head)
     with open(path, "wb") as f:
         f.write(b"P6 %d %d 255\n" % (w, h))
         for row in head:
@@ -293,7 +308,7 @@ def watch(desk, name, expected, deactivate):
     have shown the scene (a slow machine may take long to start it), then
     deactivates it and checks what the module docstring lists."""
     seen, sounding, pictures = set(), set(), []
-    shown = [False, False]
+    shown, filled = [False, False], [False, False]
     start = time.time()
     next_picture = start + 4
     # (Past WATCH, a relaunch loop has failed already: no need to wait on.)
@@ -309,6 +324,7 @@ def watch(desk, name, expected, deactivate):
                 for i in range(2):
                     shown[i] = shown[i] or (lit(pictures[-1][i]) >= 0.25 and
                                             changed(pictures[-2][i], pictures[-1][i]) >= 0.005)
+                    filled[i] = filled[i] or edges_lit(pictures[-1][i]) >= 0.5
         time.sleep(0.05)
     watched = time.time() - start
     running = desk.program_pids()
@@ -325,6 +341,10 @@ def watch(desk, name, expected, deactivate):
         print("head %d: %s" % (i, "shows the scene" if shown[i] else "does not show the scene"))
         if not shown[i]:
             problems.append("head %d does not show the scene (its last picture: %s-head%d.ppm)" % (i, name, i))
+            save_ppm("%s-head%d.ppm" % (name, i), pictures[-1][i])
+        elif not filled[i]:
+            problems.append("head %d (%dx%d) is not filled to its edges (its last picture: %s-head%d.ppm)"
+                            % (i, HEADS[i][0], HEADS[i][1], name, i))
             save_ppm("%s-head%d.ppm" % (name, i), pictures[-1][i])
     print("watched for %.0f s: %d processes started (%d running at the end), expected %d"
           % (watched, len(seen), len(running), expected))

@@ -224,7 +224,7 @@ TEST(CMeshFile, MoreVerticesThanSixteenBitIndicesReachLeaveItEmpty) {
 
 TEST(CMeshFile, LoadsTheLargeRealBinaryFile) {
   std::ifstream in(std::string(DUSKMOOR_REALDATA_DIR) + "/x/fromtruespace_bin32.x", std::ios::binary);
-  if (!in) GTEST_SKIP() << "real .x files absent";
+  if (!in) GTEST_SKIP() << "no real .x files in " DUSKMOOR_REALDATA_DIR "/x";
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CMeshFile mesh;
   ASSERT_EQ(mesh.LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())), S_OK);

@@ -33,11 +33,25 @@ TEST(Rain, FallingAndRecycling) {
   EXPECT_FLOAT_EQ(drop.y, 9.5f);
   EXPECT_GE(drop.x, -10.0f);
   EXPECT_LT(drop.x, 10.0f);
-  drop.y = 0.0f;
-  rain.Update(2000);  // 40 units in one frame: recycled once, still below
-  EXPECT_FLOAT_EQ(drop.y, -20.0f);
-  rain.Update(0.0001);
-  EXPECT_NEAR(drop.y, 0.0f, 1e-3);
+  // Frames longer than a box height of fall: whole boxes of the overshoot
+  // are dropped, and the drop is back in the box at once.
+  const struct {
+    float from;
+    double elapsedMs;
+    float to;
+  } longFrames[] = {
+      {0.0f, 2000, 0.0f},            // 40 units: 30 below, one and a half boxes
+      {5.0f, 2250, 0.0f},            // 45 units to -40: 30 below
+      {0.0f, 60'000, 0.0f},          // a minute: 1200 units
+      {3.0f, 8 * 3600'000.0, 3.0f},  // eight hours
+  };
+  for (const auto& c : longFrames) {
+    drop.y = c.from;
+    rain.Update(c.elapsedMs);
+    EXPECT_GT(drop.y, -10.0f) << c.elapsedMs;
+    EXPECT_LE(drop.y, 10.0f) << c.elapsedMs;
+    EXPECT_NEAR(drop.y, c.to, 0.05f) << c.elapsedMs;
+  }
 }
 
 }  // namespace

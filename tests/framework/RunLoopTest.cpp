@@ -165,6 +165,42 @@ TEST_F(RunLoop, AnUnusableDisplayModeFallsBackToTheDefaultOne) {
   EXPECT_EQ(app.finalCleanups, 1);
 }
 
+TEST_F(RunLoop, AModeTakesTheScreensShapeOrItsOwnSize) {
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+    bool fit;
+    int expectedWidth, expectedHeight;
+  } const cases[] = {
+      {1920, 1080, 800, 600, true, 1067, 600},     // 16:9: the height kept
+      {2560, 1080, 1024, 768, true, 1820, 768},    // 21:9
+      {1280, 1024, 800, 600, true, 800, 640},      // 5:4: the width kept
+      {1024, 768, 800, 600, true, 800, 600},       // a 4:3 screen: as it is
+      {1920, 1080, 800, 600, false, 800, 600},     // the classic stage: as it is
+      {2560, 1080, 1920, 1080, true, 1920, 1080},  // a mode of another shape: as it is
+      {1920, 1080, 0, 0, false, 1920, 1080},       // the screen's own size
+      {2560, 1440, 0, 0, true, 2560, 1440},
+      {400, 225, 0, 0, true, 1067, 600},  // smaller than any mode: the default, shaped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) + " mode " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    dm::win32::ResetWindowState();
+    dm::display::HeadlessOptions options;
+    options.screenWidth = c.screenWidth;
+    options.screenHeight = c.screenHeight;
+    dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(options));
+    ScriptedApp app;
+    app.width = c.width;
+    app.height = c.height;
+    app.fitModeToScreen = c.fit;
+    app.Run(nullptr);
+    EXPECT_EQ(app.width, c.expectedWidth);
+    EXPECT_EQ(app.height, c.expectedHeight);
+    EXPECT_FALSE(app.Logged("ERROR: can't set display mode"));
+    EXPECT_GT(app.frames, 0);
+  }
+}
+
 TEST_F(RunLoop, AWindowTheDisplayCannotOpenEndsTheRunWithItsTexts) {
   dm::display::SetCurrent(std::make_unique<wintest::NoWindowDisplay>());
   ScriptedApp app;

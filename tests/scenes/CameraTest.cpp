@@ -23,21 +23,29 @@ void ExpectMatrix(const D3DMATRIX& m, const float (&expected)[4][4], float toler
 TEST_F(Camera, FieldOfViewFollowsTheAspectAndTheViewStaysUpright) {
   // fovY = 3.141592 / (3 aspect); x and y scales 1 / tan(fovY / 2) over
   // aspect and 1; depth 1000 / 999 from the near plane 1 to the far 1000.
+  // On the wide stage a screen of another shape keeps the 4:3 lens: the
+  // same vertical scale on a wider one, the same horizontal one on a taller.
   struct Case {
     int width, height;
+    bool wide;
     float xScale, yScale;
   } const cases[] = {
-      {1024, 768, 1.8106605f, 2.4142141f},  // fovY 0.785398: 45 degrees
-      {1280, 800, 1.8411910f, 2.9459056f},  // fovY 0.654498: the horizontal view kept near 57 degrees
+      {1024, 768, true, 1.8106605f, 2.4142141f},   // fovY 0.785398: 45 degrees
+      {1024, 768, false, 1.8106605f, 2.4142141f},  // the same on the classic stage
+      {1280, 800, false, 1.8411910f, 2.9459056f},  // fovY 0.654498: the horizontal view kept near 57 degrees
+      {1280, 800, true, 1.5088838f, 2.4142141f},   // 45 degrees, wider
+      {1280, 1024, true, 1.8106605f, 2.2633257f},  // 5:4: the screen is 16/15 the canvas' height
+      {1920, 1080, true, 1.3580046f, 2.4142141f},  // 16:9
   };
   // Looking down the slope from (0, 4, -10) to (0, 3, 0): z = (0, -1, 10) / sqrt 101,
   // x = (1, 0, 0), y = z x x = (0, 10, 1) / sqrt 101.
   const float a = 0.99503719f, b = 0.09950372f;
   const float view[4][4] = {{1, 0, 0, 0}, {0, a, -b, 0}, {0, b, a, 0}, {0, -2.9851116f, 10.348387f, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.wide ? " wide" : " classic"));
     app->width = c.width;
     app->height = c.height;
+    app->wideStage = c.wide;
     trace.Clear();
     {
       dm::ddraw::ScopedTrace on(trace);

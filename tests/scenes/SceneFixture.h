@@ -72,15 +72,15 @@ class SceneApp : public CSaverApp {
 
 class SceneFrame : public ::testing::Test {
  protected:
-  void StartApp(int scene, std::vector<std::string> pictures) {
+  void StartApp(int scene, std::vector<std::string> pictures, int width = 1024, int height = 768) {
     dm::win32::ResetWindowState();
     dm::display::HeadlessOptions options;
     options.startMicroseconds = 1'000'000'000;
     dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(options));
     app = std::make_unique<SceneApp>();
     app->pictureNames = std::move(pictures);
-    app->width = 1024;
-    app->height = 768;
+    app->width = width;
+    app->height = height;
     app->sceneIndex = scene;
     app->clouds = 1;
     app->rain = 1;

@@ -2,6 +2,8 @@
 // window of the test's own on a private Xvfb, handed over by -window-id or
 // by XSCREENSAVER_WINDOW with -root.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/display/XvfbServer.h"
@@ -85,8 +88,9 @@ class HostedRun : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
+      // No session bus either: the private server has none.
       if (v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-          v.rfind("XSCREENSAVER_", 0) == 0)
+          v.rfind("XSCREENSAVER_", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         continue;
       env.push_back(v);
     }
@@ -197,9 +201,11 @@ dm::test::XvfbServer* HostedRun::server = nullptr;
 TEST_F(HostedRun, DrawsIntoTheWindowKeepsRunningWithoutFocusAndEndsOnSigterm) {
   Start({"-window-id", std::to_string(host)});
   ASSERT_TRUE(WaitFor([&] { return Animating(); }, std::chrono::seconds(60))) << Read(dir / "stderr");
-  // 640 × 480 in 320 × 200: a 266-pixel-wide picture with bars of 27 pixels.
-  EXPECT_EQ(WindowPixel(x, host, 5, 100), 0x000000u);
-  EXPECT_EQ(WindowPixel(x, host, 315, 100), 0x000000u);
+  // 640 × 480 in 320 × 200: the mode takes the window's shape (768 × 480),
+  // so once the scene shows (the splash before it stands between bars) it
+  // reaches both sides.
+  EXPECT_TRUE(WaitFor([&] { return WindowPixel(x, host, 2, 100) != 0 && WindowPixel(x, host, 317, 100) != 0; },
+                      std::chrono::seconds(30)));
 
   // Another window takes the focus, as a daemon's unlock dialog would.
   Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
@@ -245,6 +251,21 @@ TEST_F(HostedRun, GoneWithinASecondOfSigtermAlsoWhileLoading) {
   int status = WaitExit(std::chrono::seconds(5));
   EXPECT_LT(Clock::now() - asked, kPromptly);
   EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;  // ended by itself, or cut short
+}
+
+// Before the loop starts, too: a signal while the display and the sound are
+// being opened once waited for the splash to end.
+TEST_F(HostedRun, GoneWithinASecondOfSigtermAtAnyMomentOfTheStart) {
+  for (int delayMs : {5, 15, 30, 45, 60, 80, 100, 120, 160, 250, 500}) {
+    Start({"/s"});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    auto asked = Clock::now();
+    kill(pid, SIGTERM);
+    int status = WaitExit(std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - asked, kPromptly) << "after " << delayMs << " ms";
+    EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << "after " << delayMs << " ms: " << status;
+  }
 }
 
 TEST_F(HostedRun, EveryMonitorAnimatesAndExactlyOneRunPlaysSound) {
@@ -320,6 +341,88 @@ TEST_F(HostedRun, AnOwnFullScreenRunGoesOnUntilThePointerMoves) {
   EXPECT_NE(Read(dir / "own-run.log").find("EXIT: Mouse move"), std::string::npos) << Read(dir / "own-run.log");
 }
 
+// A bare X session (no window manager, as a kiosk has): nobody answers the
+// full-screen request, so the run must cover the screen by itself.
+TEST_F(HostedRun, WithoutAWindowManagerTheOwnFullScreenRunCoversTheScreen) {
+  dm::test::XvfbServer bare(1024, 768);
+  if (bare.Display().empty()) GTEST_SKIP() << bare.why();
+  ::Display* screen = XOpenDisplay(bare.Display().c_str());
+  ASSERT_NE(screen, nullptr);
+  // Magenta behind everything: where it shows, the run did not paint.
+  const Window root = DefaultRootWindow(screen);
+  XSetWindowBackground(screen, root, 0xFF00FF);
+  XClearWindow(screen, root);
+  XSync(screen, False);
+  const pid_t own = Launch("own-", {"/s"}, {"DISPLAY=" + bare.Display()});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "own-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "own-stderr");
+
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(screen, root, &rootReturn, &parent, &children, &count));
+  std::vector<Window> mapped;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(screen, children[i], &a) && a.map_state == IsViewable && a.width > 1) {
+      mapped.push_back(children[i]);
+      EXPECT_EQ(a.x, 0);
+      EXPECT_EQ(a.y, 0);
+      EXPECT_EQ(a.width, 1024);
+      EXPECT_EQ(a.height, 768);
+    }
+  }
+  if (children) XFree(children);
+  EXPECT_EQ(mapped.size(), 1u);
+  // The screen's picture: painted from corner to corner.
+  int unpainted = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        unpainted = 0;
+        for (int row = 0; row < 6; ++row)
+          for (int col = 0; col < 8; ++col)
+            unpainted += WindowPixel(screen, root, 4 + col * 145, 4 + row * 151) == 0xFF00FFu;
+        return unpainted == 0;
+      },
+      std::chrono::seconds(10)))
+      << unpainted << " of 48 points show the root window";
+  XCloseDisplay(screen);
+  kill(own, SIGTERM);
+  WaitExit(std::chrono::seconds(5), own);
+}
+
+// Processes of D-Bus's autolaunch (dbus-launch and its bus daemon) started
+// for `display`.
+std::vector<std::string> BusHelpersFor(const std::string& display) {
+  std::vector<std::string> found;
+  for (auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || (name != "dbus-launch" && name != "dbus-daemon")) continue;
+    std::ifstream environment(entry.path() / "environ");
+    for (std::string variable; std::getline(environment, variable, '\0');)
+      if (variable == "DISPLAY=" + display) found.push_back(entry.path().filename().string() + " " + name);
+  }
+  return found;
+}
+
+TEST_F(HostedRun, ARunWithNoSessionBusStartsNoBusThatOutlivesIt) {
+  if (std::system("command -v dbus-launch >/dev/null") != 0)
+    GTEST_SKIP() << "dbus-launch (dbus-x11) is needed: without it nothing could be autolaunched";
+  Start({"--windowed", "--seconds=0.2"});
+  ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
+  EXPECT_EQ(BusHelpersFor(server->Display()), std::vector<std::string>{});
+}
+
+TEST_F(HostedRun, ARecordingAskedOfARunOnADisplaySaysItIsNotMade) {
+  Start({"--windowed", "--seconds=0.2", "--record=" + (dir / "run.webm").string()});
+  ASSERT_EQ(WaitExit(std::chrono::seconds(60)), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "stderr").find("only headless runs are recorded (add --headless)"), std::string::npos)
+      << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
+}
+
 TEST_F(HostedRun, WithoutASoundDeviceOneLineSaysSoAndTheSoundLibrarySaysNothing) {
   // ALSA with a card that no machine has: every probe fails, as on a machine
   // without sound.
@@ -339,6 +442,88 @@ TEST_F(HostedRun, AWindowIdOfNoWindowEndsTheRunWithAMessage) {
   EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1);
   EXPECT_NE(Read(dir / "stderr").find("no X window 0x7fffff0"), std::string::npos) << Read(dir / "stderr");
   EXPECT_EQ(WindowPixel(x, host, 160, 100), 0xFFFFFFu);
+}
+
+TEST_F(HostedRun, AnOwnFullScreenRunEndsWhenItsXServerDies) {
+  dm::test::XvfbServer own;
+  if (own.Display().empty()) GTEST_SKIP() << own.why();
+  Start({"/s"}, {"DISPLAY=" + own.Display()});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  auto gone = Clock::now();
+  own.Kill();
+  EXPECT_EQ(WaitExit(std::chrono::seconds(5)), 1) << "still running (or spinning) after its X server died";
+  EXPECT_LT(Clock::now() - gone, kPromptly);
+  EXPECT_NE(Read(dir / "stderr").find("duskmoor: the connection to the X server was lost"), std::string::npos)
+      << Read(dir / "stderr");
+}
+
+// A DISPLAY naming a server that is not there, or one that takes the
+// connection and never answers: the run says so and ends, neither waiting for
+// ever nor running unseen.
+TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
+  // A TCP port that accepts connections (the kernel's backlog) and says nothing.
+  int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  int number = 0;
+  for (int n = 40; n < 100 && !number; ++n) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(silent, 4) == 0) number = n;
+  }
+  ASSERT_NE(number, 0) << "no free port for a silent server";
+  struct Case {
+    std::string display;
+    const char* said;
+  };
+  for (const Case& c : {Case{"127.0.0.1:" + std::to_string(number), "does not answer"},
+                        Case{":" + std::to_string(number + 4000), "no X server answers"}}) {
+    auto started = Clock::now();
+    Start({"/s"}, {"DISPLAY=" + c.display}, false);
+    EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1) << c.display;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15)) << c.display;
+    EXPECT_NE(Read(dir / "stderr").find(c.said), std::string::npos) << c.display << ": " << Read(dir / "stderr");
+  }
+  close(silent);
+}
+
+// The time a run spends stopped (SIGSTOP, as daemons stop a saver while the
+// screen is off) is not time of the run: its --seconds count on afterwards.
+TEST_F(HostedRun, TimeWhileStoppedDoesNotCount) {
+  Start({"/s", "--seconds=3"});
+  ASSERT_TRUE(WaitFor([&] { return Read(dir / "run.log").find("Application rendering cycle") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << Read(dir / "stderr");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(pid, SIGCONT);
+  const auto continued = Clock::now();
+  // About 2.7 s of the run were left, then the exit sequence of about 3 s;
+  // had the stop counted, the exit sequence alone.
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 0) << Read(dir / "stderr");
+  EXPECT_GT(Clock::now() - continued, std::chrono::milliseconds(4500));
+}
+
+// A second full-screen run of its own ends at once, and never opens the sound
+// device the first one plays on.
+TEST_F(HostedRun, ASecondOwnFullScreenRunEndsWithoutOpeningTheSoundDevice) {
+  const pid_t first = Launch("first-", {"/s"}, {"SDL_AUDIODRIVER=disk"});
+  ASSERT_TRUE(
+      WaitFor([&] { return Read(dir / "first-run.log").find("Application rendering cycle") != std::string::npos; },
+              std::chrono::seconds(60)))
+      << Read(dir / "first-stderr");
+  EXPECT_TRUE(fs::exists(dir / "first-audio.raw"));
+  const pid_t second = Launch("second-", {"/s"}, {"SDL_AUDIODRIVER=disk"}, false);
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30), second), 0);
+  EXPECT_NE(Read(dir / "second-stderr").find("already running"), std::string::npos) << Read(dir / "second-stderr");
+  EXPECT_FALSE(fs::exists(dir / "second-audio.raw"));
+  kill(first, SIGTERM);
+  EXPECT_NE(WaitExit(std::chrono::seconds(10), first), -1);
 }
 
 }  // namespace

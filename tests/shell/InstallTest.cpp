@@ -83,9 +83,24 @@ TEST_F(Installed, AUserWhoCannotWriteItKeepsSettingsInTheirConfigFolder) {
 
   // ...and the screensaver reads it.
   std::ofstream(mine) << "<grimvale><videomode value=\"0\"><mode width=\"640\" height=\"480\" colordepth=\"32\" />"
-                         "</videomode><scene><index value=\"1\" /></scene></grimvale>\n";
+                         "<mode width=\"800\" height=\"600\" colordepth=\"32\" /></videomode><scene><index value=\"1\" "
+                         "/></scene></grimvale>\n";
   ASSERT_EQ(Run("--headless --seconds=0 --record=frames", as, environment), 0) << Read(dir / "out");
   EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 640);
+
+  // The configuration program on PATH, started by the user, changes that
+  // same file, says so, and the next run follows it.
+  const std::string tool = "'" + (prefix / "bin" / "duskmoor-settings").string() + "'";
+  const std::string settings = "env -u DUSKMOOR_REGISTRY_DIR " + environment + " " + as + " " + tool;
+  const std::string out = " >'" + (dir / "out").string() + "' 2>&1";
+  ASSERT_EQ(Shell(settings + " --bats=30 --mode=800x600" + out), 0) << Read(dir / "out");
+  EXPECT_EQ(Read(dir / "out"), "Saved in " + mine.string() + "\n");
+  ASSERT_EQ(Shell(settings + " --show" + out), 0) << Read(dir / "out");
+  EXPECT_NE(Read(dir / "out").find("Settings in " + mine.string() + "\n"), std::string::npos) << Read(dir / "out");
+  EXPECT_NE(Read(dir / "out").find("  bats          30\n"), std::string::npos) << Read(dir / "out");
+  fs::remove_all(dir / "elsewhere" / "frames");
+  ASSERT_EQ(Run("--headless --seconds=0 --record=frames", as, environment), 0) << Read(dir / "out");
+  EXPECT_EQ(FrameWidth(dir / "elsewhere" / "frames"), 800);
 
   // Nothing was written into the installation.
   int files = 0;

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +89,123 @@ TEST_F(WholeRun, HeadlessRunRecordsFramesAndEndsByItself) {
   ASSERT_NE(last, std::string::npos) << log;
   EXPECT_LT(first, last);
   EXPECT_NE(log.find("> ========= Application rendering cycle =========="), std::string::npos);
+}
+
+// The width and height a PNG's header gives.
+std::pair<int, int> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto at = [&](int i) { return header[i] << 24 | header[i + 1] << 16 | header[i + 2] << 8 | header[i + 3]; };
+  return {at(16), at(20)};
+}
+
+TEST_F(WholeRun, TheScreensOwnSizeIsTheSizeFramesAreDrawnAt) {
+  ASSERT_EQ(Run("--headless --seconds=0.05 --record=frames --mode=screen"), 0) << Read(dir / "stderr");
+  ASSERT_GT(Frames(dir / "frames"), 0);
+  // The headless screen is 1024 x 768.
+  EXPECT_EQ(PngSize(dir / "frames" / "frame-00001.png"), std::make_pair(1024, 768));
+}
+
+// What ffprobe says of `file`: "key=value" lines of its streams and format.
+std::string Probe(const fs::path& file, const fs::path& out) {
+  std::system(("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,r_frame_rate:"
+               "format=duration '" +
+               file.string() + "' >'" + out.string() + "' 2>&1")
+                  .c_str());
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Raw RGB frames of a video or of a PNG sequence, as ffmpeg decodes them.
+std::string DecodeRgb(const std::string& input, const fs::path& out) {
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + input + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" +
+               out.string() + "'")
+                  .c_str());
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double Psnr(const char* a, const char* b, size_t bytes) {
+  double sum = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+    sum += d * d;
+  }
+  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(bytes)));
+}
+
+TEST_F(WholeRun, AVideoRecordingHoldsTheFramesAFolderRecordingDoesAndTheSound) {
+  if (std::system("command -v ffprobe >/dev/null && command -v ffmpeg >/dev/null") != 0)
+    GTEST_SKIP() << "ffprobe and ffmpeg (Debian's ffmpeg) are needed to read the video";
+  ASSERT_EQ(Run("--headless --seconds=0.5 --seed=7 --record=frames"), 0) << Read(dir / "stderr");
+  ASSERT_EQ(Run("--headless --seconds=0.5 --seed=7 --record=run.webm"), 0) << Read(dir / "stderr");
+  const int frames = Frames(dir / "frames");
+  ASSERT_GT(frames, 100);
+  EXPECT_NE(Read(dir / "stderr").find("recorded "), std::string::npos) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "stderr").find(" into run.webm"), std::string::npos) << Read(dir / "stderr");
+
+  const std::string probe = Probe(dir / "run.webm", dir / "probe");
+  for (const char* line : {"codec_name=vp9", "codec_type=video", "width=640", "height=480", "r_frame_rate=60/1",
+                           "codec_name=vorbis", "codec_type=audio"})
+    EXPECT_NE(probe.find(line), std::string::npos) << line << "\n" << probe;
+  const size_t at = probe.find("duration=");
+  ASSERT_NE(at, std::string::npos) << probe;
+  // Frames are timed as presented: the splash stays 3 s before the animation.
+  const double seconds = std::stod(probe.substr(at + 9));
+  EXPECT_GT(seconds, frames / 60.0 + 2.9) << probe;
+  EXPECT_LT(seconds, frames / 60.0 + 3.1) << probe;
+
+  // Frame for frame the pictures of the folder, but for the lossy coding.
+  const std::string video = DecodeRgb((dir / "run.webm").string(), dir / "video.rgb");
+  const std::string pngs = DecodeRgb((dir / "frames" / "frame-%05d.png").string(), dir / "pngs.rgb");
+  const size_t frameBytes = 640 * 480 * 3;
+  ASSERT_EQ(pngs.size(), frameBytes * frames);
+  ASSERT_EQ(video.size(), pngs.size());
+  for (int i = 0; i < frames; i += 7)
+    EXPECT_GT(Psnr(video.data() + i * frameBytes, pngs.data() + i * frameBytes, frameBytes), 30.0) << "frame " << i;
+
+  // The sound of the WAV, all of it (also what played before the first
+  // frame) and in step with it, but for the codec's last block.
+  std::system(("ffmpeg -v error -threads 1 -y -i '" + (dir / "run.webm").string() +
+               "' -map 0:a -f s16le -ac 2 -ar 44100 '" + (dir / "sound.raw").string() + "'")
+                  .c_str());
+  const std::string decoded = Read(dir / "sound.raw");
+  const std::string wav = Read(dir / "frames" / "audio.wav");
+  ASSERT_GT(wav.size(), 44u + 44100 * 4);
+  const std::string pcm = wav.substr(44);
+  EXPECT_NEAR(static_cast<double>(decoded.size()) / 4, static_cast<double>(pcm.size()) / 4, 2048);
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i + 1 < std::min(decoded.size(), pcm.size()); i += 2) {
+    std::int16_t original = 0, coded = 0;
+    std::memcpy(&original, pcm.data() + i, 2);
+    std::memcpy(&coded, decoded.data() + i, 2);
+    signal += double(original) * original;
+    noise += double(original - coded) * (original - coded);
+  }
+  ASSERT_GT(signal, 0);
+  EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 10.0);
+}
+
+TEST_F(WholeRun, WhereNoVideoCanBeMadeNoFileIsLeft) {
+  const std::pair<const char*, int> cases[] = {
+      {"--record=run.mp4", 2},           // a format with licensed codecs
+      {"--record=missing/run.webm", 1},  // no such folder
+  };
+  for (const auto& [option, status] : cases) {
+    EXPECT_EQ(Run(std::string("--headless --seconds=0.1 ") + option), status) << option;
+    EXPECT_NE(Read(dir / "stderr").find("duskmoor: "), std::string::npos) << option;
+  }
+  EXPECT_FALSE(fs::exists(dir / "run.mp4"));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A run that shows nothing leaves no video, and that is no failure.
+  EXPECT_EQ(Run("--headless --record=run.webm /t"), 0) << Read(dir / "stderr");
+  EXPECT_FALSE(fs::exists(dir / "run.webm"));
 }
 
 TEST_F(WholeRun, SecondFullScreenRunEndsAtOnce) {
@@ -275,6 +397,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
       {"no archive", [&] { fs::remove(pack); }, "cannot open resource.dat in $/install: no such file"},
       {"archive is a folder", [&] { fs::create_directory(pack); },
        "cannot open resource.dat in $/install: not a file this user may read"},
+      {"archive is a link to itself",
+       [&] {
+         fs::remove_all(pack);
+         fs::create_symlink(pack, pack);
+       },
+       "cannot open resource.dat in $/install: a link that leads round in a loop"},
       {"archive empty",
        [&] {
          fs::remove(pack);
@@ -283,6 +411,12 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
        "resource.dat is damaged (it is empty)"},
       {"archive cut short", [&] { std::ofstream(pack, std::ios::binary) << packBytes.substr(0, 1000); },
        "resource.dat is damaged (cut short: 1000 of "},
+      {"archive larger than a pack may be",
+       [&] {
+         std::ofstream(pack, std::ios::binary) << packBytes;
+         fs::resize_file(pack, (std::uintmax_t(1) << 32) + 1000);  // sparse
+       },
+       "resource.dat is damaged (it is 4294968296 bytes, more than the "},
       {"archive without the entry", [&] { std::ofstream(pack, std::ios::binary) << std::string("\0\0\x06\0\0\0", 6); },
        "resource.dat is damaged (no entry bat_frame00.x)"},
       {"settings is a folder",
@@ -314,7 +448,25 @@ TEST_F(WholeRun, StartUpFailuresAreSaidOnStderr) {
   }
 }
 
-TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+// A headless run of `seconds` started in the background, as Run() would start it.
+pid_t StartRun(const fs::path& dir, const char* seconds = "--seconds=600") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
+    execl(kProgram.c_str(), "duskmoor", "--headless", seconds, "--log=run.log", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST_F(WholeRun, LoggingToAClosedPipeDoesNotEndTheRun) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads: every write fails
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -322,10 +474,53 @@ TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
     setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     setenv("DUSKMOOR_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    if (!std::freopen((dir / "stderr").c_str(), "w", stderr)) _exit(126);
-    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=600", "--log=run.log", static_cast<char*>(nullptr));
+    dup2(ends[1], 2);
+    execl(kProgram.c_str(), "duskmoor", "--headless", "--seconds=0.2", "--log=-", static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(WholeRun, APackCutShortAndCopiedOverWhileLoadingLeavesTheRunAlone) {
+  const pid_t pid = StartRun(dir, "--seconds=1");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // As cp does: the same file, emptied, then written anew.
+  const fs::path pack = dir / "install" / "resource.dat";
+  ASSERT_EQ(truncate(pack.c_str(), 0), 0);
+  std::ofstream(pack) << "not a pack";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read(dir / "stderr");
+  EXPECT_NE(Read(dir / "run.log").find("Application rendering cycle"), std::string::npos) << Read(dir / "run.log");
+}
+
+TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
+  fs::remove(dir / "registry" / "machine.ini");
+  ASSERT_EQ(mkfifo((dir / "registry" / "machine.ini").c_str(), 0600), 0);
+  // No installation found: the run ends at once, and says why.
+  EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
+  EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
+      << Read(dir / "stderr");
+}
+
+TEST_F(WholeRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(Run("--headless --seconds=0.2 --log=/dev/full"), 0);
+  const std::string err = Read(dir / "stderr");
+  EXPECT_EQ(err, "duskmoor: cannot write the log /dev/full (No space left on device); logging stops\n");
+}
+
+TEST_F(WholeRun, SighupEndsTheRunLikeSigterm) {
+  const pid_t pid = StartRun(dir);
+  ASSERT_GE(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Read(dir / "run.log").find("Loading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -28,12 +28,16 @@ const Expected kSystemFiles[] = {
     {"usr/lib/duskmoor/resource.dat", Kind::File, nullptr},
     {"usr/lib/duskmoor/settings.xml", Kind::File, nullptr},
     {"usr/bin/duskmoor", Kind::Link, "../lib/duskmoor/duskmoor"},
+    {"usr/bin/duskmoor-settings", Kind::Link, "../lib/duskmoor/settings.dat"},
     {"usr/libexec/xscreensaver/duskmoor", Kind::Link, "../../lib/duskmoor/duskmoor"},
     {"usr/libexec/xsecurelock/saver_duskmoor", Kind::Program, nullptr},
     {"usr/share/xscreensaver/config/duskmoor.xml", Kind::File, nullptr},
     {"usr/share/applications/screensavers/duskmoor.desktop", Kind::File, nullptr},
     {"usr/share/applications/duskmoor.desktop", Kind::File, nullptr},
-    {"usr/share/man/man6/duskmoor.6", Kind::File, nullptr},
+    {"usr/share/man/man6/duskmoor.6.gz", Kind::File, nullptr},
+    {"usr/share/man/man6/duskmoor-settings.6.gz", Kind::File, nullptr},
+    {"usr/share/doc/duskmoor/copyright", Kind::File, nullptr},
+    {"usr/share/doc/duskmoor/changelog.gz", Kind::File, nullptr},
 };
 
 // Files and links under `root`, relative to it.
@@ -101,7 +105,17 @@ TEST_F(SystemInstall, PutsEachFileWhereTheDaemonsLook) {
 TEST_F(SystemInstall, UninstallRemovesItsFilesAndNothingElse) {
   // Another saver in the shared hack directory, and a user's settings there.
   std::ofstream(dest / "usr/libexec/xscreensaver/other") << "#!/bin/sh\n";
-  ASSERT_EQ(Shell("DESTDIR='" + dest.string() +
+  // A user's settings folder as a run makes it: links into the installation
+  // beside the user's own files, one of them a link of their own.
+  const fs::path user = dir / "config" / "duskmoor";
+  fs::create_directories(user / "registry");
+  std::ofstream(user / "settings.xml") << "<grimvale />\n";
+  std::ofstream(user / "registry" / "machine.ini") << "[x]\n";
+  const fs::path installed = dest / "usr/lib/duskmoor";
+  fs::create_symlink(installed / "resource.dat", user / "resource.dat");
+  fs::create_symlink(installed / "settings.dat", user / "settings.dat");
+  fs::create_symlink(user / "settings.xml", user / "mine.xml");
+  ASSERT_EQ(Shell("XDG_CONFIG_HOME='" + (dir / "config").string() + "' DESTDIR='" + dest.string() +
                   "' cmake -DDM_BUILD_DIR='" DUSKMOOR_BUILD_DIR "' -DDM_PREFIX=/usr -P '" DUSKMOOR_SOURCE_DIR
                   "/cmake/Uninstall.cmake' >'" +
                   (dir / "out").string() + "' 2>&1"),
@@ -109,6 +123,7 @@ TEST_F(SystemInstall, UninstallRemovesItsFilesAndNothingElse) {
       << Read(dir / "out");
   EXPECT_EQ(FilesUnder(dest), std::set<std::string>{"usr/libexec/xscreensaver/other"});
   EXPECT_FALSE(fs::exists(dest / "usr/lib/duskmoor"));
+  EXPECT_EQ(FilesUnder(user), (std::set<std::string>{"settings.xml", "mine.xml", "registry/machine.ini"}));
 }
 
 TEST_F(Installed, AUsersInstallLeavesOutWhatOnlyDaemonsUnderUsrRead) {
@@ -144,7 +159,7 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
 
   ASSERT_EQ(shell("dpkg-deb -f '" + deb.string() + "' Depends"), 0);
   const std::string depends = Installed::Read(dir / "out");
-  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng"})
+  for (const char* library : {"libsdl2", "libdevil", "libtinyxml", "libvorbisfile", "libpng", "libavformat"})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 
   ASSERT_EQ(shell("dpkg-deb -x '" + deb.string() + "' '" + (dir / "root").string() + "'"), 0);
@@ -155,6 +170,18 @@ TEST(DebianPackage, HoldsTheSystemInstallAndItsDependencies) {
   EXPECT_NE(Installed::Read(dir / "root/usr/share/applications/screensavers/duskmoor.desktop")
                 .find("\nExec=/usr/libexec/xscreensaver/duskmoor -root\n"),
             std::string::npos);
+
+  // The manual shows the line to paste into ~/.xscreensaver as it is to be typed.
+  ASSERT_EQ(shell("MANWIDTH=100 man -l '" + (dir / "root/usr/share/man/man6/duskmoor.6.gz").string() + "'"), 0);
+  EXPECT_NE(Installed::Read(dir / "out").find("\"Duskmoor\" duskmoor -root \\n\\\n"), std::string::npos)
+      << Installed::Read(dir / "out");
+
+  // Debian's checker finds no error (nor warning) in it.
+  if (std::system("command -v lintian >/dev/null") != 0) GTEST_SKIP() << "lintian is needed to check the package";
+  ASSERT_EQ(shell("lintian --tag-display-limit 0 '" + deb.string() + "'"), 0) << Installed::Read(dir / "out");
+  const std::string findings = Installed::Read(dir / "out");
+  EXPECT_EQ(findings.find("E: "), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("W: "), std::string::npos) << findings;
 }
 
 }  // namespace

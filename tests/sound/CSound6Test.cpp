@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ResourceBudget.h"
 #include "sound/CSound6.h"
 #include "tests/sound/ClipFixture.h"
 #include "tests/sound/VorbisFixture.h"
@@ -269,6 +270,26 @@ TEST_F(CSound6Test, BuffersAreMadeInOrderUntilTheFirstRefusalAndPlayedInOrder) {
   EXPECT_EQ(clip.Play(1.0f), DS_OK);  // a second copy sounds alongside
   EXPECT_EQ(Status(clip.Buffer(1)), DSBSTATUS_PLAYING);
   EXPECT_EQ(clip.Play(1.0f), 0);  // both sounding, the null entries skipped
+}
+
+// The samples and each buffer's copy count against the pack's budget: a clip
+// past it is refused before decoding, and a released clip gives its share back.
+TEST_F(CSound6Test, ClipsPastThePacksBudgetAreRefused) {
+  const std::uint64_t before = dm::ReservedResourceMemory();
+  CSound6 clip;
+  ASSERT_EQ(Load(clip, device, Clip(1, 22050, 2000), 3), 0);
+  EXPECT_EQ(dm::ReservedResourceMemory(), before + 4000 * 4);
+  std::string why;
+  const std::uint64_t rest = dm::kResourceBudgetBytes - dm::ReservedResourceMemory() - 4000;
+  ASSERT_TRUE(dm::ReserveResourceMemory(rest, "the test", &why));
+  CSound6 other;
+  EXPECT_EQ(Load(other, device, Clip(1, 22050, 2000), 3), E_OUTOFMEMORY);
+  EXPECT_EQ(other.SampleBytes(), 0);
+  clip.Release();
+  EXPECT_EQ(Load(other, device, Clip(1, 22050, 2000), 3), 0);
+  other.Release();
+  dm::ReleaseResourceMemory(rest);
+  EXPECT_EQ(dm::ReservedResourceMemory(), before);
 }
 
 TEST_F(CSound6Test, WithoutADeviceTheClipDecodesButPlaysNothing) {

@@ -101,7 +101,7 @@ TEST_F(DdsFlatten, FieldsTheDecoderWouldMisreadLeaveTheFirstImageAsItIs) {
 
 TEST_F(DdsFlatten, RealPicturesDecodeAsBefore) {
   const std::filesystem::path dir = std::filesystem::path(DUSKMOOR_REALDATA_DIR) / "dds";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures here";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures in " << dir.string();
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".dds") continue;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/ResourceBudget.h"
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
+#include "tests/platform/ole/PictureFixture.h"
 #include "textures/CTexManager6.h"
 
 namespace {
@@ -122,6 +124,30 @@ TEST_F(Textures, FillsThirtyTwoAndSixteenBitSurfaces) {
   }
   EXPECT_EQ(ReadSurface(rgb565->surface), expected);
   EXPECT_EQ(expected[0], 0xFC00u);
+}
+
+// Every picture counts against one budget for the whole pack: a picture past
+// it is refused before it is decoded, and released pictures give theirs back.
+TEST_F(Textures, PicturesPastThePacksBudgetAreRefusedAndReleasedOnesMakeRoom) {
+  auto dds = Dds(4, 2, kPicture);
+  const std::uint64_t before = dm::ReservedResourceMemory();
+  ASSERT_NE(manager->LoadTextureFromResource("one", dds.data(), static_cast<DWORD>(dds.size()), PIXEL_A8R8G8B8,
+                                             PLACE_MANAGED, 0),
+            nullptr);
+  EXPECT_EQ(dm::ReservedResourceMemory(), before + 4 * 2 * 4);
+  std::string why;
+  const std::uint64_t rest = dm::kResourceBudgetBytes - dm::ReservedResourceMemory() - 16;
+  ASSERT_TRUE(dm::ReserveResourceMemory(rest, "the test", &why));
+  EXPECT_EQ(manager->LoadTextureFromResource("two", dds.data(), static_cast<DWORD>(dds.size()), PIXEL_A8R8G8B8,
+                                             PLACE_MANAGED, 0),
+            nullptr);
+  manager->ReleaseTextures();
+  EXPECT_NE(manager->LoadTextureFromResource("three", dds.data(), static_cast<DWORD>(dds.size()), PIXEL_A8R8G8B8,
+                                             PLACE_MANAGED, 0),
+            nullptr);
+  manager->ReleaseTextures();
+  dm::ReleaseResourceMemory(rest);
+  EXPECT_EQ(dm::ReservedResourceMemory(), before);
 }
 
 // A JPEG (decoded by DevIL as RGB) filled into a 16-bit surface gives the
@@ -290,6 +316,8 @@ TEST_F(Textures, PicturesOtherThanSaneDdsAndJpegNeverReachTheDecoder) {
       {"jpeg-65500", JpegHeader(65500, 65500), "65500 x 65500 pixels is over the limit"},
       {"jpeg-20000", JpegHeader(20000, 20000), "20000 x 20000 pixels"},
       {"jpeg-no-frame", {0xFF, 0xD8, 0xFF, 0xD9}, "without a frame header"},
+      // Each scan is a pass over the whole picture: 4096 x 4096 in 100 is hours.
+      {"jpeg-scans", dm::test::ManyScanJpeg(4096, 4096, 100), "in 100 scans is more work"},
       // A segment ending in FF, then stray bytes that look like a small frame
       // header: the decoder skips them and reads the real one after.
       {"jpeg-stray-frame",
@@ -333,7 +361,7 @@ TEST_F(Textures, ReleaseBeforeInitializeDoesNothing) {
 
 TEST_F(Textures, RealPicturesDecode) {
   const std::filesystem::path dir = DUSKMOOR_REALDATA_DIR;
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures here";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no real test pictures in " << dir.string();
   struct Case {
     const char* file;
     int width, height;

@@ -31,7 +31,7 @@ int Usage() {
                "  (default: resource.dat beside OUTDIR)\n"
                "  --only TEXT     make only the assets whose name contains TEXT (no archive)\n"
                "  --previews DIR  also write PNG previews of the pictures (the scenes: scripts/scene-previews)\n"
-               "  --wide DIR      also paint the backgrounds and their masks 21:9 wide (PNG)\n");
+               "  --wide DIR      also paint the backgrounds and their masks 32:9 wide (PNG)\n");
   return 2;
 }
 

@@ -1,9 +1,10 @@
 // duskmoor-bench: times the software Direct3D device on a fixed synthetic
 // workload shaped like one scene frame, at several display sizes, and prints
 // the median time per frame, wall and processor; with --layers also what each
-// layer of the workload costs; and how long the scenes take to start.
+// layer of the workload costs; what showing a frame in a 1920x1080 window
+// costs; and how long the scenes take to start.
 //
-//   duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|startup|sceneN] [--layers]
+//   duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|present|startup|sceneN] [--layers]
 //                  [--without=LAYER]...
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/ddraw/DirectDrawRenderer.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/Backend.h"
+#include "tools/bench/PresentBench.h"
 #include "tools/bench/ProcessorClock.h"
 #include "tools/bench/SceneBench.h"
 #include "tools/bench/StartupBench.h"
@@ -78,7 +80,8 @@ bool TimeMasks(dm::bench::Workload& workload, const std::vector<unsigned>& masks
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... [--only=workload|startup|sceneN]\n"
+               "usage: duskmoor-bench [--frames=N] [--threads=N] [--size=WxH]... "
+               "[--only=workload|present|startup|sceneN]\n"
                "                      [--layers] [--without=LAYER]...\n"
                "  --layers       also the cost of each layer of the workload (the frame minus the frame without it)\n"
                "  --without=L    leave a layer out of the workload frame: background, clouds, sprites, bats,\n"
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
     }
   }
   if (frames < 1 || threads < 1 || threads > dm::raster::kMaxThreads) return Usage();
-  if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}};
+  if (sizes.empty()) sizes = {{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1080}};
 
   dm::display::SetCurrent(std::make_unique<NullBackend>());
   dm::ddraw::RendererSetup setup;
@@ -156,6 +159,8 @@ int main(int argc, char** argv) {
                   costs[0].wallMs - costs[k + 1].wallMs, costs[0].cpuMs - costs[k + 1].cpuMs);
     std::fflush(stdout);
   }
+
+  if (only.empty() || only == "present") dm::bench::PrintPresent(sizes, 1920, 1080, threads, frames);
 
   // The real scenes, with the asset pack the build put beside the benchmark.
   char exe[4096] = {};

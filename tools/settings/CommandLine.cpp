@@ -1,5 +1,6 @@
 #include "tools/settings/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -42,6 +43,7 @@ bool ParseScene(const std::string& text, int* scene) {
 }
 
 std::string ModeText(const VideoMode& mode) {
+  if (mode.ScreenOwnSize()) return "the screen's own size, " + std::to_string(mode.colorDepth) + "-bit";
   return std::to_string(mode.width) + " x " + std::to_string(mode.height) + ", " + std::to_string(mode.colorDepth) +
          "-bit";
 }
@@ -51,6 +53,10 @@ std::string ModeText(const VideoMode& mode) {
 int FindMode(const std::vector<VideoMode>& modes, const std::string& text) {
   int number = 0;
   if (ParseNumber(text, 1, static_cast<int>(modes.size()), &number)) return number - 1;
+  if (Lower(text) == "screen") {
+    const auto screen = std::find_if(modes.begin(), modes.end(), [](const VideoMode& m) { return m.ScreenOwnSize(); });
+    return screen == modes.end() ? -1 : static_cast<int>(screen - modes.begin());
+  }
   std::vector<int> parts;
   std::istringstream fields(Lower(text));
   for (std::string field; std::getline(fields, field, 'x');) {
@@ -91,7 +97,7 @@ bool ParseArguments(const std::vector<std::string>& args, Request* request, std:
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    static const char* const kValued[] = {"--scene", "--mode", "--clouds", "--sound", "--rain", "--bats"};
+    static const char* const kValued[] = {"--scene", "--mode", "--clouds", "--sound", "--rain", "--bats", "--stage"};
     bool known = false;
     for (const char* option : kValued) known = known || name == option;
     if (!known) {
@@ -127,6 +133,12 @@ bool ParseArguments(const std::vector<std::string>& args, Request* request, std:
         return false;
       }
       r.bats = number;
+    } else if (name == "--stage") {
+      if (value != "wide" && value != "classic") {
+        *error = "--stage wants wide or classic, not '" + value + "'";
+        return false;
+      }
+      r.wideStage = value == "wide";
     } else {
       if (!ParseSwitch(value, &on)) {
         *error = name + " wants on or off, not '" + value + "'";
@@ -147,7 +159,10 @@ std::string UsageText(const std::string& program) {
          "\n"
          "  --show           print the current settings and the display modes\n"
          "  --scene=N        1 graveyard, 2 crypt, 3 witch's kitchen (or the name)\n"
-         "  --mode=N         display mode N from --show's list, or WIDTHxHEIGHT[xDEPTH]\n"
+         "  --mode=N         display mode N from --show's list, WIDTHxHEIGHT[xDEPTH], or\n"
+         "                   screen (the screen's own size)\n"
+         "  --stage=wide|classic\n"
+         "                   fill any screen shape, or the original 4:3 placement\n"
          "  --clouds=on|off  drifting clouds\n"
          "  --sound=on|off   sounds\n"
          "  --rain=on|off    rain\n"
@@ -174,6 +189,7 @@ std::string DescribeSettings(const SettingsFile& file) {
   out << "  sound         " << (c.sound ? "on" : "off") << "\n";
   out << "  rain          " << (c.rain ? "on" : "off") << "\n";
   out << "  bats          " << c.bats << "\n";
+  out << "  stage         " << (c.wideStage ? "wide" : "classic") << "\n";
   out << "Display modes:\n";
   for (size_t i = 0; i < c.modes.size(); ++i) {
     out << (static_cast<int>(i) == c.modeIndex ? "  * " : "    ");
@@ -211,13 +227,17 @@ int RunRequest(const Request& request, SettingsFile& file, const std::string& pr
     if (request.sound) wanted.sound = *request.sound;
     if (request.rain) wanted.rain = *request.rain;
     if (request.bats) wanted.bats = *request.bats;
+    if (request.wideStage) wanted.wideStage = *request.wideStage;
     file.Apply(wanted);
     if (!file.Save()) {
       err << program << ": " << file.error() << "\n" << program << ": the settings were not changed.\n";
       return kExitFailed;
     }
   }
-  if (request.show || !request.Changes()) out << DescribeSettings(file);
+  if (request.show || !request.Changes())
+    out << DescribeSettings(file);
+  else
+    out << "Saved in " << file.path() << "\n";
   return kExitOk;
 }
 

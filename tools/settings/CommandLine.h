@@ -23,8 +23,9 @@ struct Request {
   std::optional<std::string> mode;  // a number from --show, or WIDTHxHEIGHT[xDEPTH]
   std::optional<bool> clouds, sound, rain;
   std::optional<int> bats;
+  std::optional<bool> wideStage;
 
-  bool Changes() const { return scene || mode || clouds || sound || rain || bats; }
+  bool Changes() const { return scene || mode || clouds || sound || rain || bats || wideStage; }
 };
 
 // False with *error (one line, no program name) when the arguments are not

@@ -2,8 +2,13 @@
 // read the way the screensaver reads them, changed one value at a time in the
 // loaded document (so everything else in the file stays), and written back
 // through a temporary file that replaces the original only when complete.
+// Saves in one folder take turns (a lock on the folder); one that finds the
+// file written by another since it was read takes that file and puts only its
+// own changes in. What is written is read back as the screensaver reads it
+// first: a file it would refuse is never written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +24,8 @@ struct VideoMode {
   bool operator==(const VideoMode& o) const {
     return width == o.width && height == o.height && colorDepth == o.colorDepth;
   }
+  // 0 x 0: drawn at the screen's own size.
+  bool ScreenOwnSize() const { return width == 0 && height == 0; }
 };
 
 constexpr int kMinBats = 0;
@@ -34,12 +41,26 @@ struct Choices {
   bool sound = true;
   bool rain = true;
   int bats = 20;
+  // The whole screen filled (wide), or the original 4:3 placement.
+  bool wideStage = true;
 
   // The display mode the screensaver will use.
   VideoMode Mode() const;
 };
 
 const char* SceneName(int scene);
+
+// Which file a path names now, and its size and time: changes with every save.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modifiedNs = 0;
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+FileIdentity IdentityOf(const std::string& path);
 
 // The settings file shipped with the screensaver, used when the user has none.
 const char* DefaultSettingsText();
@@ -77,7 +98,16 @@ class SettingsFile {
   bool Save();
 
  private:
+  // Which values Apply changed since the load or the last save.
+  struct Edits {
+    bool mode = false, scene = false, clouds = false, sound = false, rain = false, bats = false, stage = false;
+  };
   void ReadChoices();
+  // The document as it will be written into *text; false (with error()) when
+  // the screensaver would not read it.
+  bool Render(const std::string& targetName, std::string* text);
+  // Loads the file again and applies this program's edits to it.
+  bool MergeWithTheFileOnDisk();
 
   std::string path_;
   std::string error_;
@@ -86,6 +116,8 @@ class SettingsFile {
   Choices current_;
   bool modesFromFile_ = false;
   bool changed_ = false;  // by Apply, since the load or the last save
+  Edits edits_;
+  FileIdentity identity_;  // of the file as loaded or last saved
 };
 
 }  // namespace settingsapp

@@ -16,7 +16,7 @@ constexpr int kRowHeight = 34;
 constexpr int kValueLeft = 196;
 constexpr int kArrowWidth = 24;
 constexpr int kRight = 544;
-constexpr int kStatusTop = 388;
+constexpr int kStatusTop = 428;
 constexpr int kScale = 2;  // font pixels per screen pixel for the rows
 
 struct Rgb {
@@ -33,14 +33,15 @@ constexpr Rgb kLantern{255, 156, 48};
 constexpr Rgb kBlood{226, 60, 60};
 constexpr Rgb kMoon{236, 230, 196};
 
-const char* const kLabels[] = {"Scene", "Display", "Clouds", "Sound", "Rain", "Bats"};
+const char* const kLabels[] = {"Scene", "Display", "Screen", "Clouds", "Sound", "Rain", "Bats"};
 
 bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
 
 std::string ModeLabel(const Choices& c) {
   const VideoMode m = c.Mode();
-  std::string text =
-      std::to_string(m.width) + "x" + std::to_string(m.height) + " " + std::to_string(m.colorDepth) + " bit";
+  std::string text = m.ScreenOwnSize() ? "Screen's own size"
+                                       : std::to_string(m.width) + "x" + std::to_string(m.height) + " " +
+                                             std::to_string(m.colorDepth) + " bit";
   return c.modeIndex < 0 ? text + ", default" : text;
 }
 
@@ -210,6 +211,7 @@ void SettingsWindow::Step(Row row, int delta) {
         choices_.modeIndex = (choices_.modeIndex + (delta > 0 ? 1 : count - 1)) % count;
       break;
     }
+    case Row::Stage: choices_.wideStage = !choices_.wideStage; break;
     case Row::Clouds: choices_.clouds = !choices_.clouds; break;
     case Row::Sound: choices_.sound = !choices_.sound; break;
     case Row::Rain: choices_.rain = !choices_.rain; break;
@@ -297,9 +299,12 @@ void SettingsWindow::Draw() {
     const Rgb arrows = focused ? kLantern : kDim;
     switch (row) {
       case Row::Scene:
-      case Row::Mode: {
-        const std::string value =
-            row == Row::Scene ? std::to_string(choices_.scene) + "  " + SceneName(choices_.scene) : ModeLabel(choices_);
+      case Row::Mode:
+      case Row::Stage: {
+        const std::string value = row == Row::Scene  ? std::to_string(choices_.scene) + "  " + SceneName(choices_.scene)
+                                  : row == Row::Mode ? ModeLabel(choices_)
+                                  : choices_.wideStage ? "Fill it, edge to edge"
+                                                       : "Classic 4:3";
         text(kValueLeft + 6, y, "<", arrows);
         text(kRight - kArrowWidth + 6, y, ">", arrows);
         const int middle = (kValueLeft + kArrowWidth + kRight - kArrowWidth) / 2;

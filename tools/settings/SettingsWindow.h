@@ -15,7 +15,7 @@ namespace settingsapp {
 
 class SettingsWindow {
  public:
-  enum class Row { Scene, Mode, Clouds, Sound, Rain, Bats, Buttons, Count };
+  enum class Row { Scene, Mode, Stage, Clouds, Sound, Rain, Bats, Buttons, Count };
   enum class Outcome { Saved, Cancelled };
 
   // Saves the choices; false with *error keeps the window open with the
@@ -23,7 +23,7 @@ class SettingsWindow {
   using SaveFunction = std::function<bool(const Choices&, std::string* error)>;
 
   static constexpr int kWidth = 560;
-  static constexpr int kHeight = 420;
+  static constexpr int kHeight = 460;
 
   // notice, when given, takes the place of the key hints at the bottom.
   explicit SettingsWindow(const Choices& initial, std::string notice = std::string(), bool noticeIsError = false);

@@ -1,4 +1,4 @@
-// settings.dat: the screensaver's configuration program. Without options it
+// settings.dat (duskmoor-settings on PATH): the screensaver's configuration program. Without options it
 // opens the settings window (or, with no display, shows the settings); with
 // options it works on the command line.
 #define SDL_MAIN_HANDLED
@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry/SessionBus.h"
+#include "platform/entry/UserSettings.h"
 #include "platform/win32/Files.h"
 #include "shell/InstallDir.h"
 #include "tools/settings/CommandLine.h"
@@ -55,7 +57,10 @@ int main(int argc, char** argv) {
     std::cout << UsageText(program);
     return kExitOk;
   }
-  // The very file the screensaver reads.
+  // The very file the screensaver reads: a user who cannot write the
+  // installation's has one of their own, whichever way this was started.
+  dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   SettingsFile file;
   file.Load(dm::win32::HostPath(InstallPath(GetInstallDir(), "settings.xml").c_str()));
   if (args.empty()) return RunWindow(file, program);

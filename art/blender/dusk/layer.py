@@ -35,7 +35,7 @@ def settings(samples=32):
     ee.bloom_radius = 5.0
     ee.volumetric_start = 1.0
     ee.volumetric_end = 250.0
-    ee.volumetric_tile_size = "4"
+    ee.volumetric_tile_size = "8"
     ee.volumetric_samples = 64
     ee.use_volumetric_lights = True
     ee.use_volumetric_shadows = True
@@ -131,18 +131,49 @@ def coverage(frame, scale=1.0, objects=None):
     return px[::-1, :, 3].copy()
 
 
+def open_sky(covered, land, frame):
+    """Where clouds may drift: nothing covers the sky, thinning out just
+    above the land's skyline (per column) so they sink behind the hills.
+    covered, land: coverage of everything and of the land alone."""
+    import numpy as np
+
+    h, w = covered.shape
+    rows = np.arange(h)[:, None] / h * (frame.bottom - frame.top) + frame.top
+    top = np.where(land.max(axis=0) > 0.5, np.argmax(land > 0.5, axis=0), h)
+    skyline = top / h * (frame.bottom - frame.top) + frame.top
+    fade = np.clip((skyline[None, :] - 4 - rows) / 66, 0, 1)
+    return (1 - covered) * fade * fade * (3 - 2 * fade)
+
+
+def write_rgba(path, rgba, frame):
+    """Writes a float array (rows top first, RGBA 0..1, colours as displayed)
+    as a PNG."""
+    import numpy as np
+
+    h, w, _ = rgba.shape
+    img = bpy.data.images.new("rgba", w, h, alpha=True)
+    img.colorspace_settings.name = "Non-Color"
+    img.pixels[:] = np.clip(rgba[::-1], 0, 1).ravel()
+    img.filepath_raw = path
+    img.file_format = "PNG"
+    img.save()
+    bpy.data.images.remove(img)
+    _write_frame(path, frame)
+
+
 def write_grey(path, values, frame):
     """Writes a float array (rows top first, 0..1) as a grey PNG."""
     import numpy as np
 
     h, w = values.shape
     img = bpy.data.images.new("grey", w, h, alpha=False)
+    # Before the pixels: changing it afterwards makes a new image anew (black).
+    img.colorspace_settings.name = "Non-Color"
     v = np.clip(values[::-1], 0, 1)
     rgba = np.stack([v, v, v, np.ones_like(v)], axis=-1)
     img.pixels[:] = rgba.ravel()
     img.filepath_raw = path
     img.file_format = "PNG"
-    img.colorspace_settings.name = "Non-Color"
     img.save()
     bpy.data.images.remove(img)
     _write_frame(path, frame)

@@ -263,3 +263,36 @@ def mist_bank(name, centre, size, density=0.15, colour=(0.45, 0.5, 0.75), noise=
     _link(nt, vol, "Volume", out, "Volume")
     assign(obj, mat)
     return obj
+
+
+def moonlit(moon_at, strength, elevation, fill_from):
+    """The night both outdoor scenes share: the sky, the moon's light from
+    moon_at (layout units) lifted to `elevation`, a faint fill from
+    fill_from, and the air that turns distance blue. Returns the materials
+    they share: grass, stone, old stone, bark."""
+    night(fog=0.0, zenith=(0.002, 0.0025, 0.01), horizon=(0.05, 0.06, 0.13), ambient=0.45)
+    moon(*moon_at, strength=strength, elevation=elevation)
+    fill(Vector(fill_from), strength=0.6)
+    # Thick near the ground, clear above the hills, so the sky stays clear.
+    mist_bank("air", Vector((0, 60, 6)), (400, 160, 24), density=0.011, colour=(0.3, 0.36, 0.62), noise=False)
+    moon_disc(*moon_at)
+    return {
+        "grass": surface("grass", (0.022, 0.04, 0.045), (0.006, 0.01, 0.014), roughness=0.95, scale=1.5, bump=0.8,
+                         detail=10),
+        "stone": surface("stone", (0.26, 0.26, 0.28), (0.07, 0.08, 0.07), roughness=0.85, scale=5.0, bump=0.6),
+        "old stone": surface("old stone", (0.15, 0.155, 0.18), (0.045, 0.05, 0.05), roughness=0.9, scale=4.0,
+                             bump=0.5),
+        "bark": surface("bark", (0.05, 0.042, 0.045), (0.012, 0.01, 0.012), roughness=0.9, scale=6.0, bump=0.9,
+                        stretch=(3, 3, 0.6)),
+        "carved": surface("carved", (0.04, 0.04, 0.05), roughness=1.0, scale=12.0, bump=0.2),
+    }
+
+
+def moon_disc(layout_x, layout_y):
+    """The moon itself, far off in the sky where its light comes from."""
+    d = camera.ray(layout_x, layout_y)
+    bpy.ops.mesh.primitive_uv_sphere_add(radius=14, location=camera.EYE + d * 600)
+    disc = bpy.context.active_object
+    disc.name = "moon disc"
+    assign(disc, glow("moon", (1.0, 0.97, 0.85), 6.0))
+    return disc

@@ -136,9 +136,112 @@ def sapling_tree(name, seed, **params):
     return tree
 
 
-def scatter(rng, count, fn):
-    return [fn(rng, k) for k in range(count)]
+def grave_field(seed, count, height_fn, material, near=9.0, far=60.0, keep_clear=lambda lx, ly: False):
+    """Headstones and crosses strewn over the field from `near` to `far`
+    (depth), denser far off; none where keep_clear(layout x, layout y)."""
+    from . import camera
+
+    r = random.Random(seed)
+    made = []
+    for k in range(count):
+        depth = near + (k / count) ** 1.3 * (far - near)
+        p = camera.at_depth(r.uniform(-600, 1600), 400, depth)
+        p.z = height_fn(p.x, p.y) - 0.05
+        lx, ly, _ = camera.to_layout(p)
+        h = r.uniform(0.7, 1.3)
+        if keep_clear(lx, ly):
+            continue
+        if r.random() < 0.3:
+            g = cross_shape("field cross %d" % k, h * 1.2, h * 0.6, 0.12, 0.1)
+            g.rotation_euler = (r.uniform(-0.1, 0.1), r.uniform(-0.1, 0.1), r.uniform(-0.3, 0.3))
+        else:
+            g = headstone("field stone %d" % k, h * 0.65, h, 0.15, r.random() < 0.7, k)
+            g.rotation_euler = (r.uniform(-0.12, 0.12), 0, r.uniform(-0.3, 0.3))
+        g.location = p
+        g.data.materials.clear()
+        g.data.materials.append(material)
+        made.append(g)
+    return made
+
+
+def foot_shadow(name, centre, width, depth):
+    """Damp, trodden earth round the foot of a stone, in the background only:
+    where light never reaches under it, so it sits on the ground. centre is
+    on the ground's surface."""
+    from . import look
+
+    mat = bpy.data.materials.get("trodden earth") or look.surface("trodden earth", (0.006, 0.006, 0.008),
+                                                                    (0.002, 0.002, 0.003), roughness=1.0,
+                                                                    scale=10.0, bump=0.3)
+    bpy.ops.mesh.primitive_uv_sphere_add(radius=1, location=centre)
+    patch = bpy.context.active_object
+    patch.name = name
+    patch.scale = (width / 2, depth / 2, 0.04)
+    patch.data.materials.append(mat)
+    return patch
 
 
 def rng(seed):
     return random.Random(seed)
+
+
+def box(name, centre, size, material=None, bevel_width=0.04, rotation=(0, 0, 0)):
+    """A bevelled block: size is its full extent on X, Y and Z."""
+    bpy.ops.mesh.primitive_cube_add(location=centre, rotation=rotation)
+    obj = bpy.context.active_object
+    obj.name = name
+    obj.scale = (size[0] / 2, size[1] / 2, size[2] / 2)
+    bpy.ops.object.transform_apply(location=False, rotation=False, scale=True)
+    if bevel_width:
+        bevel(obj, bevel_width, 2)
+    if material:
+        obj.data.materials.append(material)
+    return obj
+
+
+def prism(name, centre, width, depth, height, material=None, overhang=0.0):
+    """A gable roof: a ridge along Y over a width x depth base at `centre`,
+    its eaves reaching `overhang` out over the walls (its gable ends flush,
+    so they do not hide what is on the wall below)."""
+    w, d = width / 2 + overhang, depth / 2
+    verts = [(-w, -d, 0), (w, -d, 0), (0, -d, height), (-w, d, 0), (w, d, 0), (0, d, height)]
+    faces = [(0, 1, 2), (5, 4, 3), (0, 3, 4, 1), (1, 4, 5, 2), (0, 2, 5, 3)]
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata(verts, [], faces)
+    obj = _link(bpy.data.objects.new(name, mesh))
+    obj.location = centre
+    bevel(obj, 0.03, 1)
+    if material:
+        obj.data.materials.append(material)
+    return obj
+
+
+def arch_pane(name, centre, width, height, material=None):
+    """A flat pointed-arch shape (a window's glass or opening) in the XZ
+    plane, its foot's middle at `centre`, facing the eye."""
+    w2 = width / 2
+    shoulder = height - w2 * 1.612  # the arcs below rise 1.612 half-widths
+    pts = [(-w2, 0), (w2, 0), (w2, shoulder)]
+    # Two arcs meeting at the point, each centred towards the far side.
+    r = width * 0.9
+    top = shoulder + math.sqrt(max(r * r - (r - w2) ** 2, 0))
+    for k in range(1, 9):
+        t = k / 9
+        x = w2 - t * w2
+        z = shoulder + math.sqrt(max(r * r - (x + r - w2) ** 2, 0))
+        pts.append((x, min(z, top)))
+    pts.append((0, top))
+    for k in range(8, 0, -1):
+        t = k / 9
+        x = -(w2 - t * w2)
+        z = shoulder + math.sqrt(max(r * r - (-x + r - w2) ** 2, 0))
+        pts.append((x, min(z, top)))
+    pts.append((-w2, shoulder))
+    verts = [(x, 0, z) for x, z in pts]
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata(verts, [], [list(range(len(verts)))])
+    obj = _link(bpy.data.objects.new(name, mesh))
+    obj.location = centre
+    if material:
+        obj.data.materials.append(material)
+    return obj

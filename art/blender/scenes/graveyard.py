@@ -35,21 +35,8 @@ def _stone(name, base, h, w, d, arch, seed, lean=0.0, turn=0.0, mat=None):
 
 def build():
     world = {}
-    look.night(fog=0.0, zenith=(0.002, 0.0025, 0.01), horizon=(0.05, 0.06, 0.13), ambient=0.6)
-    look.moon(*MOON, strength=5.0, elevation=32)
-    look.fill(Vector((0.6, -1.0, 0.5)), strength=0.8)
-    # The air over the land: thick near the ground, clear above the hills,
-    # so distance turns blue and pale and the sky stays clear.
-    look.mist_bank("air", Vector((0, 60, 6)), (400, 160, 24), density=0.014, colour=(0.3, 0.36, 0.62), noise=False)
-
-    grass = look.surface("grass", (0.022, 0.04, 0.045), (0.006, 0.01, 0.014), roughness=0.95, scale=1.5,
-                         bump=0.8, detail=10)
-    stone = look.surface("stone", (0.26, 0.26, 0.28), (0.07, 0.08, 0.07), roughness=0.85, scale=5.0, bump=0.6)
-    old_stone = look.surface("old stone", (0.13, 0.14, 0.17), (0.04, 0.05, 0.05), roughness=0.9, scale=6.0,
-                             bump=0.5)
-    earth = look.surface("earth", (0.035, 0.03, 0.035), (0.01, 0.01, 0.012), roughness=1.0, scale=8.0, bump=0.6)
-    bark = look.surface("bark", (0.05, 0.042, 0.045), (0.012, 0.01, 0.012), roughness=0.9, scale=6.0, bump=0.9,
-                        stretch=(3, 3, 0.6))
+    m = look.moonlit(MOON, 7.0, 30, (0.6, -1.0, 0.5))
+    grass, stone, old_stone, bark, carved = m["grass"], m["stone"], m["old stone"], m["bark"], m["carved"]
 
     field = model.terrain("field", -90, 90, -7, 140, 0.5, ground_height)
     look.assign(field, grass)
@@ -59,37 +46,15 @@ def build():
     foot = camera.on_ground(372, 628)
     foot.z = ground_height(foot.x, foot.y) - 0.05
     grave = _stone("grave", foot, 1.9, 1.2, 0.24, True, 3, lean=0.08, turn=0.06, mat=stone)
-    carved = look.surface("carved", (0.05, 0.05, 0.065), roughness=1.0, scale=12.0, bump=0.2)
     model.carve(grave, "+", 0.55, 1.42, material=carved)
     model.carve(grave, "R.I.P.", 0.2, 0.98, material=carved)
     model.carve(grave, "EZRA  VANE", 0.1, 0.74, material=carved)
     model.carve(grave, "1791 - 1846", 0.085, 0.6, material=carved)
     world["grave"] = [grave]
+    model.foot_shadow("grave foot", foot + Vector((0, -0.12, 0.06)), 1.5, 0.6)
 
-    # The field of graves, smaller and paler with distance.
-    r = model.rng(11)
-    others = []
-    for k in range(70):
-        depth = 9 + (k / 70) ** 1.3 * 60
-        lx = r.uniform(-600, 1600)
-        try:
-            p = camera.at_depth(lx, 400, depth)
-        except ValueError:
-            continue
-        p.z = ground_height(p.x, p.y) - 0.05
-        lay = camera.to_layout(p)
-        if 240 < lay[0] < 520 and lay[1] > 560:
-            continue  # keep the front grave clear
-        h = r.uniform(0.7, 1.3)
-        if r.random() < 0.3:
-            c = model.cross_shape("cross %d" % k, h * 1.2, h * 0.6, 0.12, 0.1)
-            c.location = p
-            c.rotation_euler = (r.uniform(-0.1, 0.1), r.uniform(-0.1, 0.1), r.uniform(-0.3, 0.3))
-            look.assign(c, old_stone)
-            others.append(c)
-        else:
-            others.append(_stone("stone %d" % k, p, h, h * 0.65, 0.15, r.random() < 0.7, k,
-                                 lean=r.uniform(-0.12, 0.12), turn=r.uniform(-0.3, 0.3), mat=old_stone))
+    # The field of graves, smaller and paler with distance; the front grave's place kept clear.
+    model.grave_field(11, 120, ground_height, old_stone, keep_clear=lambda lx, ly: 240 < lx < 520 and ly > 560)
 
     # The chapel on the far rise, its window lit.
     chapel_at = camera.at_depth(262, 300, 110)
@@ -136,19 +101,7 @@ def build():
 
     mist = look.mist_bank("ground mist", Vector((0, 40, 0.6)), (220, 100, 2.4), density=0.25)
     world["mist"] = mist
-    world["bpy moon"] = _moon_disc()
     return world
-
-
-def _moon_disc():
-    """The moon itself, far off in the sky where its light comes from."""
-    d = camera.ray(*MOON)
-    bpy.ops.mesh.primitive_uv_sphere_add(radius=14, location=camera.EYE + d * 600)
-    disc = bpy.context.active_object
-    disc.name = "moon disc"
-    look.assign(disc, look.glow("moon", (1.0, 0.97, 0.85), 6.0))
-    disc.visible_volume_scatter = False
-    return disc
 
 
 def background(world, out, scale):
@@ -168,21 +121,12 @@ def old_tree(world, out, scale):
 def cloud_mask(world, out, scale):
     """Open sky where clouds may drift: none in front of the land, the tree
     or the chapel, thinning out just above the skyline so they sink behind it."""
-    import numpy as np
-
     f = Frame(*CLOUD_MASK_WIDE, 1.0)
     solid = world["tree"] + [o for o in bpy.context.scene.objects if o.type == "MESH" and o.name.startswith(
-        ("field", "nave", "tower", "spire", "roof", "Cube", "Cone", "Cylinder", "stone", "cross"))]
+        ("field", "nave", "tower", "spire", "roof", "Cube", "Cone", "Cylinder"))]
     covered = layer.coverage(f, scale, objects=solid)
     land = layer.coverage(f, scale, objects=[world["field"]])
-    h, w = covered.shape
-    rows = np.arange(h)[:, None] / h * (f.bottom - f.top) + f.top
-    # The skyline of the land per column, then a fade from 70 units above it.
-    top = np.where(land.max(axis=0) > 0.5, np.argmax(land > 0.5, axis=0), h)
-    skyline = top / h * (f.bottom - f.top) + f.top
-    fade = np.clip((skyline[None, :] - 4 - rows) / 66, 0, 1)
-    fade = fade * fade * (3 - 2 * fade)
-    layer.write_grey(out + "/clouds_bg.png", (1 - covered) * fade, f)
+    layer.write_grey(out + "/clouds_bg.png", layer.open_sky(covered, land, f), f)
 
 
 ASSETS = [("bg", background), ("grave", grave), ("oldtree", old_tree), ("clouds_bg", cloud_mask)]

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/audio/OutputBackend.h"
@@ -22,6 +23,8 @@ std::unique_ptr<OutputBackend>& Current() {
   return output;
 }
 
+bool g_devicePending = false;
+
 }  // namespace
 
 bool OpenDeviceOutput(std::string* why) {
@@ -30,16 +33,33 @@ bool OpenDeviceOutput(std::string* why) {
   return Current() != nullptr;
 }
 
-void OpenVirtualOutput(const std::string& wavPathOrEmpty) {
+void OpenDeviceOutputWhenFirstUsed() {
   CloseOutput();
-  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty);
+  g_devicePending = true;
+}
+
+bool OutputReady() {
+  if (g_devicePending) {
+    g_devicePending = false;
+    std::string why;
+    if (!OpenDeviceOutput(&why)) std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", why.c_str());
+  }
+  return OutputOpen();
+}
+
+void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener) {
+  CloseOutput();
+  Current() = OpenHeadlessOutput(GlobalMixer(), wavPathOrEmpty, std::move(listener));
 }
 
 void AdvanceVirtual(std::uint64_t microseconds) {
   if (Current()) Current()->Advance(microseconds);
 }
 
-void CloseOutput() { Current().reset(); }
+void CloseOutput() {
+  g_devicePending = false;
+  Current().reset();
+}
 
 bool OutputOpen() { return Current() != nullptr; }
 

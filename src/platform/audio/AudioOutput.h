@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/audio/Mixer.h"
@@ -19,11 +20,19 @@ Mixer& GlobalMixer();
 // any output open before. The sound library's own complaints are not
 // printed: stderr is a screensaver daemon's log.
 bool OpenDeviceOutput(std::string* why = nullptr);
+// The device is opened when the program first asks for sound (OutputReady),
+// not before: a run that ends at once (a second one, already running) never
+// claims it. A device that cannot be opened then is said on stderr.
+void OpenDeviceOutputWhenFirstUsed();
+// Opens a device output still waiting to be opened; true when an output is open.
+bool OutputReady();
 
 // Headless: the mixer advances only through AdvanceVirtual. With a path, the
 // output is written there as a 16-bit stereo 44100 Hz WAV file; a file that
 // cannot be created is reported on stderr and the run goes on unrecorded.
-void OpenVirtualOutput(const std::string& wavPathOrEmpty);
+// A listener, when given, is handed every mixed block (interleaved stereo).
+using SoundListener = std::function<void(const std::int16_t* samples, std::size_t frames)>;
+void OpenVirtualOutput(const std::string& wavPathOrEmpty, SoundListener listener = {});
 
 // The virtual clock moved on: mix (and record) the matching number of frames.
 // Does nothing unless the virtual output is open.

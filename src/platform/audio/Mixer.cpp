@@ -31,7 +31,33 @@ Mixer::VoiceId Mixer::CreateVoice(int channels, int rate, std::size_t bytes) {
 
 void Mixer::DestroyVoice(VoiceId voice) {
   std::lock_guard<std::mutex> lock(mutex_);
-  voices_.erase(voice);
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  // A sound cut while it plays would click (the end of a run releases every
+  // clip at once): it goes on for a few milliseconds, fading to nothing.
+  if (it->second.playing) {
+    it->second.dying = kEdgeFrames;
+    dying_.push_back(std::move(it->second));
+  }
+  voices_.erase(it);
+}
+
+void Mixer::RampTo(float level, std::size_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  levelTarget_ = std::clamp(level, 0.0f, 1.0f);
+  if (frames == 0) level_ = levelTarget_;
+  levelStep_ = frames == 0 ? 0.0f : std::fabs(levelTarget_ - level_) / static_cast<float>(frames);
+}
+
+void Mixer::SetLevel(float level) { RampTo(level, 0); }
+
+bool Mixer::Quiet() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!dying_.empty() || level_ != levelTarget_) return false;
+  if (level_ == 0.0f) return true;
+  for (const auto& entry : voices_)
+    if (entry.second.playing) return false;
+  return true;
 }
 
 void Mixer::WriteVoice(VoiceId voice, std::size_t offset, const void* data, std::size_t bytes) {
@@ -139,8 +165,13 @@ void Mixer::MixVoice(Voice& voice, float* out, std::size_t frames) {
     } else {
       right = left;
     }
-    out[2 * i] += left * scale;
-    out[2 * i + 1] += right * scale;
+    float fade = 1.0f;
+    if (voice.dying > 0) {
+      fade = static_cast<float>(voice.dying) / static_cast<float>(kEdgeFrames);
+      if (--voice.dying == 0) voice.playing = false;
+    }
+    out[2 * i] += left * scale * fade;
+    out[2 * i + 1] += right * scale * fade;
 
     voice.position += voice.step;
     const std::uint64_t end = static_cast<std::uint64_t>(voice.frames) << 32;
@@ -161,7 +192,16 @@ void Mixer::MixLocked(float* out, std::size_t frames) {
   for (auto& entry : voices_) {
     if (entry.second.playing) MixVoice(entry.second, out, frames);
   }
-  for (std::size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (Voice& voice : dying_) MixVoice(voice, out, frames);
+  dying_.erase(std::remove_if(dying_.begin(), dying_.end(), [](const Voice& v) { return !v.playing; }), dying_.end());
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (level_ != levelTarget_) {
+      level_ = level_ < levelTarget_ ? std::min(levelTarget_, level_ + levelStep_)
+                                     : std::max(levelTarget_, level_ - levelStep_);
+    }
+    out[2 * i] = std::clamp(out[2 * i] * level_, -1.0f, 1.0f);
+    out[2 * i + 1] = std::clamp(out[2 * i + 1] * level_, -1.0f, 1.0f);
+  }
 }
 
 void Mixer::Mix(float* out, std::size_t frames) {

@@ -6,7 +6,7 @@
 // Threading: one mutex guards everything. The audio thread (device callback)
 // and the program thread may call any operation at any time; Mix holds the
 // lock for one block only, and nothing under the lock allocates except voice
-// creation and data writes, which run on the program thread.
+// creation, destruction and data writes, which run on the program thread.
 #pragma once
 
 #include <cstddef>
@@ -63,8 +63,22 @@ class Mixer {
   void Mix(float* out, std::size_t frames);
   void Mix(std::int16_t* out, std::size_t frames);
 
+  // The output's own level, for its edges: an output that opens ramps up from
+  // silence and one that closes ramps down to it, so neither edge clicks
+  // whatever is playing. RampTo moves linearly over `frames` mixed frames;
+  // SetLevel jumps.
+  void RampTo(float level, std::size_t frames);
+  void SetLevel(float level);
+  // Nothing more to hear: no voice playing or dying away, and the level at
+  // rest at silence or full.
+  bool Quiet() const;
+
   int OutputRate() const { return outputRate_; }
   std::size_t VoiceCount() const;
+
+  // A voice destroyed while it plays dies away over this many output frames
+  // (10 ms) instead of stopping dead; so does the output at its edges.
+  static constexpr std::size_t kEdgeFrames = 441;
 
  private:
   struct Voice {
@@ -76,6 +90,7 @@ class Mixer {
     float gain = 1.0f;
     bool playing = false;
     bool looping = false;
+    std::size_t dying = 0;  // frames left of its fade once destroyed while playing
   };
 
   void MixLocked(float* out, std::size_t frames);
@@ -86,7 +101,9 @@ class Mixer {
   int outputRate_;
   mutable std::mutex mutex_;
   std::map<VoiceId, Voice> voices_;
+  std::vector<Voice> dying_;  // destroyed while playing, fading out
   VoiceId nextId_ = 1;
+  float level_ = 1.0f, levelTarget_ = 1.0f, levelStep_ = 0.0f;
 };
 
 }  // namespace dm::audio

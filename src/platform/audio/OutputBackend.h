@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/Mixer.h"
 
 namespace dm::audio {
@@ -23,6 +24,7 @@ class OutputBackend {
 // Each returns null when the output cannot be opened (the device's with
 // the reason in *why when given).
 std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why);
-std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty);
+std::unique_ptr<OutputBackend> OpenHeadlessOutput(Mixer& mixer, const std::string& wavPathOrEmpty,
+                                                  SoundListener listener = {});
 
 }  // namespace dm::audio

@@ -92,6 +92,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw4, public R
 
   HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override {
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+    FollowDesktop();
     FillModeDesc(Display().current, desc);
     return DD_OK;
   }

@@ -40,6 +40,18 @@ DisplayState& Display() {
   return state;
 }
 
+void FollowDesktop() {
+  DisplayState& s = Display();
+  const bool atDesktop = s.current.width == s.desktop.width && s.current.height == s.desktop.height &&
+                         s.current.bitsPerPixel == s.desktop.bitsPerPixel;
+  if (!atDesktop || s.exclusiveOwner || s.primaryExists) return;
+  int w = 0, h = 0;
+  display::Current().WindowSize(nullptr, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  s.desktop = {w, h, 32};
+  s.current = s.desktop;
+}
+
 DDPIXELFORMAT ModePixelFormat(int bitsPerPixel) {
   return FromRasterFormat(bitsPerPixel == 16 ? raster::R5G6B5Format() : raster::X8R8G8B8Format());
 }

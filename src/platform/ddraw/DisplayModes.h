@@ -41,6 +41,9 @@ struct DisplayState {
 // The process's display. The desktop mode comes from the display backend's
 // screen size on first use (32 bits per pixel).
 DisplayState& Display();
+// While no program has changed the mode, the desktop mode follows the
+// backend's screen size (a host window that was resized, a new backend).
+void FollowDesktop();
 
 // The pixel format of a mode's surfaces: X8R8G8B8 for 32 bits, R5G6B5 for 16.
 DDPIXELFORMAT ModePixelFormat(int bitsPerPixel);

@@ -290,6 +290,7 @@ void Surface::Show(bool flipped) {
   frame.pitchBytes = pitch_;
   frame.layout = bytesPerPixel_ == 2 ? display::PixelLayout::R5G6B5 : display::PixelLayout::X8R8G8B8;
   frame.flipped = flipped;
+  frame.rows = renderer_.get();
   display::FpsOverlay* fps = flipped ? display::ActiveFpsOverlay() : nullptr;
   if (fps) {
     fps->Count(display::Current().NowMicroseconds(), display::ProcessCpuMicroseconds());

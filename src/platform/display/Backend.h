@@ -11,6 +11,10 @@
 
 #include "platform/win32/types.h"
 
+namespace dm::raster {
+class Renderer;
+}
+
 namespace dm::display {
 
 enum class PixelLayout { X8R8G8B8, R5G6B5 };
@@ -25,6 +29,9 @@ struct FrameView {
   // False for a picture drawn straight onto the screen (the splash) rather
   // than a flipped animation frame.
   bool flipped = true;
+  // The renderer that drew it, idle now: its threads may share the scaling
+  // (null: the caller's thread scales alone).
+  raster::Renderer* rows = nullptr;
 };
 
 class Backend {

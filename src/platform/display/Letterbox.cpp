@@ -48,7 +48,7 @@ Letterbox DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& win
       static_cast<std::uint8_t*>(const_cast<void*>(frame.pixels)), frame.width, frame.height, frame.pitchBytes,
       frame.layout == PixelLayout::R5G6B5 ? raster::R5G6B5Format() : raster::X8R8G8B8Format()};
   raster::StretchBlit(source, raster::Rect{0, 0, frame.width, frame.height}, window,
-                      raster::Rect{box.x, box.y, box.x + box.width, box.y + box.height}, nullptr);
+                      raster::Rect{box.x, box.y, box.x + box.width, box.y + box.height}, frame.rows);
   return box;
 }
 

@@ -20,8 +20,9 @@ struct Letterbox {
 };
 
 // Draws `frame` into `window` (its whole surface) letterboxed: stretched,
-// filtered bilinearly, into the picture's place, and with `bars` the bars
-// black. Returns the picture's place.
+// filtered bilinearly, into the picture's place (on the frame's renderer's
+// threads where it names one), and with `bars` the bars black. Returns the
+// picture's place.
 Letterbox DrawLetterboxed(const FrameView& frame, const raster::SurfaceView& window, bool bars = true);
 
 }  // namespace dm::display

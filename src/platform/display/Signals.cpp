@@ -11,6 +11,7 @@ namespace dm::display {
 namespace {
 volatile std::sig_atomic_t g_requested = 0;
 volatile std::sig_atomic_t g_signal = 0;  // the first one, for the forced exit's status
+volatile std::sig_atomic_t g_continues = 0;
 timer_t g_watchdog{};
 bool g_watchdogReady = false;
 
@@ -31,6 +32,7 @@ void OnSignal(int signal) {
     timer_settime(g_watchdog, 0, &grace, nullptr);
   }
 }
+void OnContinue(int) { g_continues = g_continues + 1; }
 }  // namespace
 
 void InstallTerminationHandlers() {
@@ -50,7 +52,16 @@ void InstallTerminationHandlers() {
   sigaction(SIGINT, &action, nullptr);
   // A closed terminal: end as asked, not cut off in the middle of a frame.
   sigaction(SIGHUP, &action, nullptr);
+  // A closed pipe on stderr or the log is a failed write, not the end of the run.
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction continued {};
+  continued.sa_handler = OnContinue;
+  continued.sa_flags = SA_RESTART;
+  sigemptyset(&continued.sa_mask);
+  sigaction(SIGCONT, &continued, nullptr);
 }
+
+unsigned ContinueCount() { return static_cast<unsigned>(g_continues); }
 
 bool TakeTerminationRequest() {
   if (!g_requested) return false;

@@ -233,7 +233,7 @@ HRESULT WINAPI DirectSoundCreate(LPGUID device, LPDIRECTSOUND* directSound, LPUN
   *directSound = nullptr;
   if (outer) return DSERR_NOAGGREGATION;
   if (device) return DSERR_NODRIVER;  // only the default device exists here
-  if (!dm::audio::OutputOpen()) return DSERR_NODRIVER;
+  if (!dm::audio::OutputReady()) return DSERR_NODRIVER;
   try {
     *directSound = new DirectSoundDevice();
   } catch (const std::bad_alloc&) {

@@ -13,12 +13,14 @@
 #include "platform/ddraw/DisplayModes.h"
 #include "platform/display/Backend.h"
 #include "platform/display/FpsOverlay.h"
-#include "platform/display/LaunchOptions.h"
 #include "platform/display/Signals.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/display/sdl/SdlBackend.h"
+#include "platform/entry/LaunchOptions.h"
+#include "platform/entry/SessionBus.h"
 #include "platform/entry/SoundOwner.h"
 #include "platform/entry/UserSettings.h"
+#include "platform/entry/VideoRecording.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/winmain.h"
@@ -34,12 +36,25 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland) || (driver && *driver);
 }
 
-std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOptions& o) {
+std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOptions& o,
+                                                   std::unique_ptr<dm::entry::VideoRecording>* video) {
   dm::display::HeadlessOptions h;
   h.startMicroseconds = o.seed * 1000;
-  h.recordDir = o.recordDir;
   // A capped run's virtual clock takes bigger steps: the same animation, fewer frames.
   if (o.maxFps > 0) h.frameStepMicroseconds = 1'000'000 / static_cast<std::uint64_t>(o.maxFps);
+  const bool toVideo = dm::display::IsVideoPath(o.recordDir);
+  if (toVideo) {
+    *video = dm::entry::VideoRecording::Start(o.recordDir, h.frameStepMicroseconds);
+    if (!*video) return nullptr;
+  }
+  dm::entry::VideoRecording* recording = video->get();
+  if (recording) {
+    h.frameSink = [recording](const std::uint32_t* pixels, int width, int height, std::uint64_t at) {
+      return recording->AddFrame(pixels, width, height, at);
+    };
+  } else if (!toVideo) {
+    h.recordDir = o.recordDir;
+  }
   double seconds = o.seconds >= 0 ? o.seconds : kDefaultHeadlessSeconds;
   h.keyPressAfterFirstFrameMicroseconds = static_cast<std::int64_t>(seconds * 1e6);
   // "/p N" paints into a stand-in for the control panel's preview area, which
@@ -47,22 +62,27 @@ std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOpti
   h.hostWidth = 152;
   h.hostHeight = 112;
   h.hostLifetimeMicroseconds = h.keyPressAfterFirstFrameMicroseconds;
-  if (!o.recordDir.empty()) {
+  if (!h.recordDir.empty()) {
     std::error_code ignored;
-    std::filesystem::create_directories(o.recordDir, ignored);
+    std::filesystem::create_directories(h.recordDir, ignored);
   }
   auto backend = std::make_unique<dm::display::HeadlessBackend>(h);
-  // The mixer follows the virtual clock, and is recorded beside the frames.
-  dm::audio::OpenVirtualOutput(o.recordDir.empty() ? std::string() : o.recordDir + "/audio.wav");
+  // The mixer follows the virtual clock, and is recorded with the frames.
+  dm::audio::SoundListener listener;
+  if (recording)
+    listener = [recording](const std::int16_t* samples, std::size_t frames) { recording->AddSound(samples, frames); };
+  dm::audio::OpenVirtualOutput(h.recordDir.empty() ? std::string() : h.recordDir + "/audio.wav", std::move(listener));
   backend->SetClockListener([](std::uint64_t step) { dm::audio::AdvanceVirtual(step); });
   return backend;
 }
 
 // A display mode from --mode that the display does not offer fails before
-// anything starts, with the range it does offer.
+// anything starts, with the range it does offer (the screen's own size is
+// found later, from the screen).
 bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
   using namespace dm::ddraw;
   if (!s.width || IsOffered(*s.width, *s.height, *s.colorDepth)) return true;
+  if (*s.width == 0 && *s.height == 0) return true;  // the screen's own size
   *error = "--mode=" + std::to_string(*s.width) + "x" + std::to_string(*s.height) + "x" +
            std::to_string(*s.colorDepth) + " is not a display mode of this program; it takes " +
            std::to_string(kMinModeWidth) + "x" + std::to_string(kMinModeHeight) + " to " +
@@ -74,6 +94,8 @@ bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
 
 int main(int argc, char** argv) {
   using namespace dm::display;
+  // First of all: a daemon may stop the run at any moment of its start.
+  InstallTerminationHandlers();
   LaunchOptions options;
   std::string error;
   if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error) ||
@@ -90,6 +112,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   dm::entry::UsePerUserSettingsWhenNeeded();
+  dm::entry::NoSessionBusAutolaunch();
   if (!dm::win32::RouteDebugOutput(options.logTarget.c_str()))
     std::fprintf(stderr, "duskmoor: cannot open log file %s; logging is off\n", options.logTarget.c_str());
 
@@ -98,6 +121,7 @@ int main(int argc, char** argv) {
   const bool daemonWindow = host.kind == HostKind::Window || host.kind == HostKind::Root;
 
   std::unique_ptr<Backend> backend;
+  std::unique_ptr<dm::entry::VideoRecording> video;
   bool hosted = false;  // drawing into a daemon's window
   if (!options.headless) {
     if (DisplayAvailable()) {
@@ -117,6 +141,11 @@ int main(int argc, char** argv) {
         if (!hosted) std::fprintf(stderr, "duskmoor: %s; using a full-screen window instead\n", error.c_str());
       }
       backend = std::move(sdlBackend);
+      if (!backend) {
+        // A display was named: a run nobody sees is not what was asked for.
+        std::fprintf(stderr, "duskmoor: cannot use the display: %s\n", error.c_str());
+        return 1;
+      }
     } else {
       error = "no DISPLAY or WAYLAND_DISPLAY set";
     }
@@ -124,6 +153,8 @@ int main(int argc, char** argv) {
   }
   if (!backend && host.kind != HostKind::None)
     std::fprintf(stderr, "duskmoor: headless runs ignore -root, -window and -window-id\n");
+  if (backend && !options.recordDir.empty())
+    std::fprintf(stderr, "duskmoor: only headless runs are recorded (add --headless); --record is ignored\n");
   // A hosted run is one of many (one per monitor): the single-instance rule
   // is not between them.
   if (hosted) dm::win32::KeepNamedObjectsPrivate();
@@ -134,22 +165,23 @@ int main(int argc, char** argv) {
     } else if (!dm::entry::PlaysSound(hosted, std::getenv("XSCREENSAVER_SAVER_INDEX"), std::getenv("DISPLAY"),
                                       &silent)) {
       OutputDebugStringA(("sound: silent: " + silent).c_str());
-    } else if (!dm::audio::OpenDeviceOutput(&error)) {
-      std::fprintf(stderr, "duskmoor: no sound device (%s); running silent\n", error.c_str());
+    } else {
+      dm::audio::OpenDeviceOutputWhenFirstUsed();
     }
   } else {
-    backend = MakeHeadless(options);
+    backend = MakeHeadless(options, &video);
+    if (!backend) return 1;
   }
   if (options.showFps) dm::display::EnableFpsOverlay();
   dm::win32::SetSettingsOverride(options.settings);
   SetCurrent(std::move(backend));
-  InstallTerminationHandlers();
 
   dm::win32::SetCommandLine(options.commandLine.c_str());
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), 1);
 
   dm::audio::CloseOutput();
   SetCurrent(nullptr);
+  if (video && !video->Finish() && code == 0) code = 1;
   dm::win32::RouteDebugOutput("");
   return code;
 }

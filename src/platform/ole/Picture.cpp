@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/ole/GlobalMemory.h"
+#include "platform/ole/PictureMeasure.h"
 #include "platform/ole/ole.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Gdi.h"
 
 const IID IID_IPicture = {0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
@@ -15,9 +18,6 @@ namespace {
 
 constexpr int kHimetricPerInch = 2540;
 constexpr int kScreenDotsPerInch = 96;
-// Larger pictures are refused: far beyond any screen, and their pixels
-// would not fit the sizes the picture answers with.
-constexpr ILint kMaxSide = 16384;
 
 // A decoded raster picture: X8R8G8B8 pixels, top row first.
 class RasterPicture final : public IPicture {
@@ -107,8 +107,9 @@ bool ReadPictureBytes(IStream* stream, LONG size, std::vector<BYTE>* out) {
   }
 }
 
-// The raster formats the system's picture loader reads.
-bool IsPictureFormat(ILenum type) { return type == IL_JPG || type == IL_BMP || type == IL_GIF || type == IL_ICO; }
+// The raster formats read here (of those the system's picture loader reads,
+// the ones whose decoders hold against damaged files; see PictureMeasure.h).
+bool IsPictureFormat(ILenum type) { return type == IL_JPG || type == IL_BMP; }
 
 RasterPicture* Decode(const std::vector<BYTE>& bytes) {
   if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) return nullptr;
@@ -117,6 +118,14 @@ RasterPicture* Decode(const std::vector<BYTE>& bytes) {
   ILuint size = static_cast<ILuint>(bytes.size());
   ILenum type = ilDetermineTypeL(bytes.data(), size);
   if (!IsPictureFormat(type)) return nullptr;
+  // The decoder allocates what the headers say (its 32-bit sizes wrap) and
+  // makes a pass for every scan: both are bounded before it starts.
+  dm::ole::PictureCost cost;
+  std::string problem;
+  if (!dm::ole::MeasurePicture(bytes.data(), bytes.size(), &cost, &problem)) {
+    OutputDebugStringA(("picture refused: " + problem).c_str());
+    return nullptr;
+  }
   // Others may have an image bound; theirs is bound again afterwards.
   ILint previous = ilGetInteger(IL_CUR_IMAGE);
   ILuint image = 0;
@@ -126,7 +135,8 @@ RasterPicture* Decode(const std::vector<BYTE>& bytes) {
   if (ilLoadL(type, bytes.data(), size)) {
     ILint width = ilGetInteger(IL_IMAGE_WIDTH);
     ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
-    if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
+    if (width > 0 && height > 0 && static_cast<std::uint32_t>(width) <= dm::ole::kMaxPictureSide &&
+        static_cast<std::uint32_t>(height) <= dm::ole::kMaxPictureSide) {
       std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
       // BGRA bytes are 0xAARRGGBB words on this little-endian layer.
       if (ilCopyPixels(0, 0, 0, static_cast<ILuint>(width), static_cast<ILuint>(height), 1, IL_BGRA, IL_UNSIGNED_BYTE,
@@ -138,8 +148,7 @@ RasterPicture* Decode(const std::vector<BYTE>& bytes) {
                              pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * width,
                              pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * width);
         }
-        picture = new (std::nothrow)
-            RasterPicture(std::move(pixels), width, height, type == IL_ICO ? PICTYPE_ICON : PICTYPE_BITMAP);
+        picture = new (std::nothrow) RasterPicture(std::move(pixels), width, height, PICTYPE_BITMAP);
       }
     }
   }

@@ -7,29 +7,15 @@
 namespace dm::raster {
 namespace {
 
-const Kernels kGeneric = {
-    KernelLevel::Generic,
-    1,
-    reference::AffinePositions,
-    reference::Reciprocals,
-    reference::PerspectivePositions,
-    reference::SampleLinear,
-    reference::SamplePoint,
-    reference::LerpRows,
-    reference::LerpColumns,
-    reference::LerpPositions,
-    reference::LerpAffine,
-    reference::RowRange,
-    reference::AlphaProduct,
-    reference::DepthLessEqual16,
-    reference::BlendAlpha,
-    reference::BlendAdd,
-    reference::BlendAddByAlpha,
-    reference::BlendBrighten,
-    reference::ShadeTexturedTriangles,
-    reference::ShadeAffineRuns,
-    reference::SmallTriangleRows,
-};
+const Kernels kGeneric = [] {
+  Kernels k{};
+  k.level = KernelLevel::Generic;
+  k.block = 1;
+#define DM_GENERIC_ENTRY(field, function) k.field = reference::function;
+  DM_KERNEL_ENTRIES(DM_GENERIC_ENTRY)
+#undef DM_GENERIC_ENTRY
+  return k;
+}();
 
 }  // namespace
 

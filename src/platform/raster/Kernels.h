@@ -161,6 +161,30 @@ struct Kernels {
   int (*smallTriangleRows)(const SmallTriangle& triangle, SpanRow* rows);
 };
 
+// Every entry of the table after `level` and `block`, as (field, function):
+// each level fills each field with its function of that name (the generic
+// level with reference::), and the tests check them all from this list.
+#define DM_KERNEL_ENTRIES(X)                        \
+  X(affinePositions, AffinePositions)               \
+  X(reciprocals, Reciprocals)                       \
+  X(perspectivePositions, PerspectivePositions)     \
+  X(sampleLinear, SampleLinear)                     \
+  X(samplePoint, SamplePoint)                       \
+  X(lerpRows, LerpRows)                             \
+  X(lerpColumns, LerpColumns)                       \
+  X(lerpPositions, LerpPositions)                   \
+  X(lerpAffine, LerpAffine)                         \
+  X(rowRange, RowRange)                             \
+  X(alphaProduct, AlphaProduct)                     \
+  X(depthLessEqual16, DepthLessEqual16)             \
+  X(blendAlpha, BlendAlpha)                         \
+  X(blendAdd, BlendAdd)                             \
+  X(blendAddByAlpha, BlendAddByAlpha)               \
+  X(blendBrighten, BlendBrighten)                   \
+  X(shadeTexturedTriangles, ShadeTexturedTriangles) \
+  X(shadeAffineRuns, ShadeAffineRuns)               \
+  X(smallTriangleRows, SmallTriangleRows)
+
 // The table of a level; the generic one where this build or processor lacks it.
 const Kernels& KernelsAt(KernelLevel level);
 bool KernelLevelAvailable(KernelLevel level);

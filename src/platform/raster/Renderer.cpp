@@ -54,7 +54,7 @@ void Note(std::vector<const void*>* set, const void* p) {
 }  // namespace
 
 void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::function<void(int, int)>& fn) {
-  if (!batchSpans_.empty()) Flush();
+  if (!batch_.spans.empty()) Flush();
   if (bottom <= top) return;
   const int parts = std::min(ThreadsFor(pixels), bottom - top);
   if (parts == 1) {
@@ -67,12 +67,12 @@ void Renderer::ForRows(int top, int bottom, std::size_t pixels, const std::funct
 
 void Renderer::SetupTriangles(std::size_t begin, std::size_t end) {
   for (std::size_t t = begin; t < end; ++t) {
-    const ScreenVertex* v = &batchTriangles_[3 * t];
-    TriangleScan& scan = batchScans_[t];
-    if (SetupTriangle(v[0], v[1], v[2], batch_[batchTriangleDraw_[t]].job, &scan)) {
-      batchTriangleRows_[t] = RowSpan{scan.top, scan.bottom + 1};
+    const ScreenVertex* v = &batch_.triangles[3 * t];
+    TriangleScan& scan = scans_[t];
+    if (SetupTriangle(v[0], v[1], v[2], batch_.draws[batch_.triangleDraw[t]].job, &scan)) {
+      batch_.triangleRows[t] = RowSpan{scan.top, scan.bottom + 1};
     } else {
-      batchTriangleRows_[t] = RowSpan{};  // meets no band
+      batch_.triangleRows[t] = RowSpan{};  // meets no band
     }
   }
 }
@@ -80,49 +80,49 @@ void Renderer::SetupTriangles(std::size_t begin, std::size_t end) {
 void Renderer::DeferRows(int top, int bottom, int rowBytes, const void* reads, const void* writes,
                          std::function<void(int, int)> fn) {
   if (bottom <= top) return;
-  if (Holds(batchWrites_, reads) || Holds(batchReads_, writes)) Flush();
-  batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, 0, 0, batchPasses_.size()});
-  batchPasses_.push_back(std::move(fn));
-  Note(&batchReads_, reads);
-  Note(&batchWrites_, writes);
-  batchRowBytes_ = std::max(batchRowBytes_, rowBytes);
-  batchPixels_ += static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(std::max(rowBytes / 4, 1));
+  if (Holds(batch_.writes, reads) || Holds(batch_.reads, writes)) Flush();
+  batch_.spans.push_back(DrawSpan{RowSpan{top, bottom}, 0, 0, batch_.passes.size()});
+  batch_.passes.push_back(std::move(fn));
+  Note(&batch_.reads, reads);
+  Note(&batch_.writes, writes);
+  batch_.rowBytes = std::max(batch_.rowBytes, rowBytes);
+  batch_.pixels += static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(std::max(rowBytes / 4, 1));
 }
 
 void Renderer::RenderBand(int top, int bottom) const {
-  TexturedQueue queue;
-  for (const DrawSpan& span : batchSpans_) {
+  SpanWriter writer;
+  for (const DrawSpan& span : batch_.spans) {
     if (span.rows.bottom <= top || span.rows.top >= bottom) continue;
     if (span.pass != kNoPass) {
-      queue.Flush();
-      batchPasses_[span.pass](std::max(top, span.rows.top), std::min(bottom, span.rows.bottom));
+      writer.WriteApart(
+          [&] { batch_.passes[span.pass](std::max(top, span.rows.top), std::min(bottom, span.rows.bottom)); });
       continue;
     }
     for (std::size_t t = span.first; t < span.first + span.count; ++t) {
-      const RowSpan& rows = batchTriangleRows_[t];
+      const RowSpan& rows = batch_.triangleRows[t];
       if (rows.bottom <= top || rows.top >= bottom) continue;
-      ScanTriangle(batchScans_[t], top, bottom, queue);
+      ScanTriangle(scans_[t], top, bottom, writer);
     }
   }
 }
 
 void Renderer::Flush() {
-  if (batchSpans_.empty()) return;
+  if (batch_.spans.empty()) return;
   // The jobs point at their own recorded state; the vector no longer grows.
-  for (Recorded& r : batch_) r.job.state = &r.state;
-  int top = batchSpans_[0].rows.top, bottom = batchSpans_[0].rows.bottom;
-  for (const DrawSpan& span : batchSpans_) {
+  for (Recorded& r : batch_.draws) r.job.state = &r.state;
+  int top = batch_.spans[0].rows.top, bottom = batch_.spans[0].rows.bottom;
+  for (const DrawSpan& span : batch_.spans) {
     top = std::min(top, span.rows.top);
     bottom = std::max(bottom, span.rows.bottom);
   }
-  const int pitch = std::max(batchRowBytes_, 1);
+  const int pitch = std::max(batch_.rowBytes, 1);
   const int bandRows = bandRows_ > 0 ? bandRows_ : std::clamp(kBandBytes / pitch, kMinBandRows, kMaxBandRows);
   const int bands = (bottom - top + bandRows - 1) / bandRows;
-  const int threads = std::min(ThreadsFor(batchPixels_), bands);
+  const int threads = std::min(ThreadsFor(batch_.pixels), bands);
 
   // Each triangle is set up once, whatever number of bands it crosses.
-  const std::size_t triangles = batchTriangleRows_.size();
-  batchScans_.resize(triangles);
+  const std::size_t triangles = batch_.triangleRows.size();
+  scans_.resize(triangles);
   if (threads <= 1) {
     SetupTriangles(0, triangles);
     for (int b = 0; b < bands; ++b) RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
@@ -137,16 +137,20 @@ void Renderer::Flush() {
         RenderBand(top + b * bandRows, std::min(bottom, top + (b + 1) * bandRows));
     });
   }
-  batch_.clear();
-  batchSpans_.clear();
-  batchPasses_.clear();
-  batchWrites_.clear();
-  batchReads_.clear();
-  batchRowBytes_ = 0;
-  batchTriangles_.clear();
-  batchTriangleRows_.clear();
-  batchTriangleDraw_.clear();
-  batchPixels_ = 0;
+  batch_.Clear();
+}
+
+void Renderer::Batch::Clear() {
+  draws.clear();
+  spans.clear();
+  triangles.clear();
+  triangleRows.clear();
+  triangleDraw.clear();
+  passes.clear();
+  writes.clear();
+  reads.clear();
+  rowBytes = 0;
+  pixels = 0;
 }
 
 void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewport, const ColorTarget& color,
@@ -171,7 +175,7 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   if (job.scissor.left >= job.scissor.right || job.scissor.top >= job.scissor.bottom) return;
   // Over memory a pending copy still reads: the pending work first (a draw
   // outside a batch does it in ForRows).
-  if (Holds(batchReads_, color.pixels) || Holds(batchReads_, depth.data)) Flush();
+  if (Holds(batch_.reads, color.pixels) || Holds(batch_.reads, depth.data)) Flush();
   job.plan = PlanSpans(job);
   const float gl = static_cast<float>(job.scissor.left) - 1, gt = static_cast<float>(job.scissor.top) - 1;
   const float gr = static_cast<float>(job.scissor.right) + 1, gb = static_cast<float>(job.scissor.bottom) + 1;
@@ -179,7 +183,7 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   // Geometry first: transform, clip, cull; the surviving triangles are kept
   // so both bands can walk them (a batch's go straight into the batch).
   triangles_.clear();
-  std::vector<ScreenVertex>& kept = batching_ ? batchTriangles_ : triangles_;
+  std::vector<ScreenVertex>& kept = batching_ ? batch_.triangles : triangles_;
   const std::size_t firstKept = kept.size();
   if (!screenSpace) {
     projected_.resize(vertexCount);
@@ -249,24 +253,24 @@ void Renderer::DrawTriangles(const PipelineState& state, const Viewport& viewpor
   int bottom = std::min(job.scissor.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e6))) + 1);
   std::size_t pixels = static_cast<std::size_t>(std::min(area, 1e12));
   if (batching_) {
-    batch_.push_back(Recorded{state, job});
+    batch_.draws.push_back(Recorded{state, job});
     const std::size_t count = (kept.size() - firstKept) / 3;
-    batchSpans_.push_back(DrawSpan{RowSpan{top, bottom}, batchTriangleRows_.size(), count});
-    batchTriangleDraw_.resize(batchTriangleDraw_.size() + count, static_cast<std::uint32_t>(batch_.size() - 1));
+    batch_.spans.push_back(DrawSpan{RowSpan{top, bottom}, batch_.triangleRows.size(), count});
+    batch_.triangleDraw.resize(batch_.triangleDraw.size() + count, static_cast<std::uint32_t>(batch_.draws.size() - 1));
     // Each triangle's rows are known once it is set up (SetupTriangles, at
     // the flush, before any band is drawn).
-    batchTriangleRows_.resize(batchTriangleRows_.size() + count);
-    batchPixels_ += pixels;
-    Note(&batchWrites_, color.pixels);
-    Note(&batchWrites_, depth.data);
-    batchRowBytes_ = std::max(batchRowBytes_, color.pitch);
+    batch_.triangleRows.resize(batch_.triangleRows.size() + count);
+    batch_.pixels += pixels;
+    Note(&batch_.writes, color.pixels);
+    Note(&batch_.writes, depth.data);
+    batch_.rowBytes = std::max(batch_.rowBytes, color.pitch);
     return;
   }
   const std::vector<ScreenVertex>& tris = triangles_;
   std::function<void(int, int)> band = [&](int rowBegin, int rowEnd) {
-    TexturedQueue queue;
+    SpanWriter writer;
     for (std::size_t k = 0; k + 2 < tris.size(); k += 3)
-      RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd, queue);
+      RasterizeTriangle(tris[k], tris[k + 1], tris[k + 2], job, rowBegin, rowEnd, writer);
   };
   ForRows(top, bottom, pixels, band);
 }

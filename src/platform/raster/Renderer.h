@@ -87,15 +87,15 @@ class Renderer {
     DrawJob job;
   };
   // Rows [top, bottom) that a draw or a triangle may touch; for a draw also
-  // its triangles, batchTriangles_[3·first ..] with their rows in
-  // batchTriangleRows_[first ..].
+  // its triangles, batch_.triangles[3·first ..] with their rows in
+  // batch_.triangleRows[first ..].
   struct RowSpan {
     int top = 0, bottom = 0;
   };
   struct DrawSpan {
     RowSpan rows;
     std::size_t first = 0, count = 0;
-    std::size_t pass = kNoPass;  // or an entry of batchPasses_ instead of triangles
+    std::size_t pass = kNoPass;  // or an entry of batch_.passes instead of triangles
   };
   static constexpr std::size_t kNoPass = ~std::size_t{0};
 
@@ -115,17 +115,22 @@ class Renderer {
   std::vector<ScreenVertex> projected_;
   std::vector<std::uint8_t> projectedState_;  // 0 not yet looked at, 1 projected, 2 outside
   bool batching_ = false;
-  std::vector<Recorded> batch_;
-  std::vector<DrawSpan> batchSpans_;
-  std::vector<ScreenVertex> batchTriangles_;
-  std::vector<RowSpan> batchTriangleRows_;
-  std::vector<std::uint32_t> batchTriangleDraw_;  // the draw of each triangle
-  std::vector<TriangleScan> batchScans_;
-  std::vector<std::function<void(int, int)>> batchPasses_;
-  // The memory the pending batch writes (targets) and reads (pass sources).
-  std::vector<const void*> batchWrites_, batchReads_;
-  int batchRowBytes_ = 0;  // the widest row recorded, for the band size
-  std::size_t batchPixels_ = 0;
+  // What a batch has recorded until its Flush.
+  struct Batch {
+    std::vector<Recorded> draws;
+    std::vector<DrawSpan> spans;
+    std::vector<ScreenVertex> triangles;  // three per triangle
+    std::vector<RowSpan> triangleRows;
+    std::vector<std::uint32_t> triangleDraw;  // the draw of each triangle
+    std::vector<std::function<void(int, int)>> passes;
+    // The memory the pending batch writes (targets) and reads (pass sources).
+    std::vector<const void*> writes, reads;
+    int rowBytes = 0;  // the widest row recorded, for the band size
+    std::size_t pixels = 0;
+    // Empty again, keeping the vectors' memory for the next frame.
+    void Clear();
+  } batch_;
+  std::vector<TriangleScan> scans_;  // the batch's triangles set up, at Flush
   int bandRows_ = 0;
 
   std::unique_ptr<WorkerPool> pool_;

@@ -5,93 +5,28 @@
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/ChannelMath.h"
+#include "platform/raster/SpanChunks.h"
 #include "platform/raster/TextureSampler.h"
 
 namespace dm::raster {
 namespace {
 
-// Work goes in chunks so each step is a tight loop over plain arrays.
-constexpr int kChunk = kSpanChunk;
-
-inline bool DepthPasses(CompareFunc f, std::uint32_t z, std::uint32_t stored) {
-  switch (f) {
-    case CompareFunc::Never: return false;
-    case CompareFunc::Less: return z < stored;
-    case CompareFunc::Equal: return z == stored;
-    case CompareFunc::LessEqual: return z <= stored;
-    case CompareFunc::Greater: return z > stored;
-    case CompareFunc::NotEqual: return z != stored;
-    case CompareFunc::GreaterEqual: return z >= stored;
-    case CompareFunc::Always: return true;
-  }
-  return true;
-}
-
-// Depth test (and write) of one chunk; returns how many pixels passed.
-template <DepthFormat F>
-int DepthChunk(const DrawJob& job, CompareFunc func, bool write, float z0, float dz, int x, int y, int n,
-               std::uint8_t* mask) {
-  int passed = 0;
-  std::uint8_t* row = job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch;
-  for (int i = 0; i < n; ++i) {
-    std::uint32_t z = QuantizeDepth(z0 + dz * static_cast<float>(i), F), stored;
-    if constexpr (F == DepthFormat::Z16) {
-      stored = reinterpret_cast<std::uint16_t*>(row)[x + i];
-    } else if constexpr (F == DepthFormat::Z24S8) {
-      stored = reinterpret_cast<std::uint32_t*>(row)[x + i] >> 8;
-    } else {
-      stored = reinterpret_cast<std::uint32_t*>(row)[x + i];
-    }
-    bool ok = DepthPasses(func, z, stored);
-    mask[i] = ok;
-    passed += ok;
-    if (ok && write) {
-      if constexpr (F == DepthFormat::Z16) {
-        reinterpret_cast<std::uint16_t*>(row)[x + i] = static_cast<std::uint16_t>(z);
-      } else if constexpr (F == DepthFormat::Z24S8) {
-        std::uint32_t& p = reinterpret_cast<std::uint32_t*>(row)[x + i];
-        p = (z << 8) | (p & 0xFF);
-      } else {
-        reinterpret_cast<std::uint32_t*>(row)[x + i] = z;
-      }
-    }
-  }
-  return passed;
-}
-
-// Blends and writes one chunk. `mask` null means every pixel passes.
+// Blends and writes one chunk with the kernels. `mask` null means every
+// pixel passes.
 void WriteChunk(const DrawJob& job, int x, int y, int n, const std::uint32_t* src, const std::uint8_t* mask) {
   const PipelineState& st = *job.state;
+  if (!st.alphaBlend) return WriteUnblended(job, x, y, n, src, mask);
   std::uint8_t* row = job.color.pixels + static_cast<std::size_t>(y) * job.color.pitch;
-  const bool blend = st.alphaBlend;
   if (job.color.format == TargetFormat::X8R8G8B8) {
-    std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(row) + x;
-    if (!blend) {
-      for (int i = 0; i < n; ++i)
-        if (!mask || mask[i]) dst[i] = src[i] | 0xFF000000u;
-    } else if (job.fastPaths) {
-      BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, dst, mask, n);
-    } else {
-      for (int i = 0; i < n; ++i)
-        if (!mask || mask[i])
-          dst[i] = BlendPixel(st.srcBlend, st.destBlend, src[i], dst[i] | 0xFF000000u) | 0xFF000000u;
-    }
+    BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, reinterpret_cast<std::uint32_t*>(row) + x, mask, n);
     return;
   }
+  // Blended as X8R8G8B8 words, the kernels' way, then narrowed again.
   std::uint16_t* dst = reinterpret_cast<std::uint16_t*>(row) + x;
-  if (blend && job.fastPaths) {
-    // Blended as X8R8G8B8 words, the kernels' way, then narrowed again.
-    std::uint32_t wide[kChunk];
-    for (int i = 0; i < n; ++i) wide[i] = ExpandR5G6B5(dst[i]);
-    BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, wide, mask, n);
-    for (int i = 0; i < n; ++i) dst[i] = NarrowToR5G6B5(wide[i]);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    if (mask && !mask[i]) continue;
-    std::uint32_t out = blend ? BlendPixel(st.srcBlend, st.destBlend, src[i], ExpandR5G6B5(dst[i])) : src[i];
-    dst[i] = NarrowToR5G6B5(out);
-  }
+  std::uint32_t wide[kChunk];
+  for (int i = 0; i < n; ++i) wide[i] = ExpandR5G6B5(dst[i]);
+  BlendSpanX8(*job.kernels, st.srcBlend, st.destBlend, src, wide, mask, n);
+  for (int i = 0; i < n; ++i) dst[i] = NarrowToR5G6B5(wide[i]);
 }
 
 }  // namespace
@@ -141,11 +76,6 @@ SpanPlan PlanSpans(const DrawJob& job) {
 
 namespace {
 
-// Whether a triangle's spans take the one-kernel textured path.
-inline bool TexturedSpans(const SpanSetup& s) {
-  return s.job->plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear;
-}
-
 // What the textured path's triangles of a draw share.
 TexturedDraw TexturedDrawOf(const DrawJob& job) {
   const Stage& stage = job.state->stages[0];
@@ -181,31 +111,28 @@ void ShadeTexturedRows(const SpanSetup& s, const SpanRow* rows, int count) {
   s.job->kernels->shadeTexturedTriangles(TexturedDrawOf(*s.job), s.job->plan.blend, &t, 1, rows);
 }
 
-// The general path: chunk by chunk, each stage over the chunk in turn.
+// The Chunks path: chunk by chunk, each stage over the chunk in turn, every
+// step by the kernels.
 void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
   const DrawJob& job = *s.job;
   const PipelineState& st = *job.state;
   const StageProgram& prog = job.program;
-  const bool depthTest = job.plan.depthTest, depthWrite = job.plan.depthWrite, colorWrite = job.plan.colorWrite;
+  const bool depthTest = job.plan.depthTest, colorWrite = job.plan.colorWrite;
   const bool* sampleStage = job.plan.sampleStage;
   const Combiner kind = job.plan.kind;
   // Nothing sampled and one colour over the triangle: every pixel combines
   // to the same value, so combine it once.
-  const bool constantSource = job.fastPaths && s.constantColor && !sampleStage[0] && !sampleStage[1];
+  const bool constantSource = s.constantColor && !sampleStage[0] && !sampleStage[1];
   const bool needDiffuse = CombinerUsesDiffuse(kind) && !constantSource;
+  const bool kernelDepth = job.depth.format == DepthFormat::Z16 && st.zFunc == CompareFunc::LessEqual;
   const Kernels& kernels = *job.kernels;
 
-  std::uint8_t mask[kChunk];
-  float q[kChunk];
-  std::int32_t px[kChunk], py[kChunk];
-  std::uint32_t tex[kMaxStages][kChunk];
-  std::uint32_t diffuse[kChunk];
-  std::uint32_t src[kChunk];
+  ChunkScratch c;
   const double fy = y;
   if (constantSource) {
     std::uint32_t value;
-    CombineSpan(*job.kernels, kind, prog, &s.color, nullptr, nullptr, 1, &value);
-    std::fill(src, src + std::min(kChunk, x1 - x0), value);
+    CombineSpan(kernels, kind, prog, &s.color, nullptr, nullptr, 1, &value);
+    std::fill(c.src, c.src + std::min(kChunk, x1 - x0), value);
   }
 
   // The target row is seldom in cache: ask for it now, so it has arrived by
@@ -224,26 +151,16 @@ void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
     }
 
     if (depthTest) {
-      float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
+      const float z0 = static_cast<float>(s.z.At(fx, fy)), dz = static_cast<float>(s.z.dx);
       int passed;
-      const bool fastDepth = job.fastPaths && st.zFunc == CompareFunc::LessEqual;
-      switch (job.depth.format) {
-        case DepthFormat::Z16:
-          if (fastDepth) {
-            auto* row =
-                reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
-            passed = kernels.depthLessEqual16(z0, dz, row + cx, depthWrite, n, mask);
-            break;
-          }
-          passed = DepthChunk<DepthFormat::Z16>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
-          break;
-        case DepthFormat::Z24S8:
-          passed = DepthChunk<DepthFormat::Z24S8>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask);
-          break;
-        default: passed = DepthChunk<DepthFormat::Z32>(job, st.zFunc, depthWrite, z0, dz, cx, y, n, mask); break;
+      if (kernelDepth) {
+        auto* row = reinterpret_cast<std::uint16_t*>(job.depth.data + static_cast<std::size_t>(y) * job.depth.pitch);
+        passed = kernels.depthLessEqual16(z0, dz, row + cx, job.plan.depthWrite, n, c.mask);
+      } else {
+        passed = DepthTestChunk(job, z0, dz, cx, y, n, c.mask);
       }
       if (passed == 0) continue;
-      maskPtr = passed == n ? nullptr : mask;
+      maskPtr = passed == n ? nullptr : c.mask;
     }
     if (!colorWrite) continue;
 
@@ -253,79 +170,43 @@ void ShadeChunks(const SpanSetup& s, int y, int x0, int x1) {
     const int lanes = std::min(kChunk, (n + kernels.block - 1) & ~(kernels.block - 1));
     if (s.perspective) {
       float r0 = static_cast<float>(s.rhw.At(fx, fy)), dr = static_cast<float>(s.rhw.dx);
-      kernels.reciprocals(r0, dr, lanes, q);
+      kernels.reciprocals(r0, dr, lanes, c.q);
     }
 
     for (int k = 0; k < kMaxStages; ++k) {
       if (!sampleStage[k]) continue;
-      const Stage& stage = st.stages[k];
-      int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
-      const Plane& pu = s.attr[4 + 2 * set];
-      const Plane& pv = s.attr[5 + 2 * set];
+      const StageRamp ramp(s, k, fx, fy);
+      const Stage& stage = *ramp.stage;
       const Texture& t = *stage.texture;
       SpanRows rows = SpanRows::Varying;
-      if (s.perspective) {
-        float u0 = static_cast<float>(pu.At(fx, fy)), du = static_cast<float>(pu.dx);
-        float v0 = static_cast<float>(pv.At(fx, fy)), dv = static_cast<float>(pv.dx);
-        kernels.perspectivePositions(u0, du, q, t.width, stage.addressU, lanes, px);
-        kernels.perspectivePositions(v0, dv, q, t.height, stage.addressV, lanes, py);
-      } else {
-        // Affine: positions step by a constant in fine fixed point.
-        std::int64_t u0 = FineTexelPosition(pu.At(fx, fy), t.width), du = FineTexelStep(pu.dx, t.width);
-        std::int64_t v0 = FineTexelPosition(pv.At(fx, fy), t.height), dv = FineTexelStep(pv.dx, t.height);
-        const bool sameRow = dv == 0;
+      if (!s.perspective) {
+        const bool sameRow = ramp.fineDv == 0;
         rows = sameRow ? SpanRows::Same : SpanRows::Unknown;
-        if (job.fastPaths && sameRow && s.filter[k] == Filter::Linear &&
-            SampleAffineRow(kernels, t, stage.addressU, stage.addressV, u0, du,
-                            NormalizePosition(v0 >> 16, t.height, stage.addressV), lanes, tex[k]))
+        if (sameRow && s.filter[k] == Filter::Linear &&
+            SampleAffineRow(kernels, t, stage.addressU, stage.addressV, ramp.fineU0, ramp.fineDu,
+                            NormalizePosition(ramp.fineV0 >> 16, t.height, stage.addressV), lanes, c.tex[k]))
           continue;  // sampled straight from the span's start and step
-        kernels.affinePositions(u0, du, t.width, stage.addressU, lanes, px);
-        kernels.affinePositions(v0, dv, t.height, stage.addressV, lanes, py);
       }
-      if (job.fastPaths) {
-        SamplePositions(kernels, t, stage.addressU, stage.addressV, s.filter[k], px, py, lanes, tex[k], rows);
-      } else {
-        SamplePositionsPlain(t, stage.addressU, stage.addressV, s.filter[k], px, py, n, tex[k]);
-      }
+      ramp.Positions(kernels, s.perspective, c.q, lanes, c.px, c.py);
+      SamplePositions(kernels, t, stage.addressU, stage.addressV, s.filter[k], c.px, c.py, lanes, c.tex[k], rows);
     }
 
-    if (needDiffuse) {
-      if (s.constantColor) {
-        for (int i = 0; i < n; ++i) diffuse[i] = s.color;
-      } else {
-        float c0[4], dc[4];
-        for (int k = 0; k < 4; ++k) {
-          c0[k] = static_cast<float>(s.attr[k].At(fx, fy));
-          dc[k] = static_cast<float>(s.attr[k].dx);
-        }
-        for (int i = 0; i < n; ++i) {
-          float fi = static_cast<float>(i), w = s.perspective ? q[i] : 1.0f;
-          diffuse[i] = Pack(ClampChannel((c0[3] + dc[3] * fi) * w), ClampChannel((c0[0] + dc[0] * fi) * w),
-                            ClampChannel((c0[1] + dc[1] * fi) * w), ClampChannel((c0[2] + dc[2] * fi) * w));
-        }
-      }
-    }
-    const std::uint32_t* result = src;
+    if (needDiffuse) DiffuseChunk(s, fx, fy, c.q, n, c.diffuse);
+    const std::uint32_t* result = c.src;
     if (constantSource) {
-      // src already holds the combined colour.
+      // c.src already holds the combined colour.
     } else if (kind == Combiner::Texture) {
-      result = tex[0];  // the texture as it is: no copy
+      result = c.tex[0];  // the texture as it is: no copy
     } else {
-      CombineSpan(kernels, kind, prog, diffuse, sampleStage[0] ? tex[0] : nullptr, sampleStage[1] ? tex[1] : nullptr, n,
-                  src);
+      CombineSpan(kernels, kind, prog, c.diffuse, sampleStage[0] ? c.tex[0] : nullptr,
+                  sampleStage[1] ? c.tex[1] : nullptr, n, c.src);
     }
     if (job.plan.maskAlphaBySecond) {
-      MaskAlpha(kernels, result, tex[1], n, src);
-      result = src;
+      MaskAlpha(kernels, result, c.tex[1], n, c.src);
+      result = c.src;
     }
     WriteChunk(job, cx, y, n, result, maskPtr);
   }
-}
-
-// Whether a triangle's spans take shadeAffineRuns.
-inline bool AffineSpans(const SpanSetup& s) {
-  const SpanPlan& plan = s.job->plan;
-  return plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor);
 }
 
 // The pixels [x0, x1) of row y, at most kAffinePieceChunks chunks of them,
@@ -351,7 +232,6 @@ bool ShadeAffinePiece(const SpanSetup& s, int y, int x0, int x1) {
     const Stage& stage = st.stages[k];
     const int set = std::clamp(stage.texCoordIndex, 0, kMaxTexCoords - 1);
     const Plane& pv = s.attr[5 + 2 * set];
-    if (pv.dx != 0.0) return false;
     pu[k] = &s.attr[4 + 2 * set];
     step[k] = FineTexelStep(pu[k]->dx, stage.texture->width);
     py[k] = NormalizePosition(FineTexelPosition(pv.At(x0, fy), stage.texture->height) >> 16, stage.texture->height,
@@ -430,25 +310,45 @@ void ShadeAffineRow(const SpanSetup& s, int y, int x0, int x1) {
   }
 }
 
+// Whether each texture the triangle samples keeps to one texture row along a
+// screen row, as the Affine path's pieces need.
+bool AlongTextureRows(const SpanSetup& s) {
+  for (int k = 0; k < kMaxStages; ++k) {
+    if (!s.job->plan.sampleStage[k]) continue;
+    const int set = std::clamp(s.job->state->stages[k].texCoordIndex, 0, kMaxTexCoords - 1);
+    if (s.attr[5 + 2 * set].dx != 0.0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void ShadeSpans(const SpanSetup& s, const SpanRow* rows, int count) {
-  if (TexturedSpans(s)) return ShadeTexturedRows(s, rows, count);
-  for (const SpanRow* r = rows; r != rows + count; ++r) ShadeSpan(s, r->y, r->x0, r->x1);
+SpanPath PathOf(const SpanSetup& s) {
+  const SpanPlan& plan = s.job->plan;
+  if (!s.job->fastPaths) return SpanPath::Plain;
+  if (plan.texturedSpan && s.perspective && s.filter[0] == Filter::Linear) return SpanPath::Textured;
+  if (plan.affineSpan && !s.perspective && (plan.kind != Combiner::Faded || s.constantColor) && AlongTextureRows(s))
+    return SpanPath::Affine;
+  return SpanPath::Chunks;
 }
 
-void ShadeSpan(const SpanSetup& s, int y, int x0, int x1) {
-  if (TexturedSpans(s)) {
-    const SpanRow row{y, x0, x1};
-    return ShadeTexturedRows(s, &row, 1);
+void SpanWriter::Shade(const SpanSetup& s, const SpanRow* rows, int count) {
+  Flush();
+  switch (PathOf(s)) {
+    case SpanPath::Plain:
+      for (const SpanRow* r = rows; r != rows + count; ++r) ShadePlainSpan(s, r->y, r->x0, r->x1);
+      return;
+    case SpanPath::Textured: return ShadeTexturedRows(s, rows, count);
+    case SpanPath::Affine:
+      for (const SpanRow* r = rows; r != rows + count; ++r) ShadeAffineRow(s, r->y, r->x0, r->x1);
+      return;
+    case SpanPath::Chunks:
+      for (const SpanRow* r = rows; r != rows + count; ++r) ShadeChunks(s, r->y, r->x0, r->x1);
+      return;
   }
-  if (AffineSpans(s)) return ShadeAffineRow(s, y, x0, x1);
-  ShadeChunks(s, y, x0, x1);
 }
 
-bool TexturedQueue::Takes(const SpanSetup& setup) { return TexturedSpans(setup); }
-
-SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
+SpanRow* SpanWriter::QueueRows(const SpanSetup& setup) {
   if (job_ != setup.job || triangleCount_ == kTriangles || rowCount_ + kSmallTriangleHeight > kRows) {
     Flush();
     if (job_ != setup.job) {
@@ -459,13 +359,13 @@ SpanRow* TexturedQueue::Rows(const SpanSetup& setup) {
   return rows_ + rowCount_;
 }
 
-void TexturedQueue::Push(const SpanSetup& setup, int count) {
+void SpanWriter::Queue(const SpanSetup& setup, int count) {
   if (count == 0) return;
   SetTexturedTriangle(setup, rowCount_, count, &triangles_[triangleCount_++]);
   rowCount_ += count;
 }
 
-void TexturedQueue::Flush() {
+void SpanWriter::Flush() {
   if (triangleCount_ > 0)
     job_->kernels->shadeTexturedTriangles(draw_, job_->plan.blend, triangles_, triangleCount_, rows_);
   triangleCount_ = rowCount_ = 0;

@@ -2,7 +2,29 @@
 // interpolated colour and texture coordinates, the texture stages, the
 // frame-buffer blend and the writes. What every span of a draw does is
 // planned once per draw (PlanSpans); triangle setup hands each triangle's
-// interpolation planes (SpanSetup) to ShadeSpans a batch of rows at a time.
+// interpolation planes (SpanSetup) and rows to a SpanWriter.
+//
+// The paths, each decided once per draw (SpanPlan) and once per triangle
+// (PathOf); each gives the pixels of the plain path to the bit, as its test
+// checks at every kernel level and without SIMD kernels:
+//
+//   path     | taken when                                  | test (FastPaths.*)
+//   ---------+---------------------------------------------+-----------------------------
+//   Textured | plan.texturedSpan (Texture program alone,   | TexturedTrianglesMatch...,
+//            | a kernel blend, X8R8G8B8, no depth test,    | PerspectiveTexturedSpans...
+//            | TexturedSpanFits); perspective, bilinear    |
+//   Affine   | plan.affineSpan (Texture, Faded, Masked,    | AffineQuadSpansMatch...,
+//            | MaskedByColour, a kernel blend, no depth or | AffineRowsMatch...
+//            | Z16 LESSEQUAL); not perspective, Faded only |
+//            | with one colour, each texture on one row    |
+//            | along a screen row. A piece the kernel does |
+//            | not take (coordinates far out, a texture    |
+//            | stepping too far) is shaded as Chunks       |
+//   Chunks   | the rest: chunk by chunk, each step by the  | RandomDrawsMatch...,
+//            | kernels (sampling, combining, blend, Z16    | SamplingMatch..., BlendsMatch...
+//            | LESSEQUAL depth)                            |
+//   Plain    | the fast paths off (PlainSpans.cpp): chunk  | the reference
+//            | by chunk, pixel by pixel, generic kernels   |
 #pragma once
 
 #include <cstdint>
@@ -76,30 +98,44 @@ struct SpanSetup {
   Plane z;
 };
 
-// Shades rows of the triangle described by `setup`: the whole run goes to
-// the span path once, so a small triangle's short rows cost little each.
-void ShadeSpans(const SpanSetup& setup, const SpanRow* rows, int count);
+enum class SpanPath : std::uint8_t { Textured, Affine, Chunks, Plain };
+SpanPath PathOf(const SpanSetup& setup);
+// The plain path's pixels [x0, x1) of row y (PlainSpans.cpp).
+void ShadePlainSpan(const SpanSetup& setup, int y, int x0, int x1);
 
-// Triangles on the one-kernel textured path, queued so that the kernel takes
-// many at once and their short rows share its blocks. They are shaded in
-// order when the queue is full, when a triangle of another draw comes, and at
-// Flush, which whatever writes pixels another way must call first.
-class TexturedQueue {
+// Writes a band's triangles, in order. Triangles on the Textured path are
+// queued so that the kernel takes many at once and their short rows share
+// its blocks; they are shaded when the queue is full, when a triangle of
+// another draw comes, before any other pixels are written through the writer
+// and at its end. Every write of a band goes through it, so nothing lands
+// under a triangle still queued.
+class SpanWriter {
  public:
-  TexturedQueue() = default;
-  ~TexturedQueue() { Flush(); }
-  TexturedQueue(const TexturedQueue&) = delete;
-  TexturedQueue& operator=(const TexturedQueue&) = delete;
+  SpanWriter() = default;
+  ~SpanWriter() { Flush(); }
+  SpanWriter(const SpanWriter&) = delete;
+  SpanWriter& operator=(const SpanWriter&) = delete;
 
-  // Whether triangles with this setup take the path.
-  static bool Takes(const SpanSetup& setup);
-  // Room for kSmallTriangleHeight rows of a triangle it takes.
-  SpanRow* Rows(const SpanSetup& setup);
-  // Queues the triangle whose `count` rows were just written at Rows.
-  void Push(const SpanSetup& setup, int count);
-  void Flush();
+  // Whether triangles with this setup are queued.
+  static bool Queues(const SpanSetup& setup) { return PathOf(setup) == SpanPath::Textured; }
+  // Room for kSmallTriangleHeight rows of a triangle it queues.
+  SpanRow* QueueRows(const SpanSetup& setup);
+  // Queues the triangle whose `count` rows were just written at QueueRows.
+  void Queue(const SpanSetup& setup, int count);
+  // Shades rows of the triangle described by `setup` (the whole run goes to
+  // its path at once, so a small triangle's short rows cost little each),
+  // after what is queued.
+  void Shade(const SpanSetup& setup, const SpanRow* rows, int count);
+  // Any other write, after what is queued.
+  template <typename Write>
+  void WriteApart(const Write& write) {
+    Flush();
+    write();
+  }
 
  private:
+  void Flush();
+
   static constexpr int kTriangles = 64, kRows = 8 * kSmallTriangleHeight;
   const DrawJob* job_ = nullptr;
   TexturedDraw draw_{};
@@ -107,8 +143,6 @@ class TexturedQueue {
   TexturedTriangle triangles_[kTriangles];
   SpanRow rows_[kRows];
 };
-// One row of it.
-void ShadeSpan(const SpanSetup& setup, int y, int x0, int x1);
 
 // Depth in the buffer's fixed-point form (z clamped to 0..1, rounded).
 inline std::uint32_t QuantizeDepth(float z, DepthFormat format) {

@@ -224,14 +224,14 @@ namespace {
 // Rows gathered and shaded a batch at a time.
 class RowBatch {
  public:
-  explicit RowBatch(const SpanSetup& span) : span_(span) {}
+  RowBatch(const SpanSetup& span, SpanWriter& writer) : span_(span), writer_(writer) {}
   ~RowBatch() {
-    if (n_) ShadeSpans(span_, rows_, n_);
+    if (n_) writer_.Shade(span_, rows_, n_);
   }
   void Add(int y, std::int64_t left, std::int64_t right) {
     rows_[n_++] = SpanRow{y, static_cast<int>(left), static_cast<int>(right) + 1};
     if (n_ == kRows) {
-      ShadeSpans(span_, rows_, n_);
+      writer_.Shade(span_, rows_, n_);
       n_ = 0;
     }
   }
@@ -239,6 +239,7 @@ class RowBatch {
  private:
   static constexpr int kRows = 32;
   const SpanSetup& span_;
+  SpanWriter& writer_;
   SpanRow rows_[kRows];
   int n_ = 0;
 };
@@ -263,7 +264,7 @@ void WalkRows(EdgeWalk (&w)[3], const Rect& scissor, int top, int bottom, RowBat
 
 }  // namespace
 
-void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd, TexturedQueue& queue) {
+void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd, SpanWriter& writer) {
   const int top = std::max(t.top, rowBegin), bottom = std::min(t.bottom, rowEnd - 1);
   if (top > bottom) return;
   if (t.small) {
@@ -272,23 +273,21 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd, TexturedQueue
     c.top = top;
     c.height = bottom - top + 1;
     const Kernels& kernels = *t.span.job->kernels;
-    if (TexturedQueue::Takes(t.span)) {
-      queue.Push(t.span, kernels.smallTriangleRows(c, queue.Rows(t.span)));
+    if (SpanWriter::Queues(t.span)) {
+      writer.Queue(t.span, kernels.smallTriangleRows(c, writer.QueueRows(t.span)));
       return;
     }
-    queue.Flush();
     SpanRow rows[kSmallTriangleHeight];
     const int count = kernels.smallTriangleRows(c, rows);
-    if (count) ShadeSpans(t.span, rows, count);
+    if (count) writer.Shade(t.span, rows, count);
     return;
   }
-  queue.Flush();
   const DrawJob& job = *t.span.job;
   const Edge* edges = t.edges;
   EdgeWalk walks[3] = {t.walks[0], t.walks[1], t.walks[2]};
   const std::int64_t firstRow = static_cast<std::int64_t>(top) * kSubPixel;
   for (int i = 0; i < 3; ++i) walks[i].Start(edges[i], firstRow);
-  RowBatch batch(t.span);
+  RowBatch batch(t.span, writer);
   const int lefts = (edges[0].dy < 0) + (edges[1].dy < 0) + (edges[2].dy < 0);
   const int rights = (edges[0].dy > 0) + (edges[1].dy > 0) + (edges[2].dy > 0);
   if (lefts + rights == 3) {
@@ -326,12 +325,12 @@ void ScanTriangle(const TriangleScan& t, int rowBegin, int rowEnd, TexturedQueue
 }
 
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
-                       int rowBegin, int rowEnd, TexturedQueue& queue) {
+                       int rowBegin, int rowEnd, SpanWriter& writer) {
   // Rows outside [rowBegin, rowEnd) need no setup at all.
   const float lo = std::min({a.y, b.y, c.y}), hi = std::max({a.y, b.y, c.y});
   if (hi < static_cast<float>(rowBegin) - 1 || lo > static_cast<float>(rowEnd) + 1) return;
   TriangleScan t;
-  if (SetupTriangle(a, b, c, job, &t)) ScanTriangle(t, rowBegin, rowEnd, queue);
+  if (SetupTriangle(a, b, c, job, &t)) ScanTriangle(t, rowBegin, rowEnd, writer);
 }
 
 }  // namespace dm::raster

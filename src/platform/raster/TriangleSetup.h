@@ -66,11 +66,11 @@ struct TriangleScan {
 // guard band) for the job; false when it covers no row of the scissor.
 bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
                    TriangleScan* out);
-// Draws the set-up triangle's pixels in rows [rowBegin, rowEnd); small ones
-// of the textured path go to `queue` (flushed before anything else is drawn).
-void ScanTriangle(const TriangleScan& triangle, int rowBegin, int rowEnd, TexturedQueue& queue);
+// Draws the set-up triangle's pixels in rows [rowBegin, rowEnd) through the
+// band's writer.
+void ScanTriangle(const TriangleScan& triangle, int rowBegin, int rowEnd, SpanWriter& writer);
 // Both, for the rows [rowBegin, rowEnd) of the job's scissor.
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const DrawJob& job,
-                       int rowBegin, int rowEnd, TexturedQueue& queue);
+                       int rowBegin, int rowEnd, SpanWriter& writer);
 
 }  // namespace dm::raster

@@ -1,6 +1,7 @@
 #include "platform/win32/DebugOutput.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,7 @@
 namespace {
 std::FILE* g_sink = nullptr;
 bool g_ownsSink = false;
+std::string g_sinkName;
 
 std::mutex g_reportLock;
 std::set<std::string> g_reported;  // "call: problem"
@@ -20,7 +22,16 @@ void OutputDebugStringA(LPCSTR text) {
   if (!g_sink || !text) return;
   std::fputs(text, g_sink);
   std::fputc('\n', g_sink);
-  std::fflush(g_sink);
+  if (std::fflush(g_sink) == 0 && !std::ferror(g_sink)) return;
+  // A full disk, a closed pipe: said once, and the log ends there.
+  const int error = errno;
+  if (g_sink != stderr) {
+    std::fprintf(stderr, "duskmoor: cannot write the log %s (%s); logging stops\n", g_sinkName.c_str(),
+                 std::strerror(error));
+    std::fclose(g_sink);
+  }
+  g_sink = nullptr;
+  g_ownsSink = false;
 }
 
 namespace dm::win32 {
@@ -36,6 +47,7 @@ bool RouteDebugOutput(const char* target) {
   }
   g_sink = std::fopen(target, "w");
   g_ownsSink = g_sink != nullptr;
+  g_sinkName = target;
   return g_sink != nullptr;
 }
 

@@ -55,6 +55,7 @@ DWORD ErrorFromErrno(int error) {
     case EEXIST: return ERROR_FILE_EXISTS;
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -150,6 +151,31 @@ DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
   if (fileSizeHigh) *fileSizeHigh = static_cast<DWORD>(size >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
+  using namespace dm::win32;
+  if (read) *read = 0;
+  auto* object = dynamic_cast<FileObject*>(ObjectFromHandle(file));
+  if (!object || overlapped || !read || (!buffer && toRead)) {
+    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!object->readable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  ssize_t got;
+  do {
+    got = ::read(object->fd, buffer, toRead);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  *read = static_cast<DWORD>(got);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,

@@ -2,7 +2,7 @@
 // Emulates: CreateFileA (the five creation dispositions; share mode 0 as an
 // exclusive lock that makes every other open of the file fail, in this process
 // or another, until the handle is closed; any sharing as a shared lock),
-// GetFileSize, CreateFileMappingA and OpenFileMappingA with names in one
+// GetFileSize, ReadFile, CreateFileMappingA and OpenFileMappingA with names in one
 // per-process namespace, MapViewOfFile/UnmapViewOfFile over mmap.
 // Leaves out: writable and pagefile-backed mappings, the distinction between
 // the individual share flags, security attributes, templates, file flags and
@@ -45,6 +45,8 @@ std::string HostPath(const char* path);
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
+// Synchronous only (no overlapped structure); *read is 0 at the file's end.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCSTR name);

@@ -1,12 +1,20 @@
 #include "platform/win32/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -71,10 +79,55 @@ bool LoadVolatileKey(HKEY hive, const std::string& key, OpenKey* out) {
   return true;
 }
 
+// A hive is a few lines; far more is not one.
+constexpr std::size_t kMaxHiveBytes = 1 << 20;
+
+// Says once per file why it is not read.
+void ReportUnreadHive(const std::string& path, const std::string& why) {
+  static std::mutex reportedMutex;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> lock(reportedMutex);
+  if (reported.insert(path).second)
+    std::fprintf(stderr, "%s: the registry file %s is not read: %s\n", program_invocation_short_name, path.c_str(),
+                 why.c_str());
+}
+
+// The whole hive file, read only when it is a regular file within the limit:
+// a FIFO would block the read for ever, a device never end it. Empty when
+// there is none.
+std::string ReadHive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) ReportUnreadHive(path, std::strerror(errno));
+    return {};
+  }
+  std::string text;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ReportUnreadHive(path, "not a regular file");
+  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxHiveBytes) {
+    ReportUnreadHive(path, "larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB");
+  } else {
+    text.resize(kMaxHiveBytes + 1);
+    std::size_t got = 0;
+    for (ssize_t n; got < text.size() && (n = ::read(fd, text.data() + got, text.size() - got)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    if (got > kMaxHiveBytes) {  // it grew while being read
+      ReportUnreadHive(path, "larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB");
+      text.clear();
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 // Reads the values of one key from a hive file; false when the key is absent.
 bool LoadKey(HKEY hive, const std::string& key, OpenKey* out) {
-  std::ifstream in(HiveFile(hive));
-  if (!in) return false;
+  std::istringstream in(ReadHive(HiveFile(hive)));
   std::string line;
   bool inKey = false, found = false;
   while (std::getline(in, line)) {

@@ -20,6 +20,7 @@ void SetSettingsOverride(const SettingsOverride& settings) {
   put("Width", settings.width);
   put("Height", settings.height);
   put("ColorDepth", settings.colorDepth);
+  put("Stage", settings.stage);
   SetVolatileKey(HKEY_CURRENT_USER, "SOFTWARE\\VarnockDesign\\Duskmoor\\Run", values);
 }
 

@@ -17,7 +17,8 @@ struct SettingsOverride {
   std::optional<LONG> sceneIndex;           // 1-3
   std::optional<LONG> clouds, sound, rain;  // 0 or 1
   std::optional<LONG> bats;
-  std::optional<LONG> width, height, colorDepth;  // all three or none
+  std::optional<LONG> width, height, colorDepth;  // all three or none; 0 x 0 is the screen's own size
+  std::optional<LONG> stage;                      // 0 classic, 1 wide
 };
 
 // Sets the key to what the command line gave (an empty key for nothing, so

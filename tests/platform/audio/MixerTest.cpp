@@ -147,6 +147,46 @@ TEST(Mixer, RefusesImpossibleFormatsAndIgnoresUnknownVoices) {
   EXPECT_EQ(Left(MixS16(mixer, 3)), (std::vector<int>{0, 5, 0}));
 }
 
+// A run's end releases every clip while the beds still play: each dies away
+// over the edge frames, falling steadily to nothing, instead of cutting off.
+TEST(Mixer, AVoiceDestroyedWhilePlayingFadesOutInsteadOfStoppingDead) {
+  Mixer mixer;
+  auto id = MakeVoice(mixer, 1, 44100, std::vector<std::int16_t>(44100, 20000));
+  mixer.Play(id, true);
+  MixS16(mixer, 10);
+  mixer.DestroyVoice(id);
+  EXPECT_EQ(mixer.VoiceCount(), 0u);
+  EXPECT_FALSE(mixer.Quiet());
+  const std::vector<int> tail = Left(MixS16(mixer, Mixer::kEdgeFrames + 5));
+  EXPECT_EQ(tail.front(), 20000);
+  for (std::size_t i = 1; i < tail.size(); ++i) {
+    EXPECT_LE(tail[i], tail[i - 1]) << i;
+    EXPECT_LE(tail[i - 1] - tail[i], 2 * 20000 / int(Mixer::kEdgeFrames)) << i;  // no step: a ramp
+  }
+  EXPECT_EQ(tail[Mixer::kEdgeFrames], 0);
+  EXPECT_TRUE(mixer.Quiet());
+  // A voice that was not playing leaves nothing behind.
+  auto still = MakeVoice(mixer, 1, 44100, {1000, 1000});
+  mixer.DestroyVoice(still);
+  EXPECT_EQ(Left(MixS16(mixer, 2)), (std::vector<int>{0, 0}));
+}
+
+TEST(Mixer, OutputLevelRampsLinearlyAndQuietSaysWhenNothingMoreIsHeard) {
+  Mixer mixer;
+  EXPECT_TRUE(mixer.Quiet());
+  auto id = MakeVoice(mixer, 1, 44100, std::vector<std::int16_t>(1000, 10000));
+  mixer.Play(id, true);
+  EXPECT_FALSE(mixer.Quiet());  // playing at full level
+  mixer.SetLevel(0.0f);
+  EXPECT_TRUE(mixer.Quiet());  // playing, but at silence
+  mixer.RampTo(1.0f, 4);
+  EXPECT_FALSE(mixer.Quiet());
+  EXPECT_EQ(Left(MixS16(mixer, 6)), (std::vector<int>{2500, 5000, 7500, 10000, 10000, 10000}));
+  mixer.RampTo(0.0f, 2);
+  EXPECT_EQ(Left(MixS16(mixer, 3)), (std::vector<int>{5000, 0, 0}));
+  EXPECT_TRUE(mixer.Quiet());
+}
+
 // The device callback mixes on its own thread while the program creates,
 // plays and destroys voices; the sanitizer build catches any unguarded access.
 TEST(Mixer, MixesWhileVoicesComeAndGoOnAnotherThread) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -85,14 +86,45 @@ TEST_F(OutputTest, RecordingIsAValidWavAtEveryStepAndFollowsTheClockWithoutDrift
   ASSERT_EQ(wav.size(), 44 + frames * 4);
   EXPECT_EQ(U32(wav, 40), frames * 4);
   EXPECT_EQ(U32(wav, 4), 36 + frames * 4);
-  // The tone fills the first 441 frames on both channels, then silence.
+  // The tone fills the first 441 frames on both channels, then silence; the
+  // output opened from silence, so it rises over those frames to full level.
   for (std::size_t f : {0u, 220u, 440u}) {
-    EXPECT_EQ(S16(wav, 44 + f * 4), 1000) << f;
-    EXPECT_EQ(S16(wav, 44 + f * 4 + 2), 1000) << f;
+    const int expected = int(std::lround(1000.0 * double(f + 1) / double(Mixer::kEdgeFrames)));
+    EXPECT_NEAR(S16(wav, 44 + f * 4), expected, 1) << f;
+    EXPECT_NEAR(S16(wav, 44 + f * 4 + 2), expected, 1) << f;
   }
   EXPECT_EQ(S16(wav, 44 + 441 * 4), 0);
   EXPECT_FALSE(mixer.IsPlaying(id));
   mixer.DestroyVoice(id);
+  std::remove(path.c_str());
+}
+
+// Closing while something sounds does not stop it dead: the recording goes on
+// for the edge frames past the clock, ramping down to silence.
+TEST_F(OutputTest, ClosingWhileSoundingRampsTheRecordingDownToSilence) {
+  const std::string path = TempPath("audio.wav");
+  OpenVirtualOutput(path);
+  Mixer& mixer = GlobalMixer();
+  std::vector<std::int16_t> hum(44100, 8000);
+  auto id = mixer.CreateVoice(1, 44100, hum.size() * 2);
+  mixer.WriteVoice(id, 0, hum.data(), hum.size() * 2);
+  mixer.Play(id, true);
+  AdvanceVirtual(100000);  // 4410 frames
+  mixer.DestroyVoice(id);  // as the program releases its clips before the output closes
+  CloseOutput();
+  const auto wav = ReadFile(path);
+  const std::size_t frames = 4410 + Mixer::kEdgeFrames;
+  ASSERT_EQ(wav.size(), 44 + frames * 4);
+  EXPECT_EQ(S16(wav, 44 + 4409 * 4), 8000);
+  int previous = 8000;
+  for (std::size_t f = 4410; f < frames; ++f) {
+    const int v = S16(wav, 44 + f * 4);
+    EXPECT_LE(v, previous) << f;
+    EXPECT_LE(previous - v, 2 * 2 * 8000 / int(Mixer::kEdgeFrames)) << f;
+    previous = v;
+  }
+  EXPECT_EQ(previous, 0);
+  EXPECT_TRUE(mixer.Quiet());
   std::remove(path.c_str());
 }
 

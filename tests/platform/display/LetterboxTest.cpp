@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Letterbox.h"
+#include "platform/raster/Renderer.h"
 
 namespace {
 
@@ -110,6 +112,26 @@ TEST(Letterbox, SixteenBitFramesAndWindowsAreConverted) {
   EXPECT_EQ(window565[0], 0xFFFFu);
   EXPECT_EQ(window565[5 * 8], 0xF800u);
   EXPECT_EQ(window565[5 * 8 + 7], 0x001Fu);
+}
+
+TEST(Letterbox, TheRenderersThreadsScaleTheSamePixels) {
+  // Noise, so that any row mixed from the wrong source rows shows.
+  const int w = 203, h = 151;
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(w) * h);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t& p : frame) p = seed = seed * 1664525u + 1013904223u;
+  const FrameView alone{frame.data(), w, h, w * 4, PixelLayout::X8R8G8B8};
+  FrameView shared = alone;
+  dm::raster::Renderer renderer(4);
+  shared.rows = &renderer;
+  for (const auto& [ww, wh] : {std::pair{1000, 700}, std::pair{640, 900}, std::pair{w, h}}) {
+    std::vector<std::uint32_t> one(static_cast<std::size_t>(ww) * wh), four(one.size());
+    dm::display::DrawLetterboxed(
+        alone, {reinterpret_cast<std::uint8_t*>(one.data()), ww, wh, ww * 4, dm::raster::X8R8G8B8Format()});
+    dm::display::DrawLetterboxed(
+        shared, {reinterpret_cast<std::uint8_t*>(four.data()), ww, wh, ww * 4, dm::raster::X8R8G8B8Format()});
+    EXPECT_TRUE(one == four) << ww << "x" << wh;
+  }
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ class XvfbServer {
 
   const std::string& Display() const { return display_; }
   const std::string& why() const { return why_; }
+  // Ends the server at once, as a logout does.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
  private:
   static bool OnPath(const char* name) {

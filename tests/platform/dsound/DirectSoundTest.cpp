@@ -43,6 +43,7 @@ class DirectSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dm::audio::OpenVirtualOutput("");
+    dm::audio::AdvanceVirtual(10000);  // past the output's opening ramp: samples come out as they are
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
     ASSERT_NE(ds, nullptr);
     voicesBefore = dm::audio::GlobalMixer().VoiceCount();

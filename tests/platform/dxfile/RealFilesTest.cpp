@@ -121,7 +121,7 @@ TEST(RealXFiles, EveryTruncationOfTheLargeBinaryFileFailsCleanly) {
 TEST(RealXFiles, BinaryCubeWithTwoByteStringTerminatorsMatchesTheTextCube) {
   Bytes binary, text;
   if (!Load("test_cube_binary.x", binary) || !Load("test_cube_text.x", text))
-    GTEST_SKIP() << "no test_cube_binary.x / test_cube_text.x";
+    GTEST_SKIP() << "no test_cube_binary.x / test_cube_text.x in " << kDir;
   Document b, t;
   ExpectReads(binary, b);
   ExpectReads(text, t);
@@ -143,7 +143,7 @@ TEST(RealXFiles, BinaryCubeWithTwoByteStringTerminatorsMatchesTheTextCube) {
 TEST(RealXFiles, CompressedCubeInflatesToTheBinaryCube) {
   Bytes packed, plain;
   if (!Load("test_cube_compressed.x", packed) || !Load("test_cube_binary.x", plain))
-    GTEST_SKIP() << "no test_cube_compressed.x / test_cube_binary.x";
+    GTEST_SKIP() << "no test_cube_compressed.x / test_cube_binary.x in " << kDir;
   Document a, b;
   ExpectReads(packed, a);
   ExpectReads(plain, b);
@@ -158,7 +158,7 @@ TEST(RealXFiles, CompressedCubeInflatesToTheBinaryCube) {
 
 TEST(RealXFiles, TextCubeWithByNameMaterialAndSkinObjects) {
   Bytes bytes;
-  if (!Load("test_cube_text.x", bytes)) GTEST_SKIP() << "no test_cube_text.x";
+  if (!Load("test_cube_text.x", bytes)) GTEST_SKIP() << "no test_cube_text.x in " << kDir;
   Document doc;
   ExpectReads(bytes, doc);
   ASSERT_EQ(doc.root.frames.size(), 1u);
@@ -184,7 +184,7 @@ TEST(RealXFiles, TextCubeWithByNameMaterialAndSkinObjects) {
 
 TEST(RealXFiles, MayaExportWithCapitalTextureFileName) {
   Bytes bytes;
-  if (!Load("test.x", bytes)) GTEST_SKIP() << "no test.x";
+  if (!Load("test.x", bytes)) GTEST_SKIP() << "no test.x in " << kDir;
   Document doc;
   ExpectReads(bytes, doc);
   const Mesh* mesh = FirstMesh(doc.root);

@@ -114,4 +114,27 @@ inline bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
   return true;
 }
 
+// A progressive JPEG's frame header of width x height and `scans` empty scans
+// of one component, as a decoder walks them: no picture data at all.
+inline std::vector<std::uint8_t> ManyScanJpeg(int width, int height, int scans) {
+  std::vector<std::uint8_t> b = {0xFF,
+                                 0xD8,
+                                 0xFF,
+                                 0xC2,
+                                 0x00,
+                                 0x0B,
+                                 0x08,
+                                 std::uint8_t(height >> 8),
+                                 std::uint8_t(height),
+                                 std::uint8_t(width >> 8),
+                                 std::uint8_t(width),
+                                 0x01,
+                                 0x01,
+                                 0x11,
+                                 0x00};
+  for (int i = 0; i < scans; ++i) b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x01, 0x00});
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
 }  // namespace dm::test

@@ -143,15 +143,48 @@ TEST(OleLoadPicture, RefusesWhatIsNoPictureItReads) {
   bmpClaimingMore[18] = 0xFF;  // width 255 with pixels for 4
   bmpClaimingMore[22] = 0xFF;
   bmpClaimingMore[23] = 0xFF;
+  // Its pixels said to lie 4 GB on: the decoder would seek and read there.
+  std::vector<std::uint8_t> bmpFarOffset = dm::test::HandMadeBmp(4, 4, [](int, int) { return 0u; });
+  bmpFarOffset[12] = 0xFF;
+  bmpFarOffset[13] = 0xFB;
+  // A 16 x 16 JPEG claiming 65500 x 65500 in its frame header.
+  std::vector<std::uint8_t> jpegClaimingMore = jpeg;
+  for (std::size_t i = 2; i + 9 < jpegClaimingMore.size(); ++i)
+    if (jpegClaimingMore[i] == 0xFF && jpegClaimingMore[i + 1] == 0xC0) {
+      for (std::size_t at : {i + 5, i + 7}) {
+        jpegClaimingMore[at] = 0xFF;
+        jpegClaimingMore[at + 1] = 0xDC;
+      }
+      break;
+    }
+  // The 29 bytes of a GIF of 65535 x 65535 pixels.
+  const std::vector<std::uint8_t> gifOfTheLargestScreen = {'G',  'I',  'F',  '8',  '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF,
+                                                           0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                                           0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  // 64 frames on a 2048 x 2048 screen: each frame is a picture of the screen's size.
+  std::vector<std::uint8_t> gifOfManyFrames = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x00};
+  for (int i = 0; i < 64; ++i)
+    gifOfManyFrames.insert(gifOfManyFrames.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00});
+  gifOfManyFrames.push_back(0x3B);
+  // An icon whose one image's bitmap header says 40000 x 40000.
+  std::vector<std::uint8_t> iconClaimingMore = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 22, 0, 0, 0};
+  iconClaimingMore.insert(iconClaimingMore.end(), {40, 0, 0, 0, 0x40, 0x9C, 0, 0, 0x80, 0x38, 1, 0, 1, 0, 32, 0});
+  iconClaimingMore.resize(iconClaimingMore.size() + 24);
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
       {"nothing", {}},
+      {"a JPEG claiming 65500 x 65500", jpegClaimingMore},
+      {"a progressive JPEG of 4096 x 4096 in 100 scans", dm::test::ManyScanJpeg(4096, 4096, 100)},
+      {"a GIF of 65535 x 65535", gifOfTheLargestScreen},
+      {"a GIF of 64 frames of 2048 x 2048", gifOfManyFrames},
+      {"an icon claiming 40000 x 40000", iconClaimingMore},
       {"garbage", garbage},
       {"a JPEG header alone", headerOnly},
       {"a PNG (not a format of the picture loader)", png},
       {"a BMP larger than its pixels", bmpClaimingMore},
+      {"a BMP whose pixels lie past its end", bmpFarOffset},
   };
   for (const Case& c : cases) {
     HRESULT hr = S_OK;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "platform/raster/Blending.h"
 #include "platform/raster/Kernels.h"
@@ -36,6 +37,16 @@ std::vector<const Kernels*> FastLevels() {
   std::vector<const Kernels*> levels = Levels();
   levels.erase(levels.begin());
   return levels;
+}
+
+// Why kernels beyond the generic ones are missing: a build may leave them out
+// on a processor that has the instructions.
+std::string WhyMissing(const char* kernels) {
+#ifdef DM_GENERIC_KERNELS_ONLY
+  return std::string("this build has only the generic kernels (no ") + kernels + " ones)";
+#else
+  return std::string("no ") + kernels + " kernels for this processor";
+#endif
 }
 
 std::vector<std::uint32_t> RandomTexels(std::mt19937& rng, int count) {
@@ -119,7 +130,7 @@ TEST(FastPaths, AffineRowsMatchThePlainPath) {
 // Perspective spans: the reciprocals of rhw and the positions through them,
 // including coordinates far outside, infinite or not a number.
 TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
-  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << WhyMissing("SIMD");
   for (const Kernels* k : FastLevels()) {
     std::mt19937 rng(919);
     const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
@@ -164,7 +175,7 @@ TEST(FastPaths, PerspectivePositionsMatchThePlainPath) {
 }
 
 TEST(FastPaths, AffinePositionsMatchThePlainPath) {
-  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << WhyMissing("SIMD");
   for (const Kernels* k : FastLevels()) {
     std::mt19937_64 rng(77);
     const Address modes[] = {Address::Wrap, Address::Clamp, Address::Mirror, Address::Border};
@@ -252,7 +263,7 @@ TEST(FastPaths, BlendsMatchThePlainPath) {
 // block meet on a pixel and the later triangle must blend over the earlier;
 // every blend.
 TEST(FastPaths, TexturedTrianglesMatchThePlainPath) {
-  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << WhyMissing("SIMD");
   std::mt19937 rng(1717);
   std::vector<std::uint32_t> wide = RandomTexels(rng, 64 * 32), odd = RandomTexels(rng, 5 * 3);
   const SpanBlend blends[] = {SpanBlend::Replace, SpanBlend::Alpha, SpanBlend::Add, SpanBlend::AddByAlpha,
@@ -310,7 +321,7 @@ TEST(FastPaths, TexturedTrianglesMatchThePlainPath) {
 // on some pixels (those are covered), steps of zero (horizontal and vertical
 // edges) and edges that leave rows or the whole box empty.
 TEST(FastPaths, SmallTriangleRowsMatchTheReference) {
-  if (FastLevels().empty()) GTEST_SKIP() << "only the generic kernels on this processor";
+  if (FastLevels().empty()) GTEST_SKIP() << WhyMissing("SIMD");
   std::mt19937 rng(2718);
   std::uniform_int_distribution<std::int32_t> step(-8192, 8192);
   int rowsSeen = 0;
@@ -424,28 +435,11 @@ TEST(FastPaths, SmallTrianglesCoverAsTheEdgeWalk) {
 // A table left short by its initialiser would have null entries at its end.
 TEST(FastPaths, EveryLevelFillsEveryEntry) {
   for (const Kernels* k : Levels()) {
-    const void* entries[] = {
-        reinterpret_cast<const void*>(k->affinePositions),
-        reinterpret_cast<const void*>(k->reciprocals),
-        reinterpret_cast<const void*>(k->perspectivePositions),
-        reinterpret_cast<const void*>(k->sampleLinear),
-        reinterpret_cast<const void*>(k->samplePoint),
-        reinterpret_cast<const void*>(k->lerpRows),
-        reinterpret_cast<const void*>(k->lerpColumns),
-        reinterpret_cast<const void*>(k->lerpPositions),
-        reinterpret_cast<const void*>(k->lerpAffine),
-        reinterpret_cast<const void*>(k->rowRange),
-        reinterpret_cast<const void*>(k->alphaProduct),
-        reinterpret_cast<const void*>(k->depthLessEqual16),
-        reinterpret_cast<const void*>(k->blendAlpha),
-        reinterpret_cast<const void*>(k->blendAdd),
-        reinterpret_cast<const void*>(k->blendAddByAlpha),
-        reinterpret_cast<const void*>(k->blendBrighten),
-        reinterpret_cast<const void*>(k->shadeTexturedTriangles),
-        reinterpret_cast<const void*>(k->shadeAffineRuns),
-        reinterpret_cast<const void*>(k->smallTriangleRows),
-    };
-    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions), "an entry is missing here");
+#define DM_ENTRY(field, function) reinterpret_cast<const void*>(k->field),
+    const void* entries[] = {DM_KERNEL_ENTRIES(DM_ENTRY)};
+#undef DM_ENTRY
+    static_assert(sizeof entries == sizeof(Kernels) - offsetof(Kernels, affinePositions),
+                  "an entry is missing from the list");
     for (std::size_t i = 0; i < std::size(entries); ++i)
       EXPECT_NE(entries[i], nullptr) << "level " << static_cast<int>(k->level) << " entry " << i;
     EXPECT_GT(k->block, 0);
@@ -463,7 +457,7 @@ TEST(FastPaths, RendererTakesTheBestLevelUnlessFastPathsAreOff) {
   EXPECT_EQ(r.SpanKernels().level, KernelLevel::Generic);
   // Not a requirement of the renderer, but the comparisons above only check
   // the eight-pixel kernels where the processor has them.
-  if (!KernelLevelAvailable(KernelLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!KernelLevelAvailable(KernelLevel::Avx2)) GTEST_SKIP() << WhyMissing("AVX2");
   r.SetKernelLevel(KernelLevel::Avx2);
   EXPECT_EQ(r.SpanKernels().level, KernelLevel::Avx2);
 }

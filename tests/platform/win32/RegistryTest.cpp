@@ -1,9 +1,12 @@
 // The registry stand-in: values from the hive files, and the volatile keys the
 // platform sets for the run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/win32/Registry.h"
 #include "tests/data/TempDir.h"
@@ -72,6 +75,37 @@ TEST(Registry, AVolatileKeyHidesTheFilesKeyUntilItIsDeleted) {
   dm::win32::DeleteVolatileKey(HKEY_CURRENT_USER, "software\\test");
   EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Software\\Test", "A"), 1u);
   unsetenv("DUSKMOOR_REGISTRY_DIR");
+}
+
+// Files that are no hive are not read: a FIFO would block for ever, a device
+// never end, a huge file cost its size in memory.
+TEST(Registry, SpecialAndHugeFilesAreNotRead) {
+  TempDir dir;
+  setenv("DUSKMOOR_REGISTRY_DIR", dir.path().c_str(), 1);
+  const std::string hive = dir / "user.ini";
+  const std::string key = "[Software\\Test]\nA=dword:1\n";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", hive); }},
+      {"a folder", [&] { std::filesystem::create_directory(hive); }},
+      {"a file of 2 MiB",
+       [&] {
+         std::ofstream(hive) << key;
+         std::filesystem::resize_file(hive, 2 << 20);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(hive);
+    c.make();
+    HKEY open = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, KEY_READ, &open), ERROR_FILE_NOT_FOUND) << c.what;
+  }
+  std::filesystem::remove_all(hive);
+  std::ofstream(hive) << key;
+  EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Software\\Test", "A"), 1u);
 }
 
 }  // namespace

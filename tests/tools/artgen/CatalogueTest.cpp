@@ -1,7 +1,8 @@
 // The generator's table must hold exactly the entries the program loads. What
 // the program loads is found by asking it: each scene starts against an
 // archive holding only the splash (the one picture that must load for the
-// start to go on), so every other load fails and names its entry in the log.
+// start to go on), so every other load fails and names its entry in the log;
+// on a wide screen it also names each optional wide picture it looked for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,14 +38,20 @@ class ListeningApp : public CSaverApp {
   std::vector<std::string> lines;
 };
 
-std::set<std::string> EntriesLoadedByScene(int scene, const fs::path& dir) {
+struct Loaded {
+  std::set<std::string> required, optional;
+};
+
+Loaded EntriesLoadedByScene(int scene, const fs::path& dir) {
   dm::win32::ResetWindowState();
   dm::display::HeadlessOptions options;
   options.startMicroseconds = 1'000'000'000;
   dm::display::SetCurrent(std::make_unique<dm::display::HeadlessBackend>(options));
   dm::audio::OpenVirtualOutput("");
-  std::ofstream(dir / "settings.xml") << "<grimvale><scene><index value=\"" << scene
-                                      << "\" /><sound value=\"1\" /></scene></grimvale>\n";
+  // A wide mode, so the scene asks for its wide pictures too.
+  std::ofstream(dir / "settings.xml")
+      << "<grimvale><videomode><mode width=\"1920\" height=\"1080\" colordepth=\"32\" />"
+      << "</videomode><scene><index value=\"" << scene << "\" /><sound value=\"1\" /></scene></grimvale>\n";
   ListeningApp app;
   app.installDir = dir.string();
   EXPECT_EQ(app.OneTimeSceneInit(), 0);
@@ -53,9 +60,14 @@ std::set<std::string> EntriesLoadedByScene(int scene, const fs::path& dir) {
   dm::audio::CloseOutput();
   dm::win32::ResetWindowState();
 
-  std::set<std::string> entries{kSplash};
-  for (size_t i = 0; i + 1 < app.lines.size(); ++i)
-    if (app.lines[i].find("ERROR: Can't load") == 0) entries.insert(app.lines[i + 1]);
+  Loaded entries{{kSplash}, {}};
+  const std::string wide = "no wide picture ";
+  for (size_t i = 0; i < app.lines.size(); ++i) {
+    const std::string& line = app.lines[i];
+    if (line.find("ERROR: Can't load") == 0 && i + 1 < app.lines.size()) entries.required.insert(app.lines[i + 1]);
+    if (line.find(wide) == 0)
+      entries.optional.insert(line.substr(wide.size(), line.find(' ', wide.size()) - wide.size()));
+  }
   return entries;
 }
 
@@ -69,11 +81,13 @@ TEST(ArtgenCatalogue, TheTableHoldsExactlyWhatTheProgramLoads) {
   ASSERT_TRUE(dm::WriteArchive({{kSplash, splash}}, (dir / "resource.dat").string(), &error)) << error;
   ASSERT_TRUE(TheResourceFile().Open((dir / "resource.dat").c_str()));
 
-  std::set<std::string> loaded{kPreviewPicture};
+  std::set<std::string> loaded{kPreviewPicture}, optional;
   for (int scene = 1; scene <= 3; ++scene) {
-    std::set<std::string> entries = EntriesLoadedByScene(scene, dir);
-    EXPECT_GT(entries.size(), 30u) << "scene " << scene << " did not get through its loading";
-    loaded.insert(entries.begin(), entries.end());
+    Loaded entries = EntriesLoadedByScene(scene, dir);
+    EXPECT_GT(entries.required.size(), 30u) << "scene " << scene << " did not get through its loading";
+    EXPECT_GE(entries.optional.size(), 2u) << "scene " << scene << " looked for no wide background and mask";
+    loaded.insert(entries.required.begin(), entries.required.end());
+    optional.insert(entries.optional.begin(), entries.optional.end());
   }
   TheResourceFile().Close();
   fs::remove_all(dir);
@@ -81,14 +95,10 @@ TEST(ArtgenCatalogue, TheTableHoldsExactlyWhatTheProgramLoads) {
   std::set<std::string> registered;
   for (const auto& a : artgen::AllAssets()) EXPECT_TRUE(registered.insert(a.name).second) << a.name << " twice";
   for (const auto& name : loaded) EXPECT_TRUE(registered.count(name)) << name << " is loaded but never made";
-  // A wide picture is an optional entry beside its classic one: a program
-  // that draws only the 4:3 stage never asks for it.
-  auto classicOf = [](const std::string& name) {
-    size_t at = name.rfind("_wide.");
-    return at == std::string::npos ? name : name.substr(0, at) + name.substr(at + 5);
-  };
+  // A wide picture the pack lacks leaves its layer as on 4:3; one that is
+  // made must be one the program looks for.
   for (const auto& name : registered)
-    EXPECT_TRUE(loaded.count(name) || loaded.count(classicOf(name))) << name << " is made but never loaded";
+    EXPECT_TRUE(loaded.count(name) || optional.count(name)) << name << " is made but never loaded";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class PackScene : public ::testing::TestWithParam<int> {
     ASSERT_EQ(clip.BufferCount(), 1) << what;
     EXPECT_NE(clip.Buffer(0), nullptr) << what;
     const WAVEFORMATEX& f = clip.Format();
-    EXPECT_EQ(f.nChannels, 1) << what;
+    EXPECT_EQ(f.nChannels, 2) << what;  // every clip is stereo
     EXPECT_TRUE(f.nSamplesPerSec == 22050 || f.nSamplesPerSec == 44100) << what << " at " << f.nSamplesPerSec;
     EXPECT_EQ(f.wBitsPerSample, 16) << what;
     EXPECT_GT(clip.SampleBytes(), static_cast<int>(f.nAvgBytesPerSec / 10)) << what << " is shorter than 0.1 s";

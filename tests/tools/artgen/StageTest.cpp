@@ -33,20 +33,25 @@ TEST(ArtgenStage, EveryBackgroundAndMaskHasAWideExtentWhoseCentreIsTheStage) {
       EXPECT_TRUE(covered.count(std::string(scene) + layer)) << scene << layer << " has no wide extent";
   for (const auto& p : all) {
     SCOPED_TRACE(p.name);
-    // An eighth of the pack's size keeps this quick; the pixel grids of both
+    // A quarter of the pack's size keeps this quick; the pixel grids of both
     // extents still line up (the stage starts a whole number of pixels in).
-    auto stage = artgen::PaintStage(p, false, 0.125f);
-    auto wide = artgen::PaintStage(p, true, 0.125f);
-    ASSERT_EQ(wide.Height(), stage.Height());
+    auto stage = artgen::PaintStage(p, false, 0.25f);
+    auto wide = artgen::PaintStage(p, true, 0.25f);
+    // More sky above, and more ground below a painting that reaches the
+    // stage's foot.
+    const float unitsTall = p.bottom - p.top;
+    const float wideTop = wide::kBackground.top, wideBottom = p.bottom >= 768 ? wide::kBackground.bottom : p.bottom;
+    ASSERT_EQ(wide.Height(), static_cast<int>(std::lround(stage.Height() * (wideBottom - wideTop) / unitsTall)));
     ASSERT_EQ(wide.Width(), static_cast<int>(std::lround(stage.Width() * (kWideRight - kWideLeft) / 1024)));
     const int offset = static_cast<int>(std::lround(stage.Width() * -kWideLeft / 1024));
+    const int rows = static_cast<int>(std::lround(stage.Height() * (p.top - wideTop) / unitsTall));
     // Blurs near the stage's border may see a little more scene in the wide
     // painting; anywhere else the two must agree.
     double worst = 0, sum = 0;
-    for (int j = 0; j < stage.Height(); ++j)
+    for (int j = 2; j < stage.Height() - 2; ++j)
       for (int i = 2; i < stage.Width() - 2; ++i)
         for (int k = 0; k < 4; ++k) {
-          double d = std::fabs(Channel(stage.At(i, j), k) - Channel(wide.At(i + offset, j), k));
+          double d = std::fabs(Channel(stage.At(i, j), k) - Channel(wide.At(i + offset, j + rows), k));
           worst = std::max(worst, d);
           sum += d;
         }

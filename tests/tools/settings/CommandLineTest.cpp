@@ -1,11 +1,15 @@
 // The built program on the command line, end to end: it finds the
 // installation through the registry as the screensaver does.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/Settings.h"
@@ -36,13 +40,18 @@ class Installation {
   }
   std::string Settings() const { return dir_ / "install/settings.xml"; }
 
-  Result Run(const std::vector<std::string>& args, const std::string& environment = "") const {
+  std::string Registry() const { return dir_ / "registry"; }
+
+  // `name` tells apart the output of runs at the same time.
+  Result Run(const std::vector<std::string>& args, const std::string& environment = "",
+             const std::string& name = "") const {
     std::string command = "DUSKMOOR_REGISTRY_DIR=" + Quote(dir_ / "registry") + " " + environment + " " +
                           Quote(DUSKMOOR_BUILD_DIR "/settings.dat");
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(dir_ / "stdout") + " 2>" + Quote(dir_ / "stderr");
+    command += " >" + Quote(dir_ / (name + "stdout")) + " 2>" + Quote(dir_ / (name + "stderr"));
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(dir_ / "stdout"), ReadText(dir_ / "stderr")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(dir_ / (name + "stdout")),
+            ReadText(dir_ / (name + "stderr"))};
   }
 
  private:
@@ -84,6 +93,16 @@ TEST(SettingsCommandLine, ChangesAndSavesOnlyWhatIsAsked) {
   EXPECT_EQ(read.sound, 0);
   EXPECT_EQ(read.clouds, 0);
   EXPECT_EQ(read.bats, 30);
+  EXPECT_EQ(read.stage, kStageWide);
+
+  // The stage and the screen's own size, written the way the screensaver reads them.
+  r = install.Run({"--stage=classic", "--mode=screen"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  read = ReadAsScreensaver(install.Settings());
+  EXPECT_EQ(read.stage, kStageClassic);
+  EXPECT_EQ(read.width, kScreenOwnSize);
+  EXPECT_EQ(read.height, kScreenOwnSize);
+  EXPECT_EQ(read.sceneIndex, 1);
 }
 
 TEST(SettingsCommandLine, ShowPrintsTheSettingsAndWritesNothing) {
@@ -124,8 +143,9 @@ TEST(SettingsCommandLine, BadUsageExitsWithTwoAndChangesNothing) {
       {"--scene=4"},          {"--scene=0"},
       {"--rain=maybe"},       {"--frobnicate"},
       {"settings.xml"},       {"--mode=0"},
-      {"--mode=10"},          {"--mode=333x444"},
+      {"--mode=11"},          {"--mode=333x444"},
       {"--mode=1024x768x24"}, {"--scene=2", "--sound=loud"},
+      {"--stage=tall"},       {"--stage"},
   };
   const std::string before = ReadText(install.Settings());
   for (const auto& args : cases) {
@@ -172,4 +192,53 @@ TEST(SettingsCommandLine, WithoutADisplayItShowsTheSettings) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "Witch's kitchen")) << r.out;
   EXPECT_TRUE(Has(r.err, "no display")) << r.err;
+}
+
+// The command line run twice at once, again and again: no change is lost.
+TEST(SettingsCommandLine, TwoSavesAtOnceKeepBothChanges) {
+  Installation install;
+  for (int round = 0; round < 40; ++round) {
+    WriteText(install.Settings(), settingsapp::DefaultSettingsText());
+    const std::string bats = "--bats=" + std::to_string(round + 1);
+    const std::string scene = round % 2 ? "--scene=1" : "--scene=2";
+    std::thread other([&] { EXPECT_EQ(install.Run({bats}, "", "other-").status, 0); });
+    EXPECT_EQ(install.Run({scene}).status, 0);
+    other.join();
+    const SaverSettings read = ReadAsScreensaver(install.Settings());
+    EXPECT_EQ(read.bats, round + 1) << "round " << round;
+    EXPECT_EQ(read.sceneIndex, round % 2 ? 1 : 2) << "round " << round;
+  }
+}
+
+// Saves killed at any moment leave the file whole, and no temporary piles up.
+TEST(SettingsCommandLine, KilledSavesLeaveTheFileWholeAndNoTemporaries) {
+  Installation install;
+  const std::string folder = install.Settings().substr(0, install.Settings().rfind('/'));
+  WriteText(install.Settings(), settingsapp::DefaultSettingsText());
+  for (int round = 0; round < 60; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string bats = "--bats=" + std::to_string(round);
+      setenv("DUSKMOOR_REGISTRY_DIR", install.Registry().c_str(), 1);
+      execl(DUSKMOOR_BUILD_DIR "/settings.dat", "settings.dat", bats.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 20)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string problem;
+    SaverSettings read;
+    LoadSettings(install.Settings().c_str(), &read, &problem);
+    ASSERT_EQ(problem, "") << "round " << round;
+  }
+  int temporaries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    temporaries += entry.path().filename() != "settings.xml";
+  EXPECT_LE(temporaries, 1);  // one killed between naming it and the rename, at most
+  ASSERT_EQ(install.Run({"--bats=7"}).status, 0);
+  temporaries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    temporaries += entry.path().filename() != "settings.xml";
+  EXPECT_EQ(temporaries, 0);
 }

@@ -228,7 +228,8 @@ TEST(SettingsFile, AMissingFileIsCreatedFromTheDefaultsOnlyWhenSaved) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(file.current().scene, 3);
   EXPECT_EQ(file.current().Mode(), (VideoMode{800, 600, 32}));
-  EXPECT_EQ(file.current().modes.size(), 9u);
+  EXPECT_EQ(file.current().modes.size(), 10u);  // the last: the screen's own size
+  EXPECT_TRUE(file.current().modes.back().ScreenOwnSize());
 
   Choices wanted = file.current();
   wanted.rain = false;
@@ -321,4 +322,76 @@ TEST(SettingsFile, SavingKeepsPermissionsLinksAndReadOnlyFiles) {
   EXPECT_FALSE(readOnly.Save());
   EXPECT_NE(readOnly.error().find("read-only"), std::string::npos) << readOnly.error();
   EXPECT_EQ(ReadText(locked), settingsapp::DefaultSettingsText());
+}
+
+// Indented as TinyXML writes it, a deep file grows past the 1 MiB the reader
+// takes: saved so, the user's settings would be lost to both programs.
+TEST(SettingsFile, ASaveNeverWritesAFileTheScreensaverRefuses) {
+  TempDir dir;
+  const std::string path = dir / "settings.xml";
+  std::string deep, closing;
+  for (int i = 0; i < 62; ++i) {
+    deep += "<d>";
+    closing = "</d>" + closing;
+  }
+  std::string file = "<grimvale>" + deep;
+  for (int i = 0; i < 4000; ++i) file += "<e a=\"1\"/>";
+  file += closing + "<scene><index value=\"2\"/></scene></grimvale>\n";
+  WriteText(path, file);
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(path), SettingsFile::State::Loaded) << settings.error();
+  Choices wanted = settings.current();
+  wanted.scene = 1;
+  settings.Apply(wanted);
+  ASSERT_TRUE(settings.Save()) << settings.error();
+  EXPECT_LE(std::filesystem::file_size(path), kMaxSettingsBytes);
+  std::string problem;
+  SaverSettings read;
+  LoadSettings(path.c_str(), &read, &problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(read.sceneIndex, 1);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"settings.xml"});
+}
+
+// Two programs that read the same file and save a change each: both changes
+// are in the file, whichever saves first.
+TEST(SettingsFile, ASaveAfterAnotherKeepsBothChanges) {
+  TempDir dir;
+  const std::string path = dir / "settings.xml";
+  WriteText(path, settingsapp::DefaultSettingsText());
+  SettingsFile first, second;
+  ASSERT_EQ(first.Load(path), SettingsFile::State::Loaded);
+  ASSERT_EQ(second.Load(path), SettingsFile::State::Loaded);
+  Choices a = first.current(), b = second.current();
+  a.scene = 1;
+  a.modeIndex = 4;
+  b.bats = 55;
+  b.rain = false;
+  first.Apply(a);
+  second.Apply(b);
+  ASSERT_TRUE(first.Save()) << first.error();
+  ASSERT_TRUE(second.Save()) << second.error();
+  const SaverSettings read = ReadAsScreensaver(path);
+  EXPECT_EQ(read.sceneIndex, 1);
+  EXPECT_EQ(read.width, 1024);
+  EXPECT_EQ(read.bats, 55);
+  EXPECT_EQ(read.rain, 0);
+  // The second now shows what the file holds.
+  EXPECT_EQ(second.current().scene, 1);
+}
+
+TEST(SettingsFile, TemporariesOfKilledSavesAreRemovedAndOthersKept) {
+  TempDir dir;
+  const std::string path = dir / "settings.xml";
+  WriteText(path, settingsapp::DefaultSettingsText());
+  for (const char* name : {".settings.xml.Ab3dE9", ".settings.xml.zzzzzz"}) WriteText(dir / name, "<grimvale/>");
+  for (const char* name : {".settings.xml.keep", "settings.xml.Ab3dE9", ".other.xml.Ab3dE9"}) WriteText(dir / name, "");
+  SettingsFile settings;
+  ASSERT_EQ(settings.Load(path), SettingsFile::State::Loaded);
+  Choices wanted = settings.current();
+  wanted.bats = 3;
+  settings.Apply(wanted);
+  ASSERT_TRUE(settings.Save()) << settings.error();
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{".other.xml.Ab3dE9", ".settings.xml.keep", "settings.xml",
+                                                           "settings.xml.Ab3dE9"}));
 }

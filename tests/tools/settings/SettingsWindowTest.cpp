@@ -81,6 +81,8 @@ TEST_F(SettingsWindowTest, KeyboardChoicesAreSavedByEnter) {
   Key(SDLK_DOWN);
   Key(SDLK_LEFT);  // mode 3 -> 2: 800 x 600 x 16
   Key(SDLK_TAB);
+  Key(SDLK_SPACE);  // the classic stage
+  Key(SDLK_TAB);
   Key(SDLK_SPACE);  // clouds off
   Key(SDLK_TAB);
   Key(SDLK_TAB);
@@ -102,6 +104,7 @@ TEST_F(SettingsWindowTest, KeyboardChoicesAreSavedByEnter) {
   EXPECT_EQ(read.sound, 1);
   EXPECT_EQ(read.rain, 0);
   EXPECT_EQ(read.bats, 31);
+  EXPECT_EQ(read.stage, kStageClassic);
 }
 
 TEST_F(SettingsWindowTest, EscapeCancelsWithoutSaving) {
@@ -168,6 +171,7 @@ TEST_F(SettingsWindowTest, AFailedSaveKeepsTheWindowOpen) {
   SettingsWindow window(file.current());
   std::string error;
   ASSERT_TRUE(window.Open(&error)) << error;
+  Key(SDLK_DOWN);
   Key(SDLK_DOWN);
   Key(SDLK_DOWN);
   Key(SDLK_SPACE);

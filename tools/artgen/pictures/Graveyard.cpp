@@ -31,7 +31,7 @@ Canvas SkyMask(const standing::Rect& part, int w, int h) {
 Bytes MakeBackground() { return renders::Jpeg(renders::CutFrom("Scene01/bg.jpg", kStage, 2048, 1536)); }
 Bytes MakeWideBackground() { return renders::Jpeg(renders::CutFrom("Scene01/bg.jpg", wide::kBackground, 5472, 1664)); }
 Bytes MakeCloudMask() { return renders::Dds(SkyMask(kCloudStage, 512, 256)); }
-Bytes MakeWideCloudMask() { return renders::Dds(SkyMask(wide::kCloudMask, 2048, 512)); }
+Bytes MakeWideCloudMask() { return renders::Dds(SkyMask(wide::kCloudMask, 1024, 256)); }
 
 Bytes MakeClouds() {
   // Wraps on both axes: scrolled sideways and (in scene 1) downwards.
@@ -80,12 +80,18 @@ Bytes MakeMist() {
 
 Bytes MakeGrave() { return renders::Dds(renders::CutFrom("Scene01/grave.png", standing::kGrave, 512, 512)); }
 
-Bytes MakeOldTree() {
-  return renders::Dds(renders::CutFrom("Scene01/oldtree.png", standing::kOldTree, 2048, 1024), DdsFormat::Dxt5);
+// The tree stands in the background too (the program draws its layer over it
+// so things can pass behind): its layer takes its colour from the background
+// render and only its coverage from its own, so the two meet without a seam.
+Canvas OldTree(const standing::Rect& part, int w, int h) {
+  Canvas shape = renders::CutFrom("Scene01/oldtree.png", part, w, h);
+  Canvas colour = renders::CutFrom("Scene01/bg.jpg", part, w, h);
+  if (!shape.Width() || !colour.Width()) return {};
+  for (size_t k = 0; k < shape.Data().size(); ++k) colour.Data()[k].a = shape.Data()[k].a;
+  return colour;
 }
-Bytes MakeWideOldTree() {
-  return renders::Dds(renders::CutFrom("Scene01/oldtree.png", wide::kOldTree, 4096, 1024), DdsFormat::Dxt5);
-}
+Bytes MakeOldTree() { return renders::Dds(OldTree(standing::kOldTree, 2048, 1024), DdsFormat::Dxt5); }
+Bytes MakeWideOldTree() { return renders::Dds(OldTree(wide::kOldTree, 4096, 1024), DdsFormat::Dxt5); }
 
 }  // namespace
 

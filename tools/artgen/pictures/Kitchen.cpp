@@ -29,7 +29,7 @@ Bytes SkyMask(const standing::Rect& part, int w, int h) {
   return renders::Dds(c);
 }
 Bytes MakeCloudMask() { return SkyMask(kCloudStage, 512, 256); }
-Bytes MakeWideCloudMask() { return SkyMask(wide::kCloudMask, 2048, 512); }
+Bytes MakeWideCloudMask() { return SkyMask(wide::kCloudMask, 1024, 256); }
 
 Bytes MakeWitchHead() { return renders::Dds(renders::CutFrom("Scene02/witch_head.png", kWitchHead, 256, 256)); }
 

@@ -68,7 +68,7 @@ artgen::Bytes MakeWitchCackle() {
   Signal voice = Speak(rate, cackle, witch);
   Filter(voice, FilterType::Peak, 2600, 1.2, 6.0);  // the nasal edge
   Filter(voice, FilterType::HighPass, 180, 0.7);
-  return Encode(MasterOneShot(Reverb(voice, Room(0.18, 0.6)), kExitLoudnessDb));
+  return Encode(MasterExit(Place(voice, 0.0, 1.0, Room(0.18, 0.6))));
 }
 
 // One knock of bone on bone: a short click through hollow, woody resonances.
@@ -110,7 +110,7 @@ artgen::Bytes MakeSkullRattle() {
   // Hollow: a faint short comb, the cavity of the skull.
   laugh = Echo(laugh, 0.0045, 0.25, 0.4, 0.02);
   MixAt(clip, laugh, 0.55, 2.5);
-  return Encode(MasterOneShot(Reverb(clip, Room(0.2, 0.7)), kExitLoudnessDb));
+  return Encode(MasterExit(Place(clip, 0.0, 1.0, Room(0.2, 0.7))));
 }
 
 // The vampire: a hiss through bared fangs, then a deep theatrical
@@ -119,10 +119,10 @@ artgen::Bytes MakeSkullRattle() {
 artgen::Bytes MakeVampireLaugh() {
   const int rate = kRate;
   Rng rng(401);
-  Signal hiss = WhiteNoise(rate, 0.7, rng);
+  Signal hiss = WhiteNoise(rate, 0.5, rng);
   Filter(hiss, FilterType::BandPass, 5200, 1.4);
   Filter(hiss, FilterType::Peak, 3000, 2.0, 5.0);
-  Shape(hiss, [](double t) { return Curve({{0.0, 0.0}, {0.12, 0.8}, {0.5, 1.0}, {0.7, 0.0}})(t); });
+  Shape(hiss, [](double t) { return Curve({{0.0, 0.0}, {0.1, 0.8}, {0.35, 1.0}, {0.5, 0.0}})(t); });
   Speaker count;
   count.pitch = 118;
   count.formantScale = 0.95;
@@ -133,18 +133,18 @@ artgen::Bytes MakeVampireLaugh() {
   count.whisper = 0.1;
   count.tiltDbPerOctave = -5.0;
   count.seed = 402;
-  std::vector<Syllable> laugh = Laugh(4, 'a', 0.17, 1.05, 1.35, 1.55, 0.85, -0.22, 0.5);
+  std::vector<Syllable> laugh = Laugh(4, 'a', 0.15, 1.05, 1.35, 1.55, 0.6, -0.22, 0.45);
   laugh.back().glide = -0.55;  // "haaa-a": from the top of the run down to his lowest
   laugh.back().vowel = 'o';
   laugh.insert(laugh.begin(), Syllable{"m", 'a', 0.34, 0.95, 1.0, 0.06, 0.25});  // "mwa-", rising
-  Signal clip = Silence(rate, 3.2);
+  Signal clip = Silence(rate, 2.5);
   MixAt(clip, hiss, 0.0, 0.04);
   Signal voice = Speak(rate, laugh, count);
   Filter(voice, FilterType::HighPass, 75, 0.7);
-  MixAt(clip, voice, 0.45, 1.0);
+  MixAt(clip, voice, 0.3, 1.0);
   ReverbParams castle = Room(0.28, 0.75);
-  castle.tailSeconds = 1.0;
-  return Encode(MasterOneShot(Reverb(clip, castle), kExitLoudnessDb));
+  castle.tailSeconds = 0.5;  // the exit's time is short: the hall rings briefly
+  return Encode(MasterExit(Place(clip, 0.0, 1.0, castle)));
 }
 
 // The mask: a rush of air that comes at the viewer and a low chord of voices
@@ -152,20 +152,20 @@ artgen::Bytes MakeVampireLaugh() {
 artgen::Bytes MakeMaskRush() {
   const int rate = kRate;
   Rng rng(501);
-  const double n = 3.0;
+  const double n = 2.4;
   Signal rush = PinkNoise(rate, n, rng);
   FilterSweep(
       rush, FilterType::BandPass, [](double t) { return 250 * std::pow(2.0, 3.0 * std::min(t, 0.9) / 0.9); }, 2.0);
-  Shape(rush, [](double t) { return Curve({{0.0, 0.0}, {0.8, 1.0}, {1.0, 0.3}, {2.0, 0.0}})(t); });
+  Shape(rush, [](double t) { return Curve({{0.0, 0.0}, {0.8, 1.0}, {1.0, 0.3}, {1.8, 0.0}})(t); });
   Signal clip = Silence(rate, n);
   MixAt(clip, rush, 0.0, 1.0);
   // A choir on a dark, slightly clashing chord: "aaah".
   const double chord[] = {110.0, 130.8, 164.8, 233.1};
   for (int i = 0; i < 4; ++i) {
     VoiceParams v;
-    v.seconds = 2.5;
+    v.seconds = 2.0;
     v.pitch = [=](double t) { return chord[i] * (1.0 + 0.02 * std::exp(-t * 3.0)); };
-    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.9, 0.5}, {1.1, 1.0}, {2.2, 0.0}})(t); };
+    v.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.9, 0.5}, {1.1, 1.0}, {1.9, 0.0}})(t); };
     v.formants = [](double) { return Vowel('a', 1.0); };
     v.breath = [](double) { return 0.2; };
     v.tiltDbPerOctave = -9.0;
@@ -178,9 +178,9 @@ artgen::Bytes MakeMaskRush() {
   // As the mask fills the screen it roars: a rough, open-throated growl whose
   // body sits where small speakers still play it, over a short thump.
   VoiceParams r;
-  r.seconds = 1.5;
-  r.pitch = Curve({{0.0, 120}, {0.15, 150}, {0.6, 125}, {1.5, 80}});
-  r.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.04, 1.0}, {0.5, 0.8}, {1.5, 0.0}})(t); };
+  r.seconds = 1.25;
+  r.pitch = Curve({{0.0, 120}, {0.15, 150}, {0.6, 125}, {1.25, 80}});
+  r.loudness = [](double t) { return Curve({{0.0, 0.0}, {0.04, 1.0}, {0.5, 0.8}, {1.25, 0.0}})(t); };
   r.formants = [](double t) { return Blend(Vowel('a', 0.85), Vowel('o', 0.8), std::min(1.0, t / 1.2)); };
   r.breath = [](double) { return 0.35; };
   r.tiltDbPerOctave = -4.0;
@@ -200,8 +200,8 @@ artgen::Bytes MakeMaskRush() {
   Filter(growl, FilterType::HighPass, 60, 0.7);
   MixAt(clip, growl, 0.95, 0.6);
   ReverbParams hall = Outdoors(0.4, 0.8);
-  hall.tailSeconds = 1.2;
-  return Encode(MasterOneShot(Reverb(clip, hall), kExitLoudnessDb));
+  hall.tailSeconds = 0.5;
+  return Encode(MasterExit(Place(clip, 0.0, 1.0, hall)));
 }
 
 // The swarm: a cloud of bats that bursts out, swells past and is gone.
@@ -222,7 +222,7 @@ artgen::Bytes MakeBatSwarm() {
   FilterSweep(
       passing, FilterType::LowPass, [](double t) { return t < 0.6 ? 16000.0 : 16000.0 * std::exp(-(t - 0.6) * 1.6); },
       0.7);
-  return Encode(MasterOneShot(Reverb(passing, Room(0.2, 0.5)), kExitLoudnessDb));
+  return Encode(MasterExit(Place(passing, 0.0, 1.0, Room(0.2, 0.5))));
 }
 
 }  // namespace

@@ -18,51 +18,65 @@ using namespace synth;
 namespace sound {
 namespace {
 
-// A bubble bursting at the surface: a resonance that rises in pitch as the
-// bubble shrinks, with a small pop at its start.
-Signal Bubble(int rate, Rng& rng) {
-  const double size = rng.Uniform();
-  const double pitch = 140 + 520 * size * size;
-  const double decay = 0.012 + 0.05 * (1.0 - size);
-  const double rise = rng.Uniform(1.5, 4.0);
-  Signal s = Silence(rate, decay * 5);
+// A bubble: as it leaves the boil or bursts at the surface the bubble rings
+// at the pitch its size gives (small ones high, big ones low) for a few
+// cycles, rising a little as it shrinks, with a small wet tick at its start.
+Signal Bubble(int rate, Rng& rng, double pitch) {
+  const double cycles = rng.Uniform(5.0, 12.0);  // damped within a few periods: a plip, not a bloop
+  const double decay = cycles / pitch / 3.0;
+  const double rise = rng.Uniform(0.05, 0.25);
+  Signal s = Silence(rate, decay * 5.0 + 0.002);
   double phase = 0.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    phase += pitch * (1.0 + rise * t / (decay * 5)) / rate;
-    s.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(t, 0.002, decay) +
-                                   rng.Bipolar() * 0.2 * Strike(t, 0.0005, 0.002));
+    phase += pitch * (1.0 + rise * t / (decay * 5.0)) / rate;
+    s.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(t, 0.6 / pitch, decay) +
+                                   rng.Bipolar() * 0.15 * Strike(t, 0.0002, 0.0008));
   }
   return s;
 }
 
 artgen::Bytes MakeBoilerLoop() {
   const int rate = kRate;
-  const double loop = 6.0;
+  const double loop = 53.3;  // a bed's length apart from the witch's and the others'
+  const double fade = 0.6;
   Rng rng(0x424F494C);
-  // The deep churn of the boil and the fire's roar beneath the cauldron.
-  Signal churn = BrownNoise(rate, loop + 0.6, rng);
-  Filter(churn, FilterType::LowPass, 220, 0.8);
-  Filter(churn, FilterType::HighPass, 40, 0.7);  // keep the boil audible, not subsonic
-  SmoothRandom surge(2.5, 51);
-  Shape(churn, [&](double t) { return 1.3 * (0.8 + 0.25 * surge(t)); });
-  Signal roar = PinkNoise(rate, loop + 0.6, rng);
-  Filter(roar, FilterType::BandPass, 700, 0.6);
-  MixAt(churn, roar, 0.0, 0.25);
-  LoopCrossfade(churn, 0.6);
-  // Bubbles, in clusters as the boil surges; the fire's crackle now and then.
-  for (double t = 0.1; t < loop; t += -std::log(1.0 - 0.999 * rng.Uniform()) / 14.0) {
-    const int burst = rng.Chance(0.3) ? rng.Int(2, 4) : 1;
-    for (int k = 0; k < burst; ++k)
-      MixWrapped(churn, Bubble(rate, rng), t + k * rng.Uniform(0.02, 0.06), rng.Uniform(0.3, 1.0));
+  // The boil surges and settles over the loop.
+  LoopedRandom surge(0.2, loop, 0x424F494D);
+  auto boil = [&](double t) { return std::clamp(0.55 + 0.5 * surge(t), 0.15, 1.0); };
+  // The deep churn of the boil and the fire's roar beneath the cauldron, each
+  // side its own noise.
+  // The pot is one place: most of the churn is common to both sides.
+  Signal common = BrownNoise(rate, loop + fade, rng);
+  Stereo churn;
+  for (Signal* side : {&churn.left, &churn.right}) {
+    *side = BrownNoise(rate, loop + fade, rng);
+    Scale(*side, 0.5);
+    MixAt(*side, common, 0.0, 0.85);
+    Filter(*side, FilterType::LowPass, 260, 0.8);
+    Filter(*side, FilterType::HighPass, 45, 0.7);
+    Shape(*side, [&](double t) { return 0.6 + 0.5 * boil(t); });
+    Signal roar = PinkNoise(rate, loop + fade, rng);
+    Filter(roar, FilterType::BandPass, 650, 0.6);
+    MixAt(*side, roar, 0.0, 0.2);
   }
-  for (double t = 0.05; t < loop; t += rng.Uniform(0.05, 0.6)) {
+  LoopCrossfade(churn, fade);
+  // Bubbles from the cauldron, a little across the middle: many small high
+  // ones, some big low ones, in clusters as the boil surges. Then the fire's
+  // crackle now and then, off to one side under the pot.
+  for (double t = 0.05; t < loop; t += -std::log(1.0 - 0.999 * rng.Uniform()) / (8.0 + 40.0 * boil(t))) {
+    const bool big = rng.Chance(0.2);
+    const double pitch = big ? rng.Uniform(160, 450) : 450 * std::pow(2.0, rng.Uniform(0.0, 2.3));
+    const double gain = (big ? rng.Uniform(0.5, 1.0) : rng.Uniform(0.12, 0.5)) * (0.5 + 0.5 * boil(t));
+    MixWrapped(churn, Bubble(rate, rng, pitch), t, gain, rng.Uniform(-0.35, 0.35));
+  }
+  for (double t = 0.05; t < loop; t += rng.Uniform(0.05, 0.7)) {
     Signal crack = WhiteNoise(rate, 0.006, rng);
     Filter(crack, FilterType::HighPass, 2500, 0.7);
     Shape(crack, [](double x) { return Strike(x, 0.0002, 0.0015); });
-    MixWrapped(churn, crack, t, rng.Uniform(0.05, 0.25));
+    MixWrapped(churn, crack, t, rng.Uniform(0.05, 0.25), rng.Uniform(0.2, 0.7));
   }
-  return Encode(MasterLoop(ReverbLoop(churn, Room(0.18, 0.4))));
+  return Encode(MasterLoop(ReverbLoop(churn, Room(0.18, 0.4)), level::kBed - 1.5));
 }
 
 // A breath drawn through an open mouth: noise through a soft "h" resonance,
@@ -108,36 +122,39 @@ artgen::Bytes MakeWitchMutterLoop() {
   crone.jitterSemitones = 0.5;
   crone.vibratoHz = 6.0;
   crone.vibratoSemitones = 0.45;
-  crone.whisper = 0.25;
   crone.tiltDbPerOctave = -8.0;
-  // The spell goes on: four different lines, one of them hissed, so nothing
-  // comes back within the loop. The loop is as long as the lines with their
-  // pauses, the last pause running into the seam.
-  const std::vector<Syllable> lines[] = {SpellLine(rng, 7), SpellLine(rng, 5), SpellLine(rng, 6), SpellLine(rng, 4)};
-  struct Said {
-    const std::vector<Syllable>* line;
-    double whisper, gain;
-  };
-  const Said order[] = {{&lines[0], 0.25, 1.0}, {&lines[1], 0.3, 0.95}, {&lines[2], 0.7, 0.8}, {&lines[3], 0.25, 1.0}};
+  // The spell goes on: a long run of lines, each its own, some hissed, some
+  // hurried, with pauses of every length between them, so nothing comes back
+  // within the loop. The loop begins in a pause and ends in the longest, so a
+  // late restart falls where she is silent.
   std::vector<std::pair<double, Signal>> phrases;
-  double t = 0.2;  // the pause straddles the seam
-  int index = 0;
-  for (const Said& said : order) {
-    crone.seed = 100 + static_cast<std::uint64_t>(index++);
-    crone.whisper = said.whisper;
-    Signal phrase = Speak(rate, *said.line, crone);
-    Scale(phrase, said.gain);
+  double t = 0.7;
+  for (int index = 0; t < 31.0; ++index) {
+    const std::vector<Syllable> line = SpellLine(rng, rng.Int(3, 8));
+    crone.seed = 100 + static_cast<std::uint64_t>(index);
+    crone.whisper = rng.Chance(0.25) ? rng.Uniform(0.55, 0.75) : rng.Uniform(0.2, 0.32);
+    crone.pitch = 235 * rng.Uniform(0.92, 1.1);
+    Signal phrase = Speak(rate, line, crone);
+    Scale(phrase, rng.Uniform(0.75, 1.0));
     const double length = phrase.Duration();
     phrases.emplace_back(t, std::move(phrase));
-    t += length + rng.Uniform(0.3, 0.5);
+    t += length + (rng.Chance(0.2) ? rng.Uniform(1.2, 2.2) : rng.Uniform(0.3, 0.8));
   }
+  t += 1.4;  // the last pause, that runs into the seam
   Signal mutter = Silence(rate, t);
   for (const auto& [at, phrase] : phrases) {
-    MixWrapped(mutter, phrase, at);
+    MixAt(mutter, phrase, at);
     // She draws breath before each line: the pauses are never dead air.
-    MixWrapped(mutter, Inhale(rate, rng), std::fmod(at - 0.47 + t, t), 0.6);
+    MixAt(mutter, Inhale(rate, rng), at - 0.47, 0.6);
   }
-  return Encode(MasterLoop(ReverbLoop(mutter, Room(0.2, 0.45))));
+  // The kitchen's own air under her voice, so a pause is a pause and not a hole.
+  Signal air = PinkNoise(rate, t, rng);
+  Filter(air, FilterType::BandPass, 500, 0.5);
+  MixAt(mutter, air, 0.0, 0.015);
+  // She stands a little to the left of the fire; the room is all round.
+  Stereo placed = StereoSilence(rate, t);
+  MixWrapped(placed, mutter, 0.0, 1.0, -0.3);
+  return Encode(MasterLoop(ReverbLoop(placed, Room(0.4, 0.5)), level::kBed));
 }
 
 }  // namespace

@@ -29,6 +29,21 @@ ReverbParams Room(double wet, double size) {
   return r;
 }
 
+Stereo Place(const Signal& dry, double pan, double distance, const ReverbParams& space) {
+  distance = std::max(1.0, distance);
+  Signal direct = dry;
+  Filter(direct, FilterType::LowPass, std::min(0.45 * dry.rate, 16000.0 / std::pow(distance, 1.3)), 0.7);
+  // The reverb's input leans the source's way, and its level stays as the
+  // direct sound falls off: the dry-to-wet balance is the distance cue.
+  Stereo source = StereoSilence(dry.rate, dry.Duration());
+  MixAt(source, direct, 0.0, 1.0, pan * 0.5);
+  ReverbParams wetOnly = space;
+  wetOnly.dry = 0.0;
+  Stereo out = Reverb(source, wetOnly);
+  MixAt(out, direct, 0.0, 1.0 / distance, pan);
+  return out;
+}
+
 // One echolocation chirp: a fast downward sweep, as a bat's calls sound when
 // they are just within hearing.
 Signal BatChirp(int rate, Rng& rng) {

@@ -15,6 +15,8 @@ double Peak(const Signal& s) {
   return p;
 }
 
+double Peak(const Stereo& s) { return std::max(Peak(s.left), Peak(s.right)); }
+
 double PeakDb(const Signal& s) {
   const double p = Peak(s);
   return p > 0.0 ? 20.0 * std::log10(p) : -200.0;
@@ -49,19 +51,42 @@ double GatedRmsDb(const Signal& s) {
   return 10.0 * std::log10(gated / kept);
 }
 
-double LoudnessDb(const Signal& s) {
-  Signal weighted = s;
-  Filter(weighted, FilterType::HighShelf, 1681.97, 0.7071, 4.0);
-  Filter(weighted, FilterType::HighPass, 38.13, 0.5003);
-  const double level = GatedRmsDb(weighted);
-  return level <= -199.0 ? level : level - 0.691;  // the filter's own gain at 1 kHz
+namespace {
+
+Signal KWeighted(Signal s) {
+  Filter(s, FilterType::HighShelf, 1681.97, 0.7071, 4.0);
+  Filter(s, FilterType::HighPass, 38.13, 0.5003);
+  return s;
 }
 
-void Limit(Signal& s, double ceilingDb, bool loop) {
-  const std::size_t n = s.size();
-  if (n == 0) return;
+double WeightedLevel(double gatedDb) {
+  return gatedDb <= -199.0 ? gatedDb : gatedDb - 0.691;  // the filter's own gain at 1 kHz
+}
+
+}  // namespace
+
+double LoudnessDb(const Signal& s) { return WeightedLevel(GatedRmsDb(KWeighted(s))); }
+
+double LoudnessDb(const Stereo& s) {
+  // The mean power of the two channels, sample by sample, gated as one.
+  const Signal l = KWeighted(s.left), r = KWeighted(s.right);
+  Signal power(s.Rate(), s.size());
+  for (std::size_t i = 0; i < power.size(); ++i) {
+    const double a = i < l.size() ? l.data[i] : 0.0, b = i < r.size() ? r.data[i] : 0.0;
+    power.data[i] = static_cast<float>(std::sqrt(0.5 * (a * a + b * b)));
+  }
+  return WeightedLevel(GatedRmsDb(power));
+}
+
+namespace {
+
+// The limiter's gain for each sample of a signal whose magnitude (the larger
+// of its channels) is given.
+std::vector<double> LimiterGain(const std::vector<double>& magnitude, int rate, double ceilingDb, bool loop) {
+  const std::size_t n = magnitude.size();
+  if (n == 0) return {};
   const double ceiling = std::pow(10.0, ceilingDb / 20.0);
-  const std::size_t reach = std::max<std::size_t>(1, static_cast<std::size_t>(0.003 * s.rate));
+  const std::size_t reach = std::max<std::size_t>(1, static_cast<std::size_t>(0.003 * rate));
   auto index = [&](long i) -> std::size_t {  // out-of-range reads: wrap for loops, clamp otherwise
     const long m = static_cast<long>(n);
     if (loop) return static_cast<std::size_t>(((i % m) + m) % m);
@@ -69,7 +94,7 @@ void Limit(Signal& s, double ceilingDb, bool loop) {
   };
   std::vector<double> need(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double a = std::fabs(s.data[i]);
+    const double a = magnitude[i];
     need[i] = a > ceiling ? ceiling / a : 1.0;
   }
   // Minimum over +-reach (a sliding-window minimum), then a box average over
@@ -96,27 +121,61 @@ void Limit(Signal& s, double ceilingDb, bool loop) {
   }
   // Release: recover slowly after a reduction, never above what is needed. For
   // a loop, run the recovery twice round so it is settled at the seam.
-  const double release = 1.0 - std::exp(-1.0 / (0.08 * s.rate));
+  const double release = 1.0 - std::exp(-1.0 / (0.08 * rate));
   double g = 1.0;
   const int passes = loop ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
     for (std::size_t i = 0; i < n; ++i) {
       g = std::min(gain[i], g + (1.0 - g) * release);
-      if (pass == passes - 1) s.data[i] = static_cast<float>(s.data[i] * g);
+      if (pass == passes - 1) gain[i] = g;
     }
+  }
+  return gain;
+}
+
+}  // namespace
+
+void Limit(Signal& s, double ceilingDb, bool loop) {
+  std::vector<double> magnitude(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) magnitude[i] = std::fabs(s.data[i]);
+  const std::vector<double> gain = LimiterGain(magnitude, s.rate, ceilingDb, loop);
+  for (std::size_t i = 0; i < s.size(); ++i) s.data[i] = static_cast<float>(s.data[i] * gain[i]);
+}
+
+void Limit(Stereo& s, double ceilingDb, bool loop) {
+  s.Even();
+  std::vector<double> magnitude(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i)
+    magnitude[i] = std::max(std::fabs(s.left.data[i]), std::fabs(s.right.data[i]));
+  const std::vector<double> gain = LimiterGain(magnitude, s.Rate(), ceilingDb, loop);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s.left.data[i] = static_cast<float>(s.left.data[i] * gain[i]);
+    s.right.data[i] = static_cast<float>(s.right.data[i] * gain[i]);
   }
 }
 
-void Normalise(Signal& s, double targetDb, double ceilingDb, bool loop) {
+namespace {
+
+template <typename S>
+void NormaliseAny(S& s, double targetDb, double ceilingDb, bool loop) {
   // Limiting a peaky sound (creaks, clicks) takes some of its loudness with
   // the peaks; a few more rounds of gain and limiting bring it back to target.
-  for (int round = 0; round < 4; ++round) {
+  // The limiter runs every round, the first too: a sound already at its level
+  // may still have peaks over the ceiling.
+  for (int round = 0; round < 6; ++round) {
     const double level = LoudnessDb(s);
-    if (level <= -199.0 || std::fabs(level - targetDb) < 0.2) return;
-    Scale(s, std::pow(10.0, (targetDb - level) / 20.0));
+    if (level <= -199.0) return;
+    const bool onTarget = std::fabs(level - targetDb) < 0.2;
+    if (!onTarget) Scale(s, std::pow(10.0, (targetDb - level) / 20.0));
     Limit(s, ceilingDb, loop);
+    if (onTarget) return;
   }
 }
+
+}  // namespace
+
+void Normalise(Signal& s, double targetDb, double ceilingDb, bool loop) { NormaliseAny(s, targetDb, ceilingDb, loop); }
+void Normalise(Stereo& s, double targetDb, double ceilingDb, bool loop) { NormaliseAny(s, targetDb, ceilingDb, loop); }
 
 void TrimTail(Signal& s, double belowPeakDb, double keepSeconds) {
   const double threshold = Peak(s) * std::pow(10.0, -std::fabs(belowPeakDb) / 20.0);
@@ -124,6 +183,28 @@ void TrimTail(Signal& s, double belowPeakDb, double keepSeconds) {
   for (std::size_t i = 0; i < s.size(); ++i)
     if (std::fabs(s.data[i]) > threshold) last = i;
   s.data.resize(std::min(s.size(), last + 1 + s.At(keepSeconds)));
+}
+
+void TrimTail(Stereo& s, double belowPeakDb, double keepSeconds) {
+  s.Even();
+  const double threshold = Peak(s) * std::pow(10.0, -std::fabs(belowPeakDb) / 20.0);
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (std::fabs(s.left.data[i]) > threshold || std::fabs(s.right.data[i]) > threshold) last = i;
+  const std::size_t keep = std::min(s.size(), last + 1 + s.left.At(keepSeconds));
+  s.left.data.resize(keep);
+  s.right.data.resize(keep);
+}
+
+void RemoveDc(Stereo& s, bool loop) {
+  RemoveDc(s.left, loop);
+  RemoveDc(s.right, loop);
+}
+
+void LoopCrossfade(Stereo& s, double fadeSeconds) {
+  s.Even();
+  LoopCrossfade(s.left, fadeSeconds);
+  LoopCrossfade(s.right, fadeSeconds);
 }
 
 void RemoveDc(Signal& s, bool loop) {

@@ -40,14 +40,14 @@ class Allpass {
 };
 
 // Runs the reverb over `in` followed by `extra` samples of silence.
-Signal Run(const Signal& in, const ReverbParams& p, std::size_t extra) {
+Signal Run(const Signal& in, const ReverbParams& p, std::size_t extra, int spread = 0) {
   static const int kComb[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
   static const int kAllpass[4] = {556, 441, 341, 225};
   const double scale = in.rate / 44100.0 * (0.6 + 0.6 * p.size);
   std::vector<Comb> combs;
   std::vector<Allpass> allpasses;
-  for (int n : kComb) combs.emplace_back(static_cast<std::size_t>(n * scale));
-  for (int n : kAllpass) allpasses.emplace_back(static_cast<std::size_t>(n * scale));
+  for (int n : kComb) combs.emplace_back(static_cast<std::size_t>((n + spread) * scale));
+  for (int n : kAllpass) allpasses.emplace_back(static_cast<std::size_t>((n + spread) * scale));
   const float feedback = static_cast<float>(0.7 + 0.28 * std::clamp(p.size, 0.0, 1.0));
   const float damp = static_cast<float>(std::clamp(p.damping, 0.0, 1.0) * 0.6);
   Signal out(in.rate, in.size() + extra);
@@ -67,15 +67,40 @@ Signal Reverb(const Signal& in, const ReverbParams& p) {
   return Run(in, p, static_cast<std::size_t>(std::max(0.0, p.tailSeconds) * in.rate));
 }
 
-Signal ReverbLoop(const Signal& in, const ReverbParams& p) {
+namespace {
+
+// The right channel's space is tuned a little apart from the left's, so the
+// two tails are heard as a space round the listener rather than in the middle.
+constexpr int kRightSpread = 23;
+
+Signal RunLoop(const Signal& in, const ReverbParams& p, int spread) {
   // Two passes round the loop: the second starts with the first one's tail in
   // the reverb, which is exactly what playing it again would sound like.
   Signal twice(in.rate, in.size() * 2);
   std::copy(in.data.begin(), in.data.end(), twice.data.begin());
   std::copy(in.data.begin(), in.data.end(), twice.data.begin() + static_cast<std::ptrdiff_t>(in.size()));
-  const Signal wet = Run(twice, p, 0);
+  const Signal wet = Run(twice, p, 0, spread);
   Signal out(in.rate, in.size());
   std::copy(wet.data.begin() + static_cast<std::ptrdiff_t>(in.size()), wet.data.end(), out.data.begin());
+  return out;
+}
+
+}  // namespace
+
+Signal ReverbLoop(const Signal& in, const ReverbParams& p) { return RunLoop(in, p, 0); }
+
+Stereo Reverb(const Stereo& in, const ReverbParams& p) {
+  const std::size_t tail = static_cast<std::size_t>(std::max(0.0, p.tailSeconds) * in.Rate());
+  Stereo out;
+  out.left = Run(in.left, p, tail + in.size() - in.left.size());
+  out.right = Run(in.right, p, tail + in.size() - in.right.size(), kRightSpread);
+  return out;
+}
+
+Stereo ReverbLoop(const Stereo& in, const ReverbParams& p) {
+  Stereo out;
+  out.left = RunLoop(in.left, p, 0);
+  out.right = RunLoop(in.right, p, kRightSpread);
   return out;
 }
 

@@ -19,6 +19,11 @@ Signal Reverb(const Signal& in, const ReverbParams& p);
 // would when the loop plays again, so the seam stays seamless.
 Signal ReverbLoop(const Signal& in, const ReverbParams& p);
 
+// Stereo: each channel through its own, slightly differently tuned space, so
+// the tails are decorrelated even for a sound in the middle.
+Stereo Reverb(const Stereo& in, const ReverbParams& p);
+Stereo ReverbLoop(const Stereo& in, const ReverbParams& p);
+
 Signal Echo(const Signal& in, double delaySeconds, double feedback, double mix, double tailSeconds);
 
 }  // namespace synth

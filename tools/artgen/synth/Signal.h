@@ -1,4 +1,5 @@
-// Mono float signals and the small operations every sound is built from.
+// Mono float signals, stereo pairs of them, and the small operations every
+// sound is built from.
 // Samples are nominally in -1..1; nothing clips until the final encode.
 #pragma once
 
@@ -23,14 +24,41 @@ struct Signal {
 
 Signal Silence(int rate, double seconds);
 
+// Two channels of one sound at one rate. Mixing may leave one longer than the
+// other for a while; Even pads the shorter with silence.
+struct Stereo {
+  Signal left, right;
+
+  Stereo() = default;
+  Stereo(int rate, std::size_t length) : left(rate, length), right(rate, length) {}
+  int Rate() const { return left.rate; }
+  std::size_t size() const { return left.size() > right.size() ? left.size() : right.size(); }
+  double Duration() const { return static_cast<double>(size()) / Rate(); }
+  void Even();
+};
+
+Stereo StereoSilence(int rate, double seconds);
+// The same sound on both channels.
+Stereo Centred(const Signal& s);
+
 // Adds src into dst starting at the given time, growing dst when src runs past its end.
 void MixAt(Signal& dst, const Signal& src, double atSeconds, double gain = 1.0);
 // Adds src into dst at a time, wrapping anything past the end round to the start:
 // events placed this way never break a loop's seam.
 void MixWrapped(Signal& dst, const Signal& src, double atSeconds, double gain = 1.0);
 void Scale(Signal& s, double gain);
+void Scale(Stereo& s, double gain);
+// A mono source placed in the field: pan -1 is hard left, 0 the middle, 1 hard
+// right, with equal power across it (the middle is 3 dB down on each side).
+void MixAt(Stereo& dst, const Signal& src, double atSeconds, double gain, double pan);
+void MixWrapped(Stereo& dst, const Signal& src, double atSeconds, double gain, double pan);
+void MixAt(Stereo& dst, const Stereo& src, double atSeconds, double gain = 1.0);
 // Linear fades at both ends, in seconds (0 leaves that end alone).
 void Fade(Signal& s, double inSeconds, double outSeconds);
+void Fade(Stereo& s, double inSeconds, double outSeconds);
+// Soft saturation scaled so a sample at `level` is squeezed about 1 dB: the
+// strained edge of a harsh voice, and fewer lone spikes for the limiter.
+void Saturate(Signal& s, double level);
 // Multiplies sample i by f(t) with t in seconds.
 template <typename F>
 void Shape(Signal& s, F f) {

@@ -24,13 +24,22 @@ size_t Read(void* dst, size_t size, size_t count, void* source) {
 }  // namespace
 
 bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Signal& out, int* channels) {
+  Stereo both;
+  const bool ok = DecodeOggVorbis(bytes, both, channels);
+  out = both.left;
+  if (both.right.size() == both.left.size())
+    for (std::size_t i = 0; i < out.size(); ++i) out.data[i] = 0.5f * (both.left.data[i] + both.right.data[i]);
+  return ok;
+}
+
+bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Stereo& out, int* channels) {
   Reader reader{&bytes, 0};
   ov_callbacks callbacks{Read, nullptr, nullptr, nullptr};  // streamed: no seeking needed
   OggVorbis_File file;
   if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) return false;
   const vorbis_info* info = ov_info(&file, -1);
-  out = Signal();
-  out.rate = static_cast<int>(info->rate);
+  out = Stereo();
+  out.left.rate = out.right.rate = static_cast<int>(info->rate);
   const int ch = info->channels;
   if (channels) *channels = ch;
   int section = 0;
@@ -44,9 +53,8 @@ bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Signal& out, int* c
       break;
     }
     for (long i = 0; i < n; ++i) {
-      float sum = 0.0f;
-      for (int c = 0; c < ch; ++c) sum += pcm[c][i];
-      out.data.push_back(sum / ch);
+      out.left.data.push_back(pcm[0][i]);
+      if (ch > 1) out.right.data.push_back(pcm[1][i]);
     }
   }
   ov_clear(&file);

@@ -9,7 +9,9 @@
 
 namespace synth {
 
-// Mixes all channels to mono. Returns false for bytes that are not Ogg Vorbis.
+// Mixes the channels to mono. Returns false for bytes that are not Ogg Vorbis.
 bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Signal& out, int* channels = nullptr);
+// Keeps the first two channels apart (a mono stream leaves the right empty).
+bool DecodeOggVorbis(const std::vector<std::uint8_t>& bytes, Stereo& out, int* channels = nullptr);
 
 }  // namespace synth

@@ -37,10 +37,16 @@ void Append(std::vector<std::uint8_t>& out, const ogg_page& page) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeOggVorbis(const Signal& s, float quality, int serial) {
+namespace {
+
+std::vector<std::uint8_t> Encode(const std::vector<const Signal*>& channels, float quality, int serial) {
+  const Signal& s = *channels.front();
   if (s.rate <= 0) throw EncodeError("sample rate must be positive");
+  for (const Signal* c : channels)
+    if (c->rate != s.rate || c->size() != s.size()) throw EncodeError("channels differ in rate or length");
   EncoderState st;
-  if (vorbis_encode_init_vbr(&st.info, 1, s.rate, quality) != 0)
+  const int count = static_cast<int>(channels.size());
+  if (vorbis_encode_init_vbr(&st.info, count, s.rate, quality) != 0)
     throw EncodeError("vorbis encoder refused rate " + std::to_string(s.rate));
   vorbis_comment_add_tag(&st.comment, "ENCODER", "duskmoor-artgen");
   if (vorbis_analysis_init(&st.dsp, &st.info) != 0) throw EncodeError("vorbis analysis init failed");
@@ -75,7 +81,8 @@ std::vector<std::uint8_t> EncodeOggVorbis(const Signal& s, float quality, int se
   for (std::size_t pos = 0; pos < s.size(); pos += kChunk) {
     const std::size_t n = std::min(kChunk, s.size() - pos);
     float** buffer = vorbis_analysis_buffer(&st.dsp, static_cast<int>(n));
-    for (std::size_t i = 0; i < n; ++i) buffer[0][i] = std::clamp(s.data[pos + i], -1.0f, 1.0f);
+    for (int c = 0; c < count; ++c)
+      for (std::size_t i = 0; i < n; ++i) buffer[c][i] = std::clamp(channels[c]->data[pos + i], -1.0f, 1.0f);
     vorbis_analysis_wrote(&st.dsp, static_cast<int>(n));
     drain();
   }
@@ -83,6 +90,16 @@ std::vector<std::uint8_t> EncodeOggVorbis(const Signal& s, float quality, int se
   drain();
   while (ogg_stream_flush(&st.stream, &page) != 0) Append(out, page);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeOggVorbis(const Signal& s, float quality, int serial) {
+  return Encode({&s}, quality, serial);
+}
+
+std::vector<std::uint8_t> EncodeOggVorbis(const Stereo& s, float quality, int serial) {
+  return Encode({&s.left, &s.right}, quality, serial);
 }
 
 }  // namespace synth

@@ -4,6 +4,12 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 #include "platform/audio/OutputBackend.h"
 
 namespace dm::audio {
@@ -12,10 +18,26 @@ namespace {
 
 class SdlOutput final : public OutputBackend {
  public:
-  explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
+  SdlOutput(SDL_AudioDeviceID device, Mixer& mixer, const SDL_AudioSpec& want)
+      : device_(device), mixer_(mixer), want_(want), watch_([this] { Watch(); }) {}
   ~SdlOutput() override {
-    SDL_CloseAudioDevice(device_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    watch_.join();
+    // Ramp down to silence before the device goes, so what plays does not
+    // stop dead: the callback runs the ramp; give it one buffer's time to
+    // reach the speaker (bounded, should the device have stalled).
+    if (device_) {
+      mixer_.RampTo(0.0f, Mixer::kEdgeFrames);
+      for (int waited = 0; !mixer_.Quiet() && waited < 250; waited += 2) SDL_Delay(2);
+      SDL_Delay(30);
+      SDL_CloseAudioDevice(device_);
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_.SetLevel(1.0f);
   }
   const char* Name() const override { return "sdl"; }
 
@@ -25,7 +47,36 @@ class SdlOutput final : public OutputBackend {
   }
 
  private:
+  // SDL stops a device that went (unplugged, or its sound server restarted)
+  // and never starts it again: it is opened anew every two seconds until it
+  // opens, and the night goes on with sound.
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) {
+      if (device_ && SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) continue;
+      if (device_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        std::fputs("duskmoor: the sound device went; the sound comes back when it can\n", stderr);
+      }
+      SDL_AudioSpec have{};
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want_, &have, 0);
+      if (device_) {
+        mixer_.SetLevel(0.0f);
+        mixer_.RampTo(1.0f, Mixer::kEdgeFrames);
+        SDL_PauseAudioDevice(device_, 0);
+        std::fputs("duskmoor: the sound device is back\n", stderr);
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
   SDL_AudioDeviceID device_;
+  Mixer& mixer_;
+  const SDL_AudioSpec want_;
+  std::thread watch_;  // last: it starts once the rest is made
 };
 
 // Without a sound card ALSA prints each failed probe ("cannot find card",
@@ -55,8 +106,10 @@ std::unique_ptr<OutputBackend> OpenSdlOutput(Mixer& mixer, std::string* why) {
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return Fail(why);
+  mixer.SetLevel(0.0f);  // from silence, whatever already plays
+  mixer.RampTo(1.0f, Mixer::kEdgeFrames);
   SDL_PauseAudioDevice(device, 0);
-  return std::make_unique<SdlOutput>(device);
+  return std::make_unique<SdlOutput>(device, mixer, want);
 }
 
 }  // namespace dm::audio

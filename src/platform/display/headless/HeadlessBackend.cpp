@@ -46,7 +46,12 @@ void HeadlessBackend::Present(const FrameView& frame) {
 }
 
 void HeadlessBackend::WriteRecording(const std::vector<std::uint32_t>& pixels, int width, int height) {
-  if (options_.recordDir.empty() || recordingFailed_) return;
+  if (recordingFailed_) return;
+  if (options_.frameSink) {
+    recordingFailed_ = !options_.frameSink(pixels.data(), width, height, now_ - options_.startMicroseconds);
+    return;
+  }
+  if (options_.recordDir.empty()) return;
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%05d.png", framesPresented_);
   if (!WritePng(options_.recordDir + name, pixels.data(), width, height)) {

@@ -1,5 +1,5 @@
 // The headless backend: no window system. Frames go to an offscreen buffer
-// (and, when recording, to PNG files); time is a virtual clock that moves by a
+// (and, when recording, to PNG files or a frame sink such as a video); time is a virtual clock that moves by a
 // fixed frame step at each Present and by the argument of Sleep, so a run with
 // the same seed is repeatable bit for bit and never waits for real.
 // Top-level windows are active from the start; input is scripted.
@@ -22,7 +22,10 @@ struct HeadlessOptions {
   std::uint64_t startMicroseconds = 0;          // --seed: where the virtual clock starts
   std::uint64_t frameStepMicroseconds = 16667;  // 1/60 s per presented frame
   std::string recordDir;                        // --record: PNG frames go here when set
-  int screenWidth = 1024;                       // the "desktop" a full-screen window covers
+  // Or, when set, every recorded frame goes here instead, with the virtual
+  // time since the start; false stops the recording.
+  std::function<bool(const std::uint32_t* pixels, int width, int height, std::uint64_t microseconds)> frameSink;
+  int screenWidth = 1024;  // the "desktop" a full-screen window covers
   int screenHeight = 768;
   // When set, a key press reaches the active window this long after the
   // first presented frame.

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/display/FrameConvert.h"
 #include "platform/display/FramePacer.h"
 #include "platform/display/Letterbox.h"
+#include "platform/display/RunningClock.h"
 #include "platform/display/Signals.h"
 #include "platform/display/WindowEvents.h"
 #include "platform/display/sdl/X11HostCheck.h"
@@ -22,6 +24,9 @@
 namespace dm::display {
 
 namespace {
+
+// How long the X server may take to accept the connection.
+constexpr int kConnectTimeoutMs = 5000;
 
 // The refresh rate of the display showing `window`; 60 where SDL cannot tell.
 int DisplayRate(SDL_Window* window) {
@@ -47,6 +52,19 @@ bool OpenGlOnTheProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether a graphics card may draw for us: a DRM render node exists, and
+// software OpenGL was not asked for. Without one, SDL's renderer could only
+// be OpenGL emulated on the processor, which we would not use; probing for
+// it would leave its libraries mapped (some 50 MB) after unloading them.
+bool MayHaveGraphicsCard() {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -62,14 +80,15 @@ struct SdlBackend::Impl {
   Uint32 textureFormat = 0;
   // Without one, the window whose own pixels the frames are scaled into.
   SDL_Window* surfaceWindow = nullptr;
-  // Its bars go to the screen with the picture only now and then: when its
-  // pixels are new, after an exposure, and once a second besides (a daemon
-  // may paint over its own window).
+  // Its bars above and below the picture go to the screen only now and
+  // then: when its pixels are new, after an exposure, and once a second
+  // besides (a daemon may paint over its own window).
   const SDL_Surface* barsPaintedOn = nullptr;
   int barsWidth = 0, barsHeight = 0;
   Uint32 barsPaintedAt = 0;  // SDL ticks
   bool exposed = false;
   FramePacer pacer{0};
+  RunningClock clock;
   int modeWidth = 0;  // the display mode the program believes it set
   int modeHeight = 0;
   bool presentedOnce = false;
@@ -134,7 +153,7 @@ struct SdlBackend::Impl {
     // A window's own pixels go to the screen with plain X image transfers,
     // not through yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC);
+    renderer = MayHaveGraphicsCard() ? SDL_CreateRenderer(target, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     SDL_RendererInfo info{};
     const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
     // SDL's software renderer would copy each frame twice and scale it with
@@ -230,7 +249,10 @@ struct SdlBackend::Impl {
       const bool bars = exposed || &surface != barsPaintedOn || surface.w != barsWidth || surface.h != barsHeight ||
                         SDL_TICKS_PASSED(SDL_GetTicks(), barsPaintedAt + 1000);
       const Letterbox box = DrawLetterboxed(frame, pixels, bars);
-      if (!bars) return SDL_Rect{box.x, box.y, box.width, box.height};
+      // The picture's whole rows, side bars and all (black since they were
+      // last painted): the X server moves whole rows in one copy each, a
+      // narrower rectangle row by row on a slow path.
+      if (!bars) return SDL_Rect{0, box.y, surface.w, box.height};
       exposed = false;
       barsPaintedOn = &surface;
       barsWidth = surface.w;
@@ -432,12 +454,31 @@ SdlBackend::SdlBackend(const SdlOptions& options) : impl_(std::make_unique<Impl>
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
+  // Our own handlers turn these signals into WM_CLOSE (Signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (options.x11 && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool driverChosen = driver && *driver;
+  if (options.x11 && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const char* x11Display = std::getenv("DISPLAY");
+  std::string why;
+  if ((!driverChosen || std::strcmp(driver, "x11") == 0) && x11Display && *x11Display &&
+      !X11ServerAnswers(kConnectTimeoutMs, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // With no window system answering SDL falls back on drivers that show
+  // nothing: a run nobody sees that never ends. Only when asked for.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if (!driverChosen && chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = std::string("no window system answers (SDL offers only its ") + chosen + " driver)";
+    return nullptr;
+  }
+  if (chosen && std::strcmp(chosen, "x11") == 0) X11EndOnLostConnection();
   return std::unique_ptr<SdlBackend>(new SdlBackend(options));
 }
 
@@ -488,11 +529,18 @@ bool SdlBackend::OpenWindow(HWND hwnd, int width, int height, bool fullScreen) {
   }
   if (s.window) return false;  // one window on screen at a time
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (fullScreen && !s.options.windowed)
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
+  if (fullScreen && !s.options.windowed) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  else
+    // Already over the whole screen: with no window manager (a bare X
+    // session, a kiosk) nobody answers the full-screen request, and the
+    // window would stay the mode's size in the middle.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) place = screen;
+  } else {
     flags |= SDL_WINDOW_RESIZABLE;
-  s.window = SDL_CreateWindow("Duskmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  s.window = SDL_CreateWindow("Duskmoor", place.x, place.y, place.w, place.h, flags);
   if (!s.window) return false;
   s.modeWidth = width;
   s.modeHeight = height;
@@ -527,7 +575,11 @@ void SdlBackend::WindowSize(HWND, int* width, int* height) {
   }
   *width = 0;
   *height = 0;
-  if (impl_->window) SDL_GetWindowSize(impl_->window, width, height);
+  SDL_DisplayMode desktop;
+  if (impl_->window)
+    SDL_GetWindowSize(impl_->window, width, height);
+  else if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    *width = desktop.w, *height = desktop.h;  // the screen a full-screen window will cover
 }
 
 void SdlBackend::Present(const FrameView& frame) {
@@ -590,9 +642,10 @@ void SdlBackend::PumpEvents(bool wait, DWORD timeoutMs) {
 
 // Counted from boot, like the system tick count.
 std::uint64_t SdlBackend::NowMicroseconds() {
-  return static_cast<std::uint64_t>(
+  const auto real = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
+  return impl_->clock.Now(real, ContinueCount());
 }
 
 // In short steps: a daemon's SIGTERM, or its window going, must end the run

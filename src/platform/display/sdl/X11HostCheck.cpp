@@ -2,6 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace dm::display {
 
@@ -34,6 +42,7 @@ struct X11Calls {
   Window (*defaultRootWindow)(Display*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
   Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
+  XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler) = nullptr;
   bool loaded = false;
 };
 
@@ -51,14 +60,25 @@ const X11Calls& Calls() {
         reinterpret_cast<decltype(c.defaultRootWindow)>(SDL_LoadFunction(library, "XDefaultRootWindow"));
     c.closeDisplay = reinterpret_cast<decltype(c.closeDisplay)>(SDL_LoadFunction(library, "XCloseDisplay"));
     c.queryPointer = reinterpret_cast<decltype(c.queryPointer)>(SDL_LoadFunction(library, "XQueryPointer"));
+    c.setIOErrorHandler =
+        reinterpret_cast<decltype(c.setIOErrorHandler)>(SDL_LoadFunction(library, "XSetIOErrorHandler"));
     c.loaded = c.getWindowAttributes && c.setErrorHandler && c.sync && c.openDisplay && c.defaultRootWindow &&
-               c.closeDisplay && c.queryPointer;
+               c.closeDisplay && c.queryPointer && c.setIOErrorHandler;
     return c;  // the library stays loaded for the process
   }();
   return calls;
 }
 
 bool g_windowError = false;
+
+// Xlib's own handler calls exit(), whose destructors then wait on the dead
+// connection for ever; nothing is left to show or save, so end at once.
+int EndOnLostConnection(Display*) {
+  static const char kLine[] = "duskmoor: the connection to the X server was lost; ending\n";
+  ssize_t ignored = write(2, kLine, sizeof kLine - 1);
+  (void)ignored;
+  _exit(1);
+}
 
 // The default handler would end the process on the BadWindow this check
 // expects when the window is gone.
@@ -155,6 +175,38 @@ std::uint64_t X11RootWindowId() {
   return root;
 }
 
+bool X11ServerAnswers(int timeoutMs, std::string* why) {
+  const X11Calls& x = Calls();
+  if (!x.loaded) return true;  // SDL says what is wrong when it tries
+  // Xlib waits for the server's first answer with no limit; a connection of
+  // our own on a thread of its own is abandoned when none comes in time.
+  struct Probe {
+    std::promise<bool> opened;
+  };
+  auto probe = std::make_shared<Probe>();
+  std::future<bool> opened = probe->opened.get_future();
+  std::thread([probe, open = x.openDisplay, close = x.closeDisplay] {
+    Display* display = open(nullptr);
+    if (display) close(display);
+    probe->opened.set_value(display != nullptr);
+  }).detach();
+  const char* name = std::getenv("DISPLAY");
+  const std::string display = name ? name : "";
+  if (opened.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+    *why = "the X server of DISPLAY=" + display + " does not answer (" + std::to_string(timeoutMs / 1000) + " s)";
+    return false;
+  }
+  if (!opened.get()) {
+    *why = "no X server answers at DISPLAY=" + display;
+    return false;
+  }
+  return true;
+}
+
+void X11EndOnLostConnection() {
+  if (Calls().loaded) Calls().setIOErrorHandler(EndOnLostConnection);
+}
+
 void X11ReleaseWindow(SDL_Window* window) {
   Display* display = DisplayOf(window, nullptr);
   const X11Calls& x = Calls();
@@ -185,6 +237,8 @@ bool X11Guarded(SDL_Window*, const std::function<void()>& draw) {
 }
 bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 std::uint64_t X11RootWindowId() { return 0; }
+bool X11ServerAnswers(int, std::string*) { return true; }
+void X11EndOnLostConnection() {}
 
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct SDL_Window;
 
@@ -29,5 +30,11 @@ bool X11Guarded(SDL_Window* window, const std::function<void()>& draw);
 bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 // The id of the root window of $DISPLAY's default screen; 0 when there is none.
 std::uint64_t X11RootWindowId();
+// Whether $DISPLAY's X server accepts a connection within `timeoutMs`; when
+// not, `why` says which way it failed (none there, or no answer).
+bool X11ServerAnswers(int timeoutMs, std::string* why);
+// A lost connection to the X server ends the process at once, status 1, with
+// a line on stderr.
+void X11EndOnLostConnection();
 
 }  // namespace dm::display

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display/sdl/SdlBackend.h"
@@ -192,6 +195,24 @@ TEST_F(HostedWindow, AHostMarkedFullScreenIsDrawnAtItsOwnSize) {
   XGetGeometry(x, DefaultRootWindow(x), &root, &at, &at, &screenWidth, &screenHeight, &border, &depth);
   EXPECT_EQ(screenWidth, 640u);
   EXPECT_EQ(screenHeight, 480u);
+}
+
+// Without a graphics card SDL's renderer could only be OpenGL emulated on
+// the processor, which the run does not use: its libraries are not even
+// loaded (once loaded they stay mapped, some 50 MB).
+TEST_F(HostedWindow, NoOpenGlIsLoadedWithoutAGraphicsCard) {
+  std::error_code none;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", none))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) GTEST_SKIP() << "this machine has a graphics card";
+  std::string error;
+  ASSERT_TRUE(sdl->HostIn(host, &error)) << error;
+  ASSERT_NE(OpenFullScreen(), nullptr);
+  PresentFrame();
+  EXPECT_EQ(WindowPixel(x, host, 140, 50), kRed);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    for (const char* library : {"libGL.so", "libGLX", "libLLVM", "_dri.so"})
+      EXPECT_EQ(line.find(library), std::string::npos) << line;
 }
 
 TEST_F(HostedWindow, DrawingIntoAWindowThatWentClosesOursInsteadOfEndingTheProcess) {

@@ -84,7 +84,7 @@ const Expect kPictures[] = {
     {"Scene01/bg_new.dds", 1024, 256, kAlphaMap},
     {"Scene01/clouds.dds", 1024, 512, kAlphaMap},
     {"Scene01/clouds_bg.dds", 512, 256, kAlphaMap},
-    {"Scene01/clouds_bg_wide.dds", 2048, 512, kAlphaMap},
+    {"Scene01/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene01/grave.dds", 512, 512, kSprite},
     {"Scene01/oldtree.dds", 2048, 1024, kSprite},
     {"Scene01/oldtree_wide.dds", 4096, 1024, kSprite},
@@ -94,11 +94,16 @@ const Expect kPictures[] = {
     {"Scene01/bulb.dds", 64, 64, kSprite},
     {"Scene01/spark.dds", 32, 32, kAdditive},
     {"Scene03/bg.jpg", 2048, 1536, kOpaque},
+    {"Scene03/bg_wide.jpg", 5472, 1664, kOpaque},
     {"Scene03/clouds_bg.dds", 512, 256, kAlphaMap},
+    {"Scene03/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene03/grave01.dds", 512, 512, kSprite},
+    {"Scene03/grave01_wide.dds", 2048, 512, kSprite},
     {"Scene03/grave02.dds", 1024, 512, kSprite},
+    {"Scene03/grave02_wide.dds", 2048, 512, kSprite},
     {"Scene03/grave03.dds", 1024, 512, kSprite},
     {"Scene03/crypt.dds", 1024, 2048, kSprite},
+    {"Scene03/crypt_wide.dds", 2048, 1024, kSprite},
     {"Scene03/phantom01.dds", 256, 512, kSprite},
     {"Scene03/phantom02.dds", 512, 512, kSprite},
     {"Scene03/window01.dds", 128, 128, kSprite},
@@ -106,8 +111,8 @@ const Expect kPictures[] = {
     {"Scene03/pumpkin.dds", 512, 512, kSprite},
     {"Scene02/bg.jpg", 2048, 1536, kOpaque},
     {"Scene02/bg_wide.jpg", 5472, 1664, kOpaque},
+    {"Scene02/clouds_bg_wide.dds", 1024, 256, kAlphaMap},
     {"Scene02/clouds_bg.dds", 512, 256, kAlphaMap},
-    {"Scene02/clouds_bg_wide.dds", 2048, 512, kAlphaMap},
     {"Scene02/witch_head.dds", 256, 256, kSprite},
     {"Scene02/eye.dds", 64, 64, kSprite},
     {"Scene02/cell.dds", 128, 256, kSprite},
@@ -452,6 +457,11 @@ TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
       {"Scene01/oldtree_wide.dds", "Scene01/oldtree.dds", wide::kOldTree, standing::kOldTree},
       {"Scene02/bg_wide.jpg", "Scene02/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
       {"Scene02/clouds_bg_wide.dds", "Scene02/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
+      {"Scene03/bg_wide.jpg", "Scene03/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
+      {"Scene03/clouds_bg_wide.dds", "Scene03/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
+      {"Scene03/crypt_wide.dds", "Scene03/crypt.dds", wide::kCrypt, standing::kCrypt},
+      {"Scene03/grave01_wide.dds", "Scene03/grave01.dds", wide::kChestTomb, standing::kChestTomb},
+      {"Scene03/grave02_wide.dds", "Scene03/grave02.dds", wide::kCornerGraves, standing::kCornerGraves},
   };
   for (const auto& p : kPairs) {
     SCOPED_TRACE(p.wide);
@@ -469,11 +479,12 @@ TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
     for (float y = r.top + 2; y < r.bottom - 2; y += 3)
       for (float x = r.left + 2; x < r.right - 2; x += 3) {
         auto a = at(w, p.wideCovers, x, y), b = at(c, r, x, y);
-        // The colour as it shows: under a clear texel it is only filler.
+        // Colour counts as far as it shows: where a mask is clear its colour is anything.
         diff += std::fabs(a[0] * a[1] - b[0] * b[1]) + std::fabs(a[1] - b[1]);
         ++n;
       }
-    EXPECT_LT(diff / n, 0.03);
+    // Shrunk to different sizes, fine twigs differ a little; a picture cut a few units off differs far more.
+    EXPECT_LT(diff / n, 0.05);
   }
 }
 

@@ -26,36 +26,41 @@ struct ClipSpec {
   bool loop;
   int rate;
   double minSeconds, maxSeconds;
+  double loudness;  // by role: the beds under the calls, the near thunder over all
 };
 
+using namespace sound::level;
+
 // The catalogue's sound entries, with what each is used for deciding its shape:
-// ambient loops are re-triggered back to back; calls and creatures are one-shots;
-// the exit clips accompany a 2.8 s exit sequence.
+// ambient loops are re-triggered back to back and are long, so the night does
+// not repeat; calls and creatures are one-shots; the exit clips accompany the
+// exit sequence, which ends the run 2.8 s after the clip starts.
 const ClipSpec kClips[] = {
-    {"rain.ogg", true, 44100, 4.0, 12.0},
-    {"bats.ogg", true, 44100, 4.0, 12.0},
-    {"scene02/boiler.ogg", true, 22050, 4.0, 12.0},
-    {"scene02/witchbla.ogg", true, 22050, 5.0, 14.0},
-    {"thunder01.ogg", false, 22050, 3.0, 9.0},
-    {"thunder02.ogg", false, 22050, 3.0, 9.0},
-    {"thunder03.ogg", false, 22050, 3.0, 9.0},
-    {"wind.ogg", true, 22050, 6.0, 12.0},  // played now and then, but made to join: gusts with no dead air
-    {"cat.ogg", false, 22050, 1.0, 5.0},
-    {"owl.ogg", false, 22050, 1.5, 6.0},
-    {"hawk.ogg", false, 44100, 1.0, 5.0},
-    {"wolf.ogg", false, 22050, 2.5, 8.0},
-    {"crow.ogg", false, 22050, 1.0, 5.0},
-    {"scene01/monster01.ogg", false, 22050, 1.0, 5.0},
-    {"scene01/monster02.ogg", false, 22050, 2.0, 8.0},
-    {"scene03/monster01.ogg", false, 22050, 1.0, 5.0},
-    {"scene03/monster02.ogg", false, 22050, 1.0, 5.0},
-    {"scene03/bloodwindow01.ogg", false, 22050, 0.8, 5.0},
-    {"scene03/bloodwindow02.ogg", false, 22050, 0.8, 5.0},
-    {"exit01.ogg", false, 22050, 1.5, 4.5},
-    {"exit02.ogg", false, 22050, 1.5, 4.5},
-    {"exit03.ogg", false, 22050, 1.5, 4.5},
-    {"exit04.ogg", false, 22050, 1.5, 4.5},
-    {"exit05.ogg", false, 44100, 1.5, 4.5},
+    {"rain.ogg", true, 44100, 30.0, 60.0, kBed},
+    {"bats.ogg", true, 44100, 30.0, 60.0, kBed - 1.5},
+    {"scene02/boiler.ogg", true, 22050, 30.0, 60.0, kBed - 1.5},
+    {"scene02/witchbla.ogg", true, 22050, 30.0, 60.0, kBed},
+    {"thunder01.ogg", false, 22050, 3.0, 9.0, kNearThunder},
+    {"thunder02.ogg", false, 22050, 3.0, 9.0, kFarThunder},
+    {"thunder03.ogg", false, 22050, 3.0, 9.0, kNearThunder},
+    // played now and then, but made to join: gusts with no dead air
+    {"wind.ogg", true, 22050, 30.0, 60.0, kBed - 4.0},
+    {"cat.ogg", false, 22050, 1.0, 5.0, kNearCall},
+    {"owl.ogg", false, 22050, 1.5, 6.0, kCall},
+    {"hawk.ogg", false, 44100, 1.0, 5.0, kFarCall},
+    {"wolf.ogg", false, 22050, 2.5, 8.0, kFarCall},
+    {"crow.ogg", false, 22050, 1.0, 5.0, kCall},
+    {"scene01/monster01.ogg", false, 22050, 1.0, 5.0, kNearCall},
+    {"scene01/monster02.ogg", false, 22050, 2.0, 8.0, kCall},
+    {"scene03/monster01.ogg", false, 22050, 1.0, 5.0, kCall},
+    {"scene03/monster02.ogg", false, 22050, 1.0, 5.0, kNearCall},
+    {"scene03/bloodwindow01.ogg", false, 22050, 0.8, 5.0, kCall},
+    {"scene03/bloodwindow02.ogg", false, 22050, 0.8, 5.0, kCall},
+    {"exit01.ogg", false, 22050, 1.5, 2.78, kExit},
+    {"exit02.ogg", false, 22050, 1.5, 2.78, kExit},
+    {"exit03.ogg", false, 22050, 1.5, 2.78, kExit},
+    {"exit04.ogg", false, 22050, 1.5, 2.78, kExit},
+    {"exit05.ogg", false, 44100, 1.5, 2.78, kExit},
 };
 
 struct Decoded {
@@ -63,7 +68,8 @@ struct Decoded {
   int channels = 0;
   long rate = 0;
   long long declaredFrames = 0;
-  synth::Signal signal;
+  synth::Stereo stereo;  // the right empty for a mono stream
+  synth::Signal signal;  // the channels mixed, as a mono listener hears them
 };
 
 struct MemoryReader {
@@ -101,10 +107,11 @@ Decoded Decode(const artgen::Bytes& bytes) {
   d.channels = info->channels;
   d.rate = info->rate;
   d.declaredFrames = ov_pcm_total(&file, -1);
-  d.signal.rate = static_cast<int>(info->rate);
+  d.stereo.left.rate = d.stereo.right.rate = static_cast<int>(info->rate);
   std::vector<char> buffer(4096);
   int section = 0;
   d.ok = true;
+  std::size_t sample = 0;
   for (;;) {
     const long n = ov_read(&file, buffer.data(), static_cast<int>(buffer.size()), 0, 2, 1, &section);
     if (n == 0) break;
@@ -112,12 +119,17 @@ Decoded Decode(const artgen::Bytes& bytes) {
       d.ok = false;
       break;
     }
-    for (long i = 0; i + 1 < n; i += 2) {
+    for (long i = 0; i + 1 < n; i += 2, ++sample) {
       std::int16_t word;
       std::memcpy(&word, buffer.data() + i, 2);
-      d.signal.data.push_back(word / 32768.0f);
+      (sample % static_cast<std::size_t>(d.channels) == 0 ? d.stereo.left : d.stereo.right)
+          .data.push_back(word / 32768.0f);
     }
   }
+  d.signal = d.stereo.left;
+  if (d.stereo.right.size() == d.signal.size())
+    for (std::size_t i = 0; i < d.signal.size(); ++i)
+      d.signal.data[i] = 0.5f * (d.stereo.left.data[i] + d.stereo.right.data[i]);
   ov_clear(&file);
   return d;
 }
@@ -203,31 +215,31 @@ std::string ParamName(const ::testing::TestParamInfo<ClipSpec>& info) {
   return n;
 }
 
-TEST_P(ClipTest, DecodesAsMonoAtItsRateWithASensibleLength) {
+TEST_P(ClipTest, DecodesAsStereoAtItsRateWithASensibleLength) {
   const ClipSpec& clip = GetParam();
   const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
-  EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.channels, 2);
   EXPECT_EQ(d.rate, clip.rate);
-  EXPECT_EQ(static_cast<long long>(d.signal.size()), d.declaredFrames);  // the loader sizes its buffer from this
-  const double seconds = static_cast<double>(d.signal.size()) / clip.rate;
+  EXPECT_EQ(d.stereo.left.size(), d.stereo.right.size());
+  EXPECT_EQ(static_cast<long long>(d.stereo.left.size()), d.declaredFrames);  // the loader sizes its buffer from this
+  const double seconds = static_cast<double>(d.stereo.left.size()) / clip.rate;
   EXPECT_GE(seconds, clip.minSeconds);
   EXPECT_LE(seconds, clip.maxSeconds);
 }
 
-TEST_P(ClipTest, LevelIsConsistentAndPeaksStayBelowFullScale) {
+TEST_P(ClipTest, LevelIsItsRolesAndPeaksStayBelowFullScale) {
   const ClipSpec& clip = GetParam();
   const Decoded d = Decode(Clip(clip.name));
   ASSERT_TRUE(d.ok);
-  const double peakDb = synth::PeakDb(d.signal);
+  const double peakDb = 20.0 * std::log10(synth::Peak(d.stereo));
   EXPECT_LT(peakDb, -1.0) << "peak " << peakDb << " dBFS";
-  const bool exitClip = std::string(clip.name).rfind("exit", 0) == 0;
-  const double target = exitClip ? sound::kExitLoudnessDb : sound::kLoudnessDb;
-  EXPECT_GT(peakDb, target + 4.0) << "peak " << peakDb << " dBFS";
-  const double loudness = synth::LoudnessDb(d.signal);
-  EXPECT_NEAR(loudness, target, 1.0) << "loudness " << loudness << " dBFS";
+  EXPECT_GT(peakDb, clip.loudness + 4.0) << "peak " << peakDb << " dBFS";
+  const double loudness = synth::LoudnessDb(d.stereo);
+  EXPECT_NEAR(loudness, clip.loudness, 1.0) << "loudness " << loudness << " dBFS";
   std::size_t clipped = 0;
-  for (float v : d.signal.data) clipped += std::fabs(v) >= 32767.0f / 32768.0f;
+  for (const synth::Signal* side : {&d.stereo.left, &d.stereo.right})
+    for (float v : side->data) clipped += std::fabs(v) >= 32767.0f / 32768.0f;
   EXPECT_EQ(clipped, 0u);
 }
 
@@ -345,6 +357,156 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ClipTest, ::testing::ValuesIn(kClips), Param
 INSTANTIATE_TEST_SUITE_P(Catalogue, LoopTest, ::testing::ValuesIn(Select(true)), ParamName);
 INSTANTIATE_TEST_SUITE_P(Catalogue, OneShotTest, ::testing::ValuesIn(Select(false)), ParamName);
 
+// How far the sharpest corner in a signal stands out of the signal round it:
+// the second difference at the worst sample of each 2.5 ms block, against the
+// largest elsewhere in that block (past its own two neighbours) and in the
+// blocks either side. A layer cut off while it sounds is one lone corner in a
+// smooth signal and stands out six times and more; a drop, a click, a
+// consonant or a rasp brings a busy stretch with it and stands out less.
+double WorstClick(const synth::Signal& s, double* at) {
+  const std::size_t n = s.size(), block = std::max<std::size_t>(8, static_cast<std::size_t>(0.0025 * s.rate));
+  std::vector<double> d2(n, 0.0);
+  for (std::size_t i = 1; i + 1 < n; ++i) d2[i] = std::fabs(double(s.data[i + 1]) - 2.0 * s.data[i] + s.data[i - 1]);
+  const std::size_t blocks = n / block;
+  std::vector<double> most(blocks, 0.0);
+  std::vector<std::size_t> where(blocks, 0);
+  for (std::size_t b = 0; b < blocks; ++b)
+    for (std::size_t i = b * block; i < (b + 1) * block; ++i)
+      if (d2[i] > most[b]) most[b] = d2[i], where[b] = i;
+  const double floor = synth::Peak(s) * 2e-3;  // corners among near silence are not heard
+  double worst = 0.0;
+  for (std::size_t b = 1; b + 1 < blocks; ++b) {
+    double around = std::max({most[b - 1], most[b + 1], floor});
+    for (std::size_t i = b * block; i < (b + 1) * block; ++i)
+      if (i + 2 < where[b] || i > where[b] + 2) around = std::max(around, d2[i]);
+    if (most[b] / around > worst) worst = most[b] / around, *at = static_cast<double>(where[b]) / s.rate;
+  }
+  return worst;
+}
+
+// A layer cut while it sounds (the thunder's boom once ended at 1.21 s at a
+// quarter of full scale) is a click however the rest is mixed.
+TEST_P(ClipTest, NoLayerIsCutOffWhileItSounds) {
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
+  ASSERT_TRUE(d.ok);
+  for (const synth::Signal* side : {&d.stereo.left, &d.stereo.right}) {
+    double at = 0.0;
+    const double worst = WorstClick(*side, &at);
+    EXPECT_LT(worst, 5.0) << "a corner " << worst << " times the signal round it at " << at << " s";
+  }
+}
+
+// The program restarts a bed when it finds it stopped, up to a frame later:
+// the stretch of silence between the end and the start must not click, and a
+// voice must not be cut mid-word by it.
+TEST_P(LoopTest, RestartedAFrameLateItDipsWithoutAClick) {
+  const ClipSpec& clip = GetParam();
+  const Decoded d = Decode(Clip(clip.name));
+  ASSERT_TRUE(d.ok);
+  const std::size_t gap = static_cast<std::size_t>(0.017 * d.rate), half = d.stereo.left.size() / 2;
+  for (const synth::Signal* side : {&d.stereo.left, &d.stereo.right}) {
+    // The second half, the gap, the first half: the restart in the middle.
+    synth::Signal restarted(side->rate, 0);
+    restarted.data.assign(side->data.begin() + static_cast<std::ptrdiff_t>(half), side->data.end());
+    restarted.data.resize(restarted.size() + gap, 0.0f);
+    restarted.data.insert(restarted.data.end(), side->data.begin(),
+                          side->data.begin() + static_cast<std::ptrdiff_t>(half));
+    double at = 0.0;
+    const double worst = WorstClick(restarted, &at);
+    EXPECT_LT(worst, 5.0) << "a click " << worst << " times the signal round it at " << at << " s";
+  }
+}
+
+TEST(SoundClips, TheWitchPausesAtHerLoopsSeam) {
+  const Decoded d = Decode(Clip("scene02/witchbla.ogg"));
+  ASSERT_TRUE(d.ok);
+  const synth::Signal& s = d.signal;
+  const std::size_t edge = static_cast<std::size_t>(0.15 * s.rate);
+  const double seam = Db(Rms(s, s.size() - edge, 2 * edge));  // round the end into the start
+  EXPECT_LT(seam, synth::LoudnessDb(s) - 12.0) << "the seam is at " << seam << " dBFS";
+}
+
+// The beds play together for as long as a scene runs: no two may come back
+// into step soon, or the night repeats. Two loops line up again when whole
+// numbers of each come within 50 ms of each other.
+TEST(SoundClips, NoTwoBedsLineUpWithinTenMinutes) {
+  std::vector<std::pair<std::string, double>> beds;
+  for (const ClipSpec& c : kClips)
+    if (c.loop) {
+      const Decoded d = Decode(Clip(c.name));
+      ASSERT_TRUE(d.ok) << c.name;
+      beds.emplace_back(c.name, d.stereo.left.Duration());
+    }
+  for (std::size_t a = 0; a < beds.size(); ++a)
+    for (std::size_t b = a + 1; b < beds.size(); ++b) {
+      const double x = beds[a].second, y = beds[b].second;
+      for (int k = 1; k * x < 600.0; ++k) {
+        const double m = std::round(k * x / y);
+        EXPECT_GT(std::fabs(k * x - m * y), 0.05)
+            << beds[a].first << " and " << beds[b].first << " line up after " << k * x << " s";
+      }
+    }
+}
+
+double Correlation(const synth::Stereo& s) {
+  double lr = 0.0, ll = 0.0, rr = 0.0;
+  for (std::size_t i = 0; i < s.left.size(); ++i) {
+    lr += double(s.left.data[i]) * s.right.data[i];
+    ll += double(s.left.data[i]) * s.left.data[i];
+    rr += double(s.right.data[i]) * s.right.data[i];
+  }
+  return lr / std::sqrt(std::max(ll * rr, 1e-30));
+}
+
+// The beds fill the field round the listener (their sides differ: neither
+// mono nor one side's copy), and the calls come from somewhere, one side
+// louder than the other.
+TEST(SoundClips, BedsSpreadAcrossTheFieldAndCallsComeFromASide) {
+  for (const ClipSpec& c : kClips) {
+    const Decoded d = Decode(Clip(c.name));
+    ASSERT_TRUE(d.ok) << c.name;
+    const std::string name = c.name;
+    if (c.loop) {
+      const double r = Correlation(d.stereo);
+      EXPECT_LT(r, 0.9) << name << " correlates " << r;
+      EXPECT_GT(r, -0.1) << name << " correlates " << r;
+    } else if (name.rfind("exit", 0) != 0 && name.rfind("thunder", 0) != 0) {
+      const double balance = std::fabs(Db(Rms(d.stereo.left, 0, d.stereo.left.size())) -
+                                       Db(Rms(d.stereo.right, 0, d.stereo.right.size())));
+      EXPECT_GT(balance, 1.0) << name << " sides differ by " << balance << " dB";
+    }
+  }
+}
+
+// Loudest 400 ms of a clip, K-weighted as the loudness is.
+double LoudestMoment(const synth::Stereo& s) {
+  const std::size_t block = static_cast<std::size_t>(0.4 * s.Rate()), hop = block / 4;
+  double most = -200.0;
+  for (std::size_t p = 0; p + block <= s.size(); p += hop) {
+    synth::Stereo part;
+    part.left.rate = part.right.rate = s.Rate();
+    part.left.data.assign(s.left.data.begin() + static_cast<std::ptrdiff_t>(p),
+                          s.left.data.begin() + static_cast<std::ptrdiff_t>(p + block));
+    part.right.data.assign(s.right.data.begin() + static_cast<std::ptrdiff_t>(p),
+                           s.right.data.begin() + static_cast<std::ptrdiff_t>(p + block));
+    most = std::max(most, synth::LoudnessDb(part));
+  }
+  return most;
+}
+
+// Thunder once peaked no louder than a gust of wind and sank under the rain:
+// the near strikes stand well out of the beds, and over the strongest gust.
+TEST(SoundClips, TheNearThunderStandsOutOfTheBeds) {
+  const double rain = synth::LoudnessDb(Decode(Clip("rain.ogg")).stereo);
+  const double gust = LoudestMoment(Decode(Clip("wind.ogg")).stereo);
+  for (const char* name : {"thunder01.ogg", "thunder03.ogg"}) {
+    const double peal = LoudestMoment(Decode(Clip(name)).stereo);
+    EXPECT_GT(peal - rain, 10.0) << name;
+    EXPECT_GT(peal - gust, 3.0) << name;
+  }
+}
+
 TEST(SoundClips, ThunderReachesSmallSpeakers) {
   // Rumble below 80 Hz is felt, not heard, on a laptop: each peal must carry a
   // real share above 200 Hz (the crack and the roll's grain), and nothing
@@ -389,7 +551,9 @@ TEST(SoundClips, SameBytesOnEveryRunAndAReasonableTotalSize) {
     EXPECT_TRUE(again.at(name) == bytes) << name;
     total += bytes.size();
   }
-  EXPECT_LT(total, 3u * 1024 * 1024);
+  // Long stereo beds take room; the whole pack (pictures too) must stay well
+  // under 80 MB, and the sounds' share of it modest.
+  EXPECT_LT(total, 12u * 1024 * 1024);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 namespace dm::display {
 namespace {
+
+constexpr std::uint64_t kMaxWindowId = 0xFFFFFFFFu;
 
 bool ParseNumber(const std::string& text, double* out) {
   if (text.empty()) return false;
@@ -16,11 +19,15 @@ bool ParseNumber(const std::string& text, double* out) {
   return true;
 }
 
+// Decimal, or hex after 0x; a leading zero is no octal mark (010 is ten).
 bool ParseUnsigned(const std::string& text, std::uint64_t* out) {
-  if (text.empty() || text[0] == '-') return false;
+  if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
+    return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex && (text[2] == '-' || text[2] == '+' || std::isspace(static_cast<unsigned char>(text[2])))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);  // decimal or 0x… hex
+  unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
   if (errno || *end) return false;
   *out = v;
   return true;
@@ -35,8 +42,14 @@ bool ParseRange(const std::string& text, long low, long high, LONG* out) {
   return true;
 }
 
-// WIDTHxHEIGHTxDEPTH, as 1024x768x32.
+// WIDTHxHEIGHTxDEPTH, as 1024x768x32; "screen" is the screen's own size.
 bool ParseMode(const std::string& text, dm::win32::SettingsOverride* s) {
+  if (text == "screen") {
+    s->width = 0;
+    s->height = 0;
+    s->colorDepth = 32;
+    return true;
+  }
   const size_t a = text.find('x');
   const size_t b = a == std::string::npos ? a : text.find('x', a + 1);
   LONG width = 0, height = 0, depth = 0;
@@ -68,11 +81,27 @@ bool ParseSetting(const std::string& arg, dm::win32::SettingsOverride* s, std::s
     if (!ParseRange(v, 0, 100, &n)) return *error = "--bats needs a number from 0 to 100, not '" + v + "'", false;
     s->bats = n;
   } else if (name == "--mode") {
-    if (!ParseMode(v, s)) return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, not '" + v + "'", false;
+    if (!ParseMode(v, s))
+      return *error = "--mode needs WIDTHxHEIGHTxDEPTH such as 1024x768x32, or screen, not '" + v + "'", false;
+  } else if (name == "--stage") {
+    if (v != "wide" && v != "classic") return *error = "--stage needs wide or classic, not '" + v + "'", false;
+    s->stage = v == "wide" ? 1 : 0;
   } else {
     *known = false;
   }
   return true;
+}
+
+// A video format other than WebM: those would need patent-licensed codecs,
+// and a folder of that name is far more likely a mistake than meant.
+bool NamesOtherVideo(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* other : {"mp4", "m4v", "mkv", "mov", "avi", "ogv", "gif", "mpg", "mpeg"})
+    if (extension == other) return true;
+  return false;
 }
 
 // "-name" or "--name".
@@ -97,7 +126,9 @@ const char* UsageText() {
          "  --windowed        a normal window instead of full screen\n"
          "  --headless        no display: render offscreen on a virtual clock\n"
          "  --seconds=S       press a key S seconds after the first frame (the exit sequence plays)\n"
-         "  --record=DIR      write each frame as DIR/frame-NNNNN.png and the sound as DIR/audio.wav\n"
+         "  --record=FILE.webm\n"
+         "                    (headless) record the picture and the sound as a WebM video\n"
+         "  --record=DIR      (headless) write each frame as DIR/frame-NNNNN.png, the sound as DIR/audio.wav\n"
          "  --log=FILE|-      write the log to FILE, or to stderr with -\n"
          "  --seed=N          start the virtual clock (and the random sequence) at N ms\n"
          "  --max-fps=N       show at most N frames a second (default: the display's rate)\n"
@@ -110,7 +141,12 @@ const char* UsageText() {
          "  --sound=on|off    sounds\n"
          "  --rain=on|off     rain\n"
          "  --bats=N          bats in the flock, 0 to 100\n"
-         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits)\n";
+         "  --mode=WxHxD      display mode, such as 1024x768x32 (16 or 32 bits); a 4:3 mode on a\n"
+         "                    screen of another shape is widened to it on the wide stage\n"
+         "  --mode=screen     draw at the screen's own size, never scaled\n"
+         "  --stage=wide|classic\n"
+         "                    wide fills any screen shape edge to edge; classic keeps the\n"
+         "                    original 4:3 placement\n";
 }
 
 bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, std::string* error) {
@@ -139,7 +175,11 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
       }
     } else if (value("--record=", &v)) {
       if (v.empty()) {
-        *error = "--record needs a folder";
+        *error = "--record needs a folder or a .webm file";
+        return false;
+      }
+      if (NamesOtherVideo(v)) {
+        *error = "--record writes WebM videos only (their codecs need no licence): name a .webm file, not '" + v + "'";
         return false;
       }
       o->recordDir = v;
@@ -167,6 +207,11 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions* o, 
     } else if (IsHostOption(arg, "window-id")) {
       if (i + 1 >= args.size() || !ParseUnsigned(args[i + 1], &o->hostWindowId)) {
         *error = "-window-id needs a window id (decimal or 0x hex)";
+        return false;
+      }
+      // X ids are 32 bits: a larger number would be cut to another window.
+      if (o->hostWindowId > kMaxWindowId) {
+        *error = "-window-id " + args[i + 1] + " is no X window id (they are at most 32 bits)";
         return false;
       }
       o->hostWindowIdGiven = true;
@@ -200,7 +245,7 @@ HostChoice ChooseHost(const LaunchOptions& o, const char* environmentWindow) {
   if (!o.hostRoot && !o.hostWindow) return choice;
   if (environmentWindow && *environmentWindow) {
     std::uint64_t id = 0;
-    if (ParseUnsigned(environmentWindow, &id) && id != 0) {
+    if (ParseUnsigned(environmentWindow, &id) && id != 0 && id <= kMaxWindowId) {
       choice.kind = HostKind::Window;
       choice.windowId = id;
       return choice;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
 namespace {
 
@@ -23,6 +23,19 @@ TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   EXPECT_TRUE(o.showFps);
   EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.commandLine, "duskmoor /p 1234");
+}
+
+TEST(LaunchOptions, WindowIdsAreDecimalOrHexNeverOctal) {
+  const struct {
+    const char* text;
+    std::uint64_t id;
+  } cases[] = {{"010", 10}, {"0x10", 16}, {"0X1f", 31}, {"4294967295", 0xFFFFFFFFu}, {"00", 0}};
+  for (const auto& c : cases) {
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseLaunchOptions({"-window-id", c.text}, &o, &error)) << c.text << ": " << error;
+    EXPECT_EQ(o.hostWindowId, c.id) << c.text;
+  }
 }
 
 TEST(LaunchOptions, NoSwitchLeavesTheProgramNameOnly) {
@@ -54,7 +67,16 @@ TEST(LaunchOptions, SettingsForTheRunAreTakenOffAndOnlyThoseGivenAreSet) {
   ASSERT_TRUE(ParseLaunchOptions({"--rain=on", "--bats=100"}, &none, &error));
   EXPECT_EQ(none.settings.rain, 1);
   EXPECT_EQ(none.settings.bats, 100);
-  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds);
+  EXPECT_FALSE(none.settings.sceneIndex || none.settings.width || none.settings.clouds || none.settings.stage);
+
+  LaunchOptions screen;
+  ASSERT_TRUE(ParseLaunchOptions({"--mode=screen", "--stage=classic"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.width, 0);
+  EXPECT_EQ(screen.settings.height, 0);
+  EXPECT_EQ(screen.settings.colorDepth, 32);
+  EXPECT_EQ(screen.settings.stage, 0);
+  ASSERT_TRUE(ParseLaunchOptions({"--stage=wide"}, &screen, &error)) << error;
+  EXPECT_EQ(screen.settings.stage, 1);
 }
 
 TEST(LaunchOptions, BadOptionsAreRefused) {
@@ -66,6 +88,7 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--seconds=-nan"},
       {"--seconds=inf"},
       {"--record="},
+      {"--record=run.MP4"},
       {"--seed=-3"},
       {"-window-id"},
       {"--window-id", "xyz"},
@@ -88,6 +111,15 @@ TEST(LaunchOptions, BadOptionsAreRefused) {
       {"--mode=x600x32"},
       {"--mode=800X600X32"},
       {"--mode=-800x600x32"},
+      {"--mode=Screen"},
+      {"--stage=tall"},
+      {"--stage"},
+      // 2^32 + 1 would be cut to window 1.
+      {"-window-id", "4294967297"},
+      {"-window-id", "0x100000001"},
+      {"-window-id", "0x"},
+      {"-window-id", "0x-5"},
+      {"-window-id", " 5"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;

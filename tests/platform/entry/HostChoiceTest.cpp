@@ -1,7 +1,7 @@
 // Which window a run started by a screensaver daemon draws into.
 #include <gtest/gtest.h>
 
-#include "platform/display/LaunchOptions.h"
+#include "platform/entry/LaunchOptions.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "platform/raster/SimdKernels.h"
-
+// The AVX2 level of the span kernels: eight pixels a block, the same
+// results as the reference functions.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/raster/Blending.h"
+#include "platform/raster/SimdKernels.h"
 #include "platform/raster/SimdLanes.h"
 #include "platform/raster/SpanShader.h"
 #include "platform/raster/TextureSampler.h"
+#include "platform/raster/TexturedRowKernels.h"
 
 namespace dm::raster::simd {
 
@@ -614,30 +616,25 @@ void ShadeAffineRuns(const AffineSpan& span, const AffineRun* runs, int runCount
 
 int SmallTriangleRows(const SmallTriangle& t, SpanRow* rows) { return SmallTriangleRowsByBounds(t, rows); }
 
+DM_AVX2 void ShadeTexturedTriangles(const TexturedDraw& draw, SpanBlend blend, const TexturedTriangle* triangles,
+                                    int count, const SpanRow* rows) {
+  const TexturedLanes lanes(draw, Clamps(draw.addressU), Clamps(draw.addressV));
+  const EightLaneBlocks blocks{lanes};
+  WithKind(blend, [&](auto kind) {
+    TexturedTrianglesKernel<decltype(kind)::value>(draw, lanes, blocks, triangles, count, rows);
+  });
+}
+
 const Kernels* Avx2Kernels() {
-  static const Kernels table = {
-      KernelLevel::Avx2,
-      8,
-      AffinePositions,
-      Reciprocals,
-      PerspectivePositions,
-      SampleLinear,
-      SamplePoint,
-      LerpRows,
-      LerpColumns,
-      LerpPositions,
-      LerpAffine,
-      RowRange,
-      AlphaProduct,
-      DepthLessEqual16,
-      BlendAlpha,
-      BlendAdd,
-      BlendAddByAlpha,
-      BlendBrighten,
-      ShadeTexturedTriangles,
-      ShadeAffineRuns,
-      SmallTriangleRows,
-  };
+  static const Kernels table = [] {
+    Kernels k{};
+    k.level = KernelLevel::Avx2;
+    k.block = 8;
+#define DM_AVX2_ENTRY(field, function) k.field = function;
+    DM_KERNEL_ENTRIES(DM_AVX2_ENTRY)
+#undef DM_AVX2_ENTRY
+    return k;
+  }();
   static const bool supported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
