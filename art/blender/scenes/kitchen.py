@@ -353,20 +353,20 @@ def _witch(world):
     # The head, looking down into the pot: a long hooked nose, a jutting
     # chin, grey hair falling from under a tall hat with a bent tip.
     c = neck + Vector((-0.3, 0.0, 0.42))
-    head = ball("head", c, 0.42, skin, (0.95, 0.9, 1.05), 32)
-    nose = cone("nose", c + Vector((-0.36, -0.08, 0.0)), c + Vector((-0.85, -0.12, -0.18)), 0.11, 0.015, skin, 12)
-    wart = ball("wart", c + Vector((-0.56, -0.17, -0.04)), 0.035, skin, (1, 1, 1), 8)
-    chin = cone("chin", c + Vector((-0.15, -0.04, -0.25)), c + Vector((-0.46, -0.1, -0.42)), 0.15, 0.03, skin, 12)
+    head = ball("head", c, 0.5, skin, (0.92, 0.88, 1.05), 32)
+    nose = cone("nose", c + Vector((-0.38, -0.2, 0.0)), c + Vector((-0.92, -0.42, -0.2)), 0.12, 0.015, skin, 12)
+    wart = ball("wart", c + Vector((-0.6, -0.33, -0.05)), 0.035, skin, (1, 1, 1), 8)
+    chin = cone("chin", c + Vector((-0.2, -0.18, -0.3)), c + Vector((-0.52, -0.34, -0.46)), 0.16, 0.03, skin, 12)
     eye_mat = look.glow("witch eye", (0.9, 0.8, 0.2), 1.6)
-    eye = ball("eye", c + Vector((-0.3, -0.26, 0.1)), 0.05, eye_mat, (1, 1, 1), 8)
-    brow = cone("brow", c + Vector((-0.2, -0.3, 0.19)), c + Vector((-0.4, -0.28, 0.16)), 0.04, 0.02, hair_mat, 8)
+    eye = ball("eye", c + Vector((-0.3, -0.36, 0.12)), 0.06, eye_mat, (1, 1, 1), 8)
+    brow = cone("brow", c + Vector((-0.16, -0.42, 0.22)), c + Vector((-0.4, -0.38, 0.2)), 0.04, 0.02, hair_mat, 8)
     hair = []
     for k in range(9):
         a = math.pi * (0.15 + 0.85 * k / 8)
-        top = c + Vector((0.36 * math.cos(a) + 0.08, -0.36 * math.sin(a) * 0.7 + 0.05, 0.3))
+        top = c + Vector((0.42 * math.cos(a) + 0.1, -0.42 * math.sin(a) * 0.7 + 0.08, 0.34))
         hair.append(cone("hair %d" % k, top, top + Vector((0.12 + 0.05 * (k % 3), 0.05, -0.62 - 0.05 * (k % 2))),
                          0.07, 0.012, hair_mat, 8))
-    hat_at = c + Vector((0.02, 0.0, 0.34))
+    hat_at = c + Vector((0.04, 0.0, 0.4))
     brim = lathe("brim", [(0.0, 0.0), (0.68, -0.02), (0.72, 0.0), (0.68, 0.03), (0.0, 0.04)], hat_mat, 48, hat_at)
     brim.rotation_euler = (0.05, -0.18, 0)
     crown = [cone("crown", hat_at, hat_at + Vector((0.08, 0, 0.62)), 0.4, 0.23, hat_mat),
@@ -551,7 +551,9 @@ def _carved_face(n, q, centre, rx, rz, mat):
 
 
 def background(world, out, scale):
-    layer.render(out + "/bg.jpg", Frame(*BACKGROUND_WIDE, 2.0), scale,
+    # 1.5 pixels a unit (the stage 1536 pixels wide): the room's light is soft,
+    # and the full 2 takes more memory than a shared machine may spare.
+    layer.render(out + "/bg.jpg", Frame(*BACKGROUND_WIDE, 1.5), scale,
                  shadows_of=world["head"] + world["cell"])
 
 

@@ -113,7 +113,8 @@ Bytes MakeFireGlow() {
   Canvas c(w, h, {0, 0, 0, 1});
   c.Shade(f, [&](float x, float y, Rgba& p) {
     float d = std::hypot((x - 412) / 1.2f, y - 545);
-    float k = std::exp(-d / 95) * 0.55f + std::exp(-d / 30) * 0.25f;
+    // The render carries the fire's steady light; this adds its flicker.
+    float k = std::exp(-d / 95) * 0.4f + std::exp(-d / 30) * 0.18f;
     k *= 0.8f + 0.2f * Fbm(x / 40, y / 40, 3, 591);
     // Fade to black before the quad's edges.
     k *= Smooth(205, 260, x) * Smooth(772, 717, x) * Smooth(222, 280, y) * Smooth(643, 600, y);
