@@ -89,8 +89,19 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
-# The layer check on a copy of the tree, with a fault of each kind made in it.
+# The layer check on a copy of the tree, with a fault of each kind made in it;
+# --help against the man page, README and XScreenSaver's description.
 if(Python3_Interpreter_FOUND)
-  add_test(NAME scripts.check_layers COMMAND Python3::Interpreter
-    ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${PROJECT_SOURCE_DIR})
+  add_test(NAME OptionDocs COMMAND Python3::Interpreter
+    ${PROJECT_SOURCE_DIR}/tests/platform/entry/OptionDocsTest.py $<TARGET_FILE:duskmoor> ${PROJECT_SOURCE_DIR})
+  add_test(NAME CheckLayers COMMAND Python3::Interpreter
+    ${PROJECT_SOURCE_DIR}/tests/scripts/CheckLayersTest.py ${PROJECT_SOURCE_DIR})
 endif()
+
+# Golden frames: each scene's run repeatable bit for bit on one thread and on
+# all, and a changed frame named by the check.
+foreach(scene 1 2 3)
+  add_test(NAME GoldenFrames.scene${scene} COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/GoldenFramesTest.sh
+    ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${scene})
+  set_tests_properties(GoldenFrames.scene${scene} PROPERTIES TIMEOUT 600)
+endforeach()

@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  dm::display::LaunchOptions options;
+  dm::entry::LaunchOptions options;
   std::string error;
-  if (!dm::display::ParseLaunchOptions(args, &options, &error)) {
+  if (!dm::entry::ParseLaunchOptions(args, &options, &error)) {
     if (error.empty()) std::abort();
   } else {
     if (options.seconds != -1.0 && !(options.seconds >= 0 && options.seconds <= 1e7)) std::abort();
     if (options.commandLine.compare(0, 8, "duskmoor") != 0) std::abort();
-    dm::display::ChooseHost(options, args.empty() ? nullptr : args.back().c_str());
+    dm::entry::ChooseHost(options, args.empty() ? nullptr : args.back().c_str());
     CheckMode(options.commandLine);
   }
   CheckMode(text.c_str());

@@ -112,10 +112,12 @@ void CResourceFile::ResetToRoot() {
   if (path_.size() > 1) path_.resize(1);
 }
 
-bool CResourceFile::EnterChild(WORD id, int index) {
+bool CResourceFile::EnterChild(WORD id, int index) { return EnterChildFrom(nullptr, id, index); }
+
+bool CResourceFile::EnterChildFrom(const BYTE* from, WORD id, int index) {
   if (index < 0 || path_.empty()) return false;
-  const BYTE* p = CurrentPayload();
-  const BYTE* end = p + CurrentPayloadSize();
+  const BYTE* p = from ? from : CurrentPayload();
+  const BYTE* end = CurrentPayload() + CurrentPayloadSize();
   while (p < end) {
     // Every pushed chunk lies inside its parent, so checking against the
     // parent's end keeps every read inside the view.
@@ -149,6 +151,8 @@ bool CResourceFile::LeaveChild() {
 }
 
 const BYTE* CResourceFile::CurrentPayload() const { return path_.empty() ? nullptr : path_.back().payload; }
+
+const BYTE* CResourceFile::CurrentEnd() const { return CurrentPayload() + CurrentPayloadSize(); }
 
 DWORD CResourceFile::CurrentPayloadSize() const {
   if (path_.empty() || path_.back().size < CHUNK_HEADER_SIZE) return 0;
@@ -190,23 +194,25 @@ bool CResourceFile::FindEntry(const char* name, const BYTE** data, DWORD* size) 
   const char* rest = NextPathComponent(lowered, component);
 
   // Every component but the last names a folder: find it among the current
-  // chunk's folders and step inside.
+  // chunk's folders and step inside. Each search goes on after the chunk
+  // just looked at, so a lookup reads every chunk at most once.
   while (rest) {
     if (!EnterChild(CHUNK_FOLDER, 0)) return false;
-    for (int i = 1;; ++i) {
+    for (;;) {
       if (!EnterChild(CHUNK_NAME, 0)) return false;
       bool equal = CurrentNameEquals(component);
       LeaveChild();
       if (equal) break;
+      const BYTE* after = CurrentEnd();
       LeaveChild();
-      if (!EnterChild(CHUNK_FOLDER, i)) return false;
+      if (!EnterChildFrom(after, CHUNK_FOLDER, 0)) return false;
     }
     rest = NextPathComponent(rest, component);
   }
 
   // The last component names a file in the current chunk.
-  for (int i = 0;; ++i) {
-    if (!EnterChild(CHUNK_FILE, i)) return false;
+  for (const BYTE* after = nullptr;;) {
+    if (!EnterChildFrom(after, CHUNK_FILE, 0)) return false;
     if (!EnterChild(CHUNK_NAME, 0)) return false;
     if (CurrentNameEquals(component)) {
       LeaveChild();
@@ -216,6 +222,7 @@ bool CResourceFile::FindEntry(const char* name, const BYTE** data, DWORD* size) 
       return true;
     }
     LeaveChild();
+    after = CurrentEnd();
     LeaveChild();
   }
 }

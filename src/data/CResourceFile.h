@@ -68,6 +68,11 @@ class CResourceFile {
   // Places the root chunk of the view on the path.
   bool PlaceRoot();
   void NoteDamage(const BYTE* at, const char* what);
+  // EnterChild, searching from `from` (a child's start inside the current
+  // chunk; null for the first child) instead of the first child.
+  bool EnterChildFrom(const BYTE* from, WORD id, int index);
+  // Just past the current chunk: where its next sibling starts.
+  const BYTE* CurrentEnd() const;
 
   HANDLE file_;
   HANDLE mapping_;           // as created

@@ -197,7 +197,11 @@ LRESULT CSaverApp::MsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     StartExitSequence();
   } else if (message == WM_MOUSEMOVE) {
     std::int32_t x = LOWORD(lParam), y = HIWORD(lParam);
-    if ((std::abs(mouseX - x) > 5 || std::abs(mouseY - y) > 5) && StartExitSequence()) Log("EXIT: Mouse move");
+    // Every big move is logged, though only the first starts the sequence.
+    if (std::abs(mouseX - x) > 5 || std::abs(mouseY - y) > 5) {
+      StartExitSequence();
+      Log("EXIT: Mouse move");
+    }
   }
   return CDX6App::MsgProc(hwnd, message, wParam, lParam);
 }

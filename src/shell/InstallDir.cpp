@@ -20,16 +20,20 @@ std::string GetInstallDir() {
   }
   if (!result.empty()) return result;
 
-  // The executable's folder, without its trailing separator.
+  // The executable's folder, without its trailing separator ("/" for the
+  // root); none when its path is unknown.
   char path[4096] = {};  // long Linux paths must not be cut into a wrong folder
   GetModuleFileNameA(nullptr, path, sizeof path);
   const char* lastSeparator = std::strrchr(path, '/');
   if (!lastSeparator) return std::string();
+  if (lastSeparator == path) return "/";
   return std::string(path, static_cast<size_t>(lastSeparator - path));
 }
 
 std::string InstallPath(const std::string& installDir, const char* fileName) {
+  // An unknown folder names no file, rather than one at the root.
+  if (installDir.empty()) return std::string();
   std::string path = installDir;
-  if (path.empty() || path.back() != '/') path += '/';
+  if (path.back() != '/') path += '/';
   return path + fileName;
 }

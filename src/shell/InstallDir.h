@@ -4,7 +4,9 @@
 
 #include <string>
 
+// Empty when neither is known.
 std::string GetInstallDir();
 
-// The installation directory joined with a file name by exactly one separator.
+// The installation directory joined with a file name by exactly one separator;
+// empty (no file) when the directory is unknown.
 std::string InstallPath(const std::string& installDir, const char* fileName);

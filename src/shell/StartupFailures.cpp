@@ -23,6 +23,8 @@ void ReportArchiveNotOpened(const std::string& installDir, DWORD error) {
   const std::string& damage = TheResourceFile().Damage();
   if (!damage.empty())
     dm::TellUser("resource.dat is damaged (" + damage + ")");
+  else if (installDir.empty())
+    dm::TellUser("cannot open resource.dat: the program's own folder is unknown");
   else
     dm::TellUser("cannot open resource.dat in " + installDir + ": " + Reason(error));
 }

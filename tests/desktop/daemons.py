@@ -312,7 +312,9 @@ def watch(desk, name, expected, deactivate):
     start = time.time()
     next_picture = start + 4
     # (Past WATCH, a relaunch loop has failed already: no need to wait on.)
-    while time.time() - start < WATCH or (not all(shown) and time.time() - start < SLOWEST_START and
+    # (The splash alone lights a head and changes it: a slow start is watched
+    # on until the scene itself has filled each head.)
+    while time.time() - start < WATCH or (not all(shown + filled) and time.time() - start < SLOWEST_START and
                                           len(seen) <= expected):
         pids = desk.program_pids()
         seen.update(pids)

@@ -54,6 +54,39 @@ TEST(BatFlock, RandomPointDrawsXThenZThenYWithTheCentresAxesSwapped) {
   EXPECT_FLOAT_EQ(p.y, -0.8f);
 }
 
+TEST(BatFlock, ANewPointsHeightFollowsTheRules) {
+  // Flying level at `height`, the new point climbs by the seed's third draw
+  // (seed 1: 334 x 0.005 - 2.5 = -0.83; seed 2: -1.51; seed 3: -1.03). Below 5
+  // it is raised to 5, above 40 lowered to 40, and only strictly between 5 and
+  // 15 a fourth draw over 4 (mod 10) swoops it down to 0.7: seed 1 draws 0,
+  // seed 2 5, seed 3 1. `next` is the draw after it, which tells whether the
+  // fourth was taken.
+  struct Case {
+    unsigned seed;
+    float height, newHeight;
+    int next;
+  } const cases[] = {
+      {1, 4.0f, 5.0f, 26500},     // raised to 5, which is not above 5: no draw
+      {2, 10.0f, 0.7f, 29484},    // 8.49: swoops
+      {1, 10.0f, 9.17f, 19169},   // 9.17: the draw says no
+      {3, 16.0f, 14.97f, 7031},   // 14.97, just under 15: drawn, no
+      {2, 16.6f, 15.09f, 17795},  // 15.09: no draw
+      {1, 20.0f, 19.17f, 26500},  // in the open sky: kept
+      {1, 41.0f, 40.0f, 26500},   // 40.17: lowered to 40
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " at " << c.height);
+    Bat bat(MakeVector(100, 20, 0));
+    FlyStraight(bat, MakeVector(0, c.height, 0), MakeVector(5, 0, 0));
+    bat.t = 1;
+    dm::crt::srand(c.seed);
+    D3DMATRIX world;
+    bat.Update(16, &world);
+    EXPECT_NEAR(bat.points[3].y, c.newHeight, 1e-4);
+    EXPECT_EQ(dm::crt::rand(), c.next);
+  }
+}
+
 TEST(BatFlock, ANewPointTurnsTowardsTheCentre) {
   // Heading +X at height 20. Seed 1: divisor 41 - 500 + 2000, turn 0.467
   // (18467 mod 1000), climb 334 x 0.005 - 2.5 = -0.83; 5 cos 0.467 = 4.46461,

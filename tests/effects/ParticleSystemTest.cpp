@@ -138,6 +138,35 @@ TEST(ParticleSystem, FreshParticlesAreWithinTheirRanges) {
   }
 }
 
+TEST(ParticleSystem, AFreshParticleTakesItsDrawsInOrder) {
+  // Seed 1 draws 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962,
+  // 24464, 5705, then 28145: lifetime 0.041 x 0.4 + 0.5; the turn's axis
+  // (67, 34, 0 less 50) hundredths and its angle 69 x 0.06283185; the fade
+  // 24 hundredths of a quarter life after half of it; the drift (78 and 58
+  // less 50) / 300; the spin (962, 464, 705 less 500) x 0.002.
+  dm::crt::srand(1);
+  Particle p;
+  p.Init(V(1, 2, 3), 0.8f);
+  EXPECT_FLOAT_EQ(p.lifetime, 0.5164f);
+  EXPECT_FLOAT_EQ(p.fadeStart, 0.289184f);
+  EXPECT_FLOAT_EQ(p.velocity.x, 28.0f / 300.0f);
+  EXPECT_EQ(p.velocity.y, 1.0f);
+  EXPECT_FLOAT_EQ(p.velocity.z, 8.0f / 300.0f);
+  EXPECT_FLOAT_EQ(p.spin.x, 0.924f);
+  EXPECT_FLOAT_EQ(p.spin.y, -0.072f);
+  EXPECT_FLOAT_EQ(p.spin.z, 0.41f);
+  EXPECT_EQ(dm::crt::rand(), 28145);  // eleven draws, no more
+  // A turn about the axis: the axis stays where it is, and the trace gives
+  // the angle.
+  const D3DVECTOR axis = V(0.17f, -0.16f, -0.5f);
+  const D3DVECTOR turned = TransformByMatrix3(axis, p.orientation);
+  EXPECT_NEAR(turned.x, axis.x, 1e-5f);
+  EXPECT_NEAR(turned.y, axis.y, 1e-5f);
+  EXPECT_NEAR(turned.z, axis.z, 1e-5f);
+  const float trace = p.orientation.m[0] + p.orientation.m[4] + p.orientation.m[8];
+  EXPECT_NEAR(trace, 1.0f + 2.0f * std::cos(69 * 0.06283185f), 1e-5f);
+}
+
 TEST(ParticleSystem, SteadyFireKeepsAboutSevenHundredAliveAndNoneTooOld) {
   dm::crt::srand(5);
   CParticleSystem fire;

@@ -19,6 +19,21 @@ TEST(Rain, DropsStartInsideTheBox) {
   }
 }
 
+TEST(Rain, EachDropDrawsXThenZThenHeightAcrossTheBox) {
+  // Seed 1 draws 41, 18467, 6334, 26500, 19169, 15724: mod 1000, thousandths
+  // of the box's width (20 about x = 1), depth (40 about z = 10) and height
+  // (-10 to 10), in that order for each drop.
+  dm::crt::srand(1);
+  CRain rain(2, 0.02f, 1.0f, 10.0f, 20.0f, 40.0f, 10.0f, -10.0f);
+  const float expected[2][3] = {{-8.18f, 8.68f, -3.32f}, {1.0f, -3.24f, 4.48f}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(rain.drops[i].x, expected[i][0]);
+    EXPECT_FLOAT_EQ(rain.drops[i].z, expected[i][1]);
+    EXPECT_FLOAT_EQ(rain.drops[i].y, expected[i][2]);
+  }
+}
+
 TEST(Rain, FallingAndRecycling) {
   CRain rain(1, 0.02f, 0.0f, 10.0f, 20.0f, 20.0f, 10.0f, -10.0f);
   D3DVECTOR& drop = rain.drops[0];

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/display/Backend.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "scenes/CSaverApp.h"
@@ -36,6 +40,23 @@ TEST_F(SaverMessages, MouseMovesOfFivePixelsAreIgnored) {
   EXPECT_FALSE(ExitStarted());
   Send(WM_MOUSEMOVE, MAKELPARAM(110, 106));
   EXPECT_TRUE(ExitStarted());
+}
+
+// Each big move is logged, also those after the sequence has begun; small ones
+// and other input are not.
+TEST_F(SaverMessages, EveryBigMouseMoveIsLogged) {
+  struct Logged : CSaverApp {
+    void Log(const char* text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+  } logged;
+  logged.window = app.window;
+  logged.deviceReady = true;
+  logged.mouseX = logged.mouseY = 100;
+  const std::pair<UINT, LPARAM> inputs[] = {
+      {WM_MOUSEMOVE, MAKELPARAM(103, 100)}, {WM_MOUSEMOVE, MAKELPARAM(120, 100)}, {WM_KEYDOWN, 0},
+      {WM_MOUSEMOVE, MAKELPARAM(122, 100)}, {WM_MOUSEMOVE, MAKELPARAM(122, 140)}, {WM_MOUSEMOVE, MAKELPARAM(60, 140)}};
+  for (const auto& [message, lParam] : inputs) logged.MsgProc(logged.window, message, 0, lParam);
+  EXPECT_EQ(logged.lines, std::vector<std::string>(3, "EXIT: Mouse move"));
 }
 
 TEST_F(SaverMessages, KeysAndLeftOrRightButtonsStartTheExit) {

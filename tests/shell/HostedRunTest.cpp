@@ -2,8 +2,6 @@
 // window of the test's own on a private Xvfb, handed over by -window-id or
 // by XSCREENSAVER_WINDOW with -root.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/display/SilentXServer.h"
 #include "tests/platform/display/XvfbServer.h"
 
 extern char** environ;
@@ -463,31 +462,19 @@ TEST_F(HostedRun, AnOwnFullScreenRunEndsWhenItsXServerDies) {
 // connection and never answers: the run says so and ends, neither waiting for
 // ever nor running unseen.
 TEST_F(HostedRun, ADisplayThatDoesNotAnswerEndsTheRunWithAMessage) {
-  // A TCP port that accepts connections (the kernel's backlog) and says nothing.
-  int silent = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(silent, 0);
-  int number = 0;
-  for (int n = 40; n < 100 && !number; ++n) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(silent, 4) == 0) number = n;
-  }
-  ASSERT_NE(number, 0) << "no free port for a silent server";
+  const dm::test::SilentXServer silent(40);
+  ASSERT_FALSE(silent.Display().empty()) << "no free port for a silent server";
   struct Case {
     std::string display;
     const char* said;
   };
-  for (const Case& c : {Case{"127.0.0.1:" + std::to_string(number), "does not answer"},
-                        Case{":" + std::to_string(number + 4000), "no X server answers"}}) {
+  for (const Case& c : {Case{silent.Display(), "does not answer"}, Case{":4077", "no X server answers"}}) {
     auto started = Clock::now();
     Start({"/s"}, {"DISPLAY=" + c.display}, false);
     EXPECT_EQ(WaitExit(std::chrono::seconds(30)), 1) << c.display;
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(15)) << c.display;
     EXPECT_NE(Read(dir / "stderr").find(c.said), std::string::npos) << c.display << ": " << Read(dir / "stderr");
   }
-  close(silent);
 }
 
 // The time a run spends stopped (SIGSTOP, as daemons stop a saver while the

@@ -11,7 +11,9 @@ namespace {
 TEST(InstallPath, JoinsWithExactlyOneSeparator) {
   EXPECT_EQ(InstallPath("/opt/saver/", "resource.dat"), "/opt/saver/resource.dat");
   EXPECT_EQ(InstallPath("/opt/saver", "resource.dat"), "/opt/saver/resource.dat");
-  EXPECT_EQ(InstallPath("", "settings.xml"), "/settings.xml");
+  EXPECT_EQ(InstallPath("/", "settings.dat"), "/settings.dat");
+  // An unknown folder: no file at all, never one at the root.
+  EXPECT_EQ(InstallPath("", "settings.xml"), "");
 }
 
 class RegistryDir : public ::testing::Test {

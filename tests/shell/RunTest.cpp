@@ -505,8 +505,9 @@ TEST_F(WholeRun, APackCutShortAndCopiedOverWhileLoadingLeavesTheRunAlone) {
 TEST_F(WholeRun, ARegistryFileThatIsAFifoIsSaidAndPassedOver) {
   fs::remove(dir / "registry" / "machine.ini");
   ASSERT_EQ(mkfifo((dir / "registry" / "machine.ini").c_str(), 0600), 0);
-  // No installation found: the run ends at once, and says why.
-  EXPECT_NE(Run("--headless --seconds=0.2 --log=run.log", "timeout 60"), 124) << "blocked on the FIFO";
+  // Read, the FIFO would block for ever; passed over, the run goes on with
+  // the installation beside the program (a whole start on a busy machine).
+  EXPECT_NE(Run("--headless --seconds=0 --log=run.log", "timeout 250"), 124) << "blocked on the FIFO";
   EXPECT_NE(Read(dir / "stderr").find("machine.ini is not read: not a regular file"), std::string::npos)
       << Read(dir / "stderr");
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/display/sdl/X11HostCheck.h"
 #include "tools/settings/Font.h"
 
 namespace settingsapp {
 
 namespace {
 
+constexpr int kConnectTimeoutMs = 5000;  // for the X server's first answer
 constexpr int kRowTop = 96;
 constexpr int kRowPitch = 40;
 constexpr int kRowHeight = 34;
@@ -85,6 +88,12 @@ SettingsWindow::~SettingsWindow() {
 }
 
 bool SettingsWindow::Open(std::string* error) {
+  // Xlib waits for ever on a server that takes the connection and says nothing.
+  const char* display = std::getenv("DISPLAY");
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (display && *display && (!named || !*named || std::strcmp(named, "x11") == 0) &&
+      !dm::display::X11ServerAnswers(kConnectTimeoutMs, error))
+    return false;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = SDL_GetError();

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace dm::display {
+namespace dm::entry {
 namespace {
 
 constexpr std::uint64_t kMaxWindowId = 0xFFFFFFFFu;
@@ -257,4 +257,4 @@ HostChoice ChooseHost(const LaunchOptions& o, const char* environmentWindow) {
   return choice;
 }
 
-}  // namespace dm::display
+}  // namespace dm::entry

@@ -8,7 +8,7 @@
 
 #include "platform/win32/SettingsOverride.h"
 
-namespace dm::display {
+namespace dm::entry {
 
 struct LaunchOptions {
   bool help = false;
@@ -53,4 +53,4 @@ struct HostChoice {
 // XSCREENSAVER_WINDOW (`environmentWindow`, null when unset) when it holds one.
 HostChoice ChooseHost(const LaunchOptions& options, const char* environmentWindow);
 
-}  // namespace dm::display
+}  // namespace dm::entry

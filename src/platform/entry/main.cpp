@@ -36,7 +36,7 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland) || (driver && *driver);
 }
 
-std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::display::LaunchOptions& o,
+std::unique_ptr<dm::display::Backend> MakeHeadless(const dm::entry::LaunchOptions& o,
                                                    std::unique_ptr<dm::entry::VideoRecording>* video) {
   dm::display::HeadlessOptions h;
   h.startMicroseconds = o.seed * 1000;
@@ -94,6 +94,7 @@ bool CheckMode(const dm::win32::SettingsOverride& s, std::string* error) {
 
 int main(int argc, char** argv) {
   using namespace dm::display;
+  using namespace dm::entry;
   // First of all: a daemon may stop the run at any moment of its start.
   InstallTerminationHandlers();
   LaunchOptions options;

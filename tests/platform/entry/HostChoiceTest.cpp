@@ -5,7 +5,7 @@
 
 namespace {
 
-using dm::display::HostKind;
+using dm::entry::HostKind;
 
 TEST(HostChoice, FromTheOptionsAndXScreenSaverWindow) {
   const struct {
@@ -29,12 +29,12 @@ TEST(HostChoice, FromTheOptionsAndXScreenSaverWindow) {
       {{"-window-id", "0"}, nullptr, HostKind::None, 0, true},
   };
   for (const auto& c : cases) {
-    dm::display::LaunchOptions o;
+    dm::entry::LaunchOptions o;
     std::string error;
-    ASSERT_TRUE(dm::display::ParseLaunchOptions(c.args, &o, &error)) << error;
+    ASSERT_TRUE(dm::entry::ParseLaunchOptions(c.args, &o, &error)) << error;
     std::string name =
         (c.args.empty() ? std::string("(none)") : c.args[0]) + " / " + (c.environment ? c.environment : "unset");
-    dm::display::HostChoice choice = dm::display::ChooseHost(o, c.environment);
+    dm::entry::HostChoice choice = dm::entry::ChooseHost(o, c.environment);
     EXPECT_EQ(choice.kind, c.kind) << name;
     EXPECT_EQ(choice.windowId, c.id) << name;
     EXPECT_EQ(!choice.note.empty(), c.noted) << name << ": " << choice.note;

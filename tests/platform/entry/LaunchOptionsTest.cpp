@@ -4,8 +4,8 @@
 
 namespace {
 
-using dm::display::LaunchOptions;
-using dm::display::ParseLaunchOptions;
+using dm::entry::LaunchOptions;
+using dm::entry::ParseLaunchOptions;
 
 TEST(LaunchOptions, PlatformOptionsAreTakenOff) {
   LaunchOptions o;

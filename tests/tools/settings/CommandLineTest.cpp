@@ -14,6 +14,7 @@
 
 #include "data/Settings.h"
 #include "tests/data/TempDir.h"
+#include "tests/platform/display/SilentXServer.h"
 #include "tools/settings/SettingsFile.h"
 
 namespace {
@@ -241,4 +242,17 @@ TEST(SettingsCommandLine, KilledSavesLeaveTheFileWholeAndNoTemporaries) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     temporaries += entry.path().filename() != "settings.xml";
   EXPECT_EQ(temporaries, 0);
+}
+
+// A DISPLAY whose server takes the connection and never answers: the window
+// is given up after a while, and the settings are shown instead.
+TEST(SettingsCommandLine, ADisplayThatNeverAnswersIsGivenUp) {
+  Installation install;
+  WriteText(install.Settings(), settingsapp::DefaultSettingsText());
+  const dm::test::SilentXServer silent(140);
+  ASSERT_FALSE(silent.Display().empty()) << "no free port for a silent server";
+  const Result r = install.Run({}, "timeout 60 env -u SDL_VIDEODRIVER DISPLAY=" + silent.Display());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "does not answer")) << r.err;
+  EXPECT_TRUE(Has(r.out, "Witch's kitchen")) << r.out;
 }

@@ -33,7 +33,7 @@ Signal Hoot(int rate, double length, double pitch, std::uint64_t seed) {
     f[1].gain = 0.9;  // some second harmonic: a hollow "hoo", not a whistle
     return f;
   };
-  v.breath = [=](double t) { return t < 0.06 ? 0.65 : 0.36; };  // a breathy onset, then air under the tone
+  v.breath = [=](double t) { return t < 0.06 ? 0.6 : 0.32; };  // a breathy onset, then air under the tone
   v.tiltDbPerOctave = -8.0;
   v.jitterSemitones = 0.1;
   v.seed = seed;
@@ -201,7 +201,7 @@ artgen::Bytes MakeCrow() {
   MixAt(call, Caw(rate, 0.32, 560, 41), 0.05, 1.0);
   MixAt(call, Caw(rate, 0.30, 540, 42), 0.62, 0.95);
   MixAt(call, Caw(rate, 0.42, 500, 43), 1.2, 1.0);
-  Saturate(call, 0.5 * Peak(call));  // a crow's rasp is a strained throat
+  Saturate(call, 0.4 * Peak(call));  // a crow's rasp is a strained throat
   return Encode(MasterOneShot(Place(call, 0.7, 1.6, Outdoors(0.22, 0.7)), level::kCall));  // a tree to the right
 }
 

@@ -225,12 +225,16 @@ artgen::Bytes MakeBloodWindowCreak() {
   MixAt(clip, Creak(rate, 0.6, 60, 112), 1.4, 0.7);
   Rng rng(113);
   for (double t : {2.05, 2.45}) {
-    Signal drip = Silence(rate, 0.08);
+    // A drop into a pool of blood: the tick of the impact, then the short
+    // ring of the bubble it traps, rising a little as the bubble closes.
+    Signal drip = Silence(rate, 0.05);
+    const double pitch = t < 2.2 ? 1350.0 : 1180.0;
     double phase = 0.0;
     for (std::size_t i = 0; i < drip.size(); ++i) {
       const double x = static_cast<double>(i) / rate;
-      phase += 900 * (1.0 + 3.0 * x / 0.08) / rate;
-      drip.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(x, 0.001, 0.015));
+      phase += pitch * (1.0 + 0.35 * std::min(x, 0.012) / 0.012) / rate;
+      drip.data[i] = static_cast<float>(std::sin(2 * M_PI * phase) * Strike(x, 0.0008, 0.007) +
+                                        rng.Bipolar() * 0.25 * Strike(x, 0.0001, 0.0006));
     }
     MixAt(clip, drip, t, 0.3);
   }

@@ -50,13 +50,34 @@ Signal Run(const Signal& in, const ReverbParams& p, std::size_t extra, int sprea
   for (int n : kAllpass) allpasses.emplace_back(static_cast<std::size_t>((n + spread) * scale));
   const float feedback = static_cast<float>(0.7 + 0.28 * std::clamp(p.size, 0.0, 1.0));
   const float damp = static_cast<float>(std::clamp(p.damping, 0.0, 1.0) * 0.6);
+  // Before the dense tail, the first reflections off the ground and the walls
+  // near by arrive one by one, and the tail itself starts a moment after the
+  // sound: the ear reads the size of the place and the distance from them.
+  // Each channel has its own pattern (spread picks the other one).
+  static const double kLeftTaps[6][2] = {{7.1, 0.8},    {11.3, -0.62}, {17.9, 0.52},
+                                         {23.4, -0.43}, {31.7, 0.33},  {41.3, -0.26}};
+  static const double kRightTaps[6][2] = {{8.3, 0.78},   {13.1, -0.6}, {19.4, 0.5},
+                                          {27.2, -0.41}, {35.9, 0.32}, {44.6, -0.25}};
+  const auto& taps = spread == 0 ? kLeftTaps : kRightTaps;
+  const double reach = (0.5 + p.size) * in.rate / 1000.0;  // samples per tap millisecond
+  std::size_t tapAt[6];
+  for (int k = 0; k < 6; ++k) tapAt[k] = static_cast<std::size_t>(taps[k][0] * reach);
+  const std::size_t preDelay = static_cast<std::size_t>(12.0 * reach);
+  std::vector<float> history(std::max(tapAt[5], preDelay) + 1, 0.0f);
+  std::size_t head = 0;
+  auto ago = [&](std::size_t n) { return history[(head + history.size() - n) % history.size()]; };
   Signal out(in.rate, in.size() + extra);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const float x = i < in.size() ? in.data[i] : 0.0f;
+    history[head] = x;
+    float early = 0.0f;
+    for (int k = 0; k < 6; ++k) early += static_cast<float>(taps[k][1]) * ago(tapAt[k]);
+    const float late = ago(preDelay);
+    if (++head == history.size()) head = 0;
     float wet = 0.0f;
-    for (Comb& c : combs) wet += c.Process(x * 0.015f, feedback, damp);
+    for (Comb& c : combs) wet += c.Process(late * 0.015f, feedback, damp);
     for (Allpass& a : allpasses) wet = a.Process(wet);
-    out.data[i] = static_cast<float>(x * p.dry + wet * p.wet * 3.0);
+    out.data[i] = static_cast<float>(x * p.dry + (wet * 3.0 + early * 0.18) * p.wet);
   }
   return out;
 }

@@ -1,4 +1,5 @@
-// Space around a sound: a comb-and-allpass hall reverb and a plain echo.
+// Space around a sound: a reverb (early reflections, then a dense
+// comb-and-allpass tail a moment later) and a plain echo.
 #pragma once
 
 #include "Signal.h"

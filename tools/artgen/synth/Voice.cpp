@@ -72,6 +72,10 @@ Signal Voice(int rate, const VoiceParams& p) {
   double phase = 0.0;        // in cycles, wraps at 1
   double cycleFactor = 1.0;  // this cycle's pitch irregularity
   double cycleAmp = 1.0;     // and loudness irregularity
+  // Each cycle's loudness is reached within half a millisecond rather than at
+  // once: a rasp, not a train of corners in the waveform.
+  const double ampGlide = 1.0 - std::exp(-1.0 / (0.0005 * rate));
+  double ampNow = 1.0;
   auto harmonicWeights = [&](double t, double f0, std::vector<double>& a) {
     const Formants fs = p.formants(t);
     const double tiltExp = p.tiltDbPerOctave / 6.0206;  // dB/octave as a power of k
@@ -130,7 +134,8 @@ Signal Voice(int rate, const VoiceParams& p) {
         sPrev = s;
         s = sNext;
       }
-      voiced *= 0.25 * cycleAmp;
+      ampNow += (cycleAmp - ampNow) * ampGlide;
+      voiced *= 0.25 * ampNow;
       double noisy = 0.0;
       loudness += (p.loudness(tn) - loudness) * smooth;
       breathLevel += ((p.breath ? std::clamp(p.breath(tn), 0.0, 1.0) : 0.0) - breathLevel) * smooth;

@@ -28,12 +28,14 @@ class SdlOutput final : public OutputBackend {
     wake_.notify_all();
     watch_.join();
     // Ramp down to silence before the device goes, so what plays does not
-    // stop dead: the callback runs the ramp; give it one buffer's time to
-    // reach the speaker (bounded, should the device have stalled).
+    // stop dead: the callback runs the ramp within a buffer or two; give the
+    // last one time to reach the speaker. Bounded, so a stalled device cannot
+    // hold up the end of a run that a daemon wants gone within a second.
     if (device_) {
       mixer_.RampTo(0.0f, Mixer::kEdgeFrames);
-      for (int waited = 0; !mixer_.Quiet() && waited < 250; waited += 2) SDL_Delay(2);
-      SDL_Delay(30);
+      int waited = 0;
+      for (; !mixer_.Quiet() && waited < 100; waited += 2) SDL_Delay(2);
+      if (waited < 100) SDL_Delay(30);
       SDL_CloseAudioDevice(device_);
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -361,8 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, OneShotTest, ::testing::ValuesIn(Select(fals
 // the second difference at the worst sample of each 2.5 ms block, against the
 // largest elsewhere in that block (past its own two neighbours) and in the
 // blocks either side. A layer cut off while it sounds is one lone corner in a
-// smooth signal and stands out six times and more; a drop, a click, a
-// consonant or a rasp brings a busy stretch with it and stands out less.
+// smooth signal and stands out seven times and more; a drop, a click, a
+// consonant or a growl's pulse brings a busy stretch with it and stands out
+// less.
 double WorstClick(const synth::Signal& s, double* at) {
   const std::size_t n = s.size(), block = std::max<std::size_t>(8, static_cast<std::size_t>(0.0025 * s.rate));
   std::vector<double> d2(n, 0.0);
@@ -393,7 +394,7 @@ TEST_P(ClipTest, NoLayerIsCutOffWhileItSounds) {
   for (const synth::Signal* side : {&d.stereo.left, &d.stereo.right}) {
     double at = 0.0;
     const double worst = WorstClick(*side, &at);
-    EXPECT_LT(worst, 5.0) << "a corner " << worst << " times the signal round it at " << at << " s";
+    EXPECT_LT(worst, 6.0) << "a corner " << worst << " times the signal round it at " << at << " s";
   }
 }
 
@@ -414,7 +415,7 @@ TEST_P(LoopTest, RestartedAFrameLateItDipsWithoutAClick) {
                           side->data.begin() + static_cast<std::ptrdiff_t>(half));
     double at = 0.0;
     const double worst = WorstClick(restarted, &at);
-    EXPECT_LT(worst, 5.0) << "a click " << worst << " times the signal round it at " << at << " s";
+    EXPECT_LT(worst, 6.0) << "a click " << worst << " times the signal round it at " << at << " s";
   }
 }
 

@@ -83,6 +83,33 @@ TEST(Levels, NormaliseHitsTheTargetAndHoldsASpikeUnderTheCeiling) {
   EXPECT_LT(std::fabs(s.data[29990] - s.data[29989]), 0.2);
 }
 
+// A clip already at its level still has its peaks held under the ceiling
+// (once it was passed through untouched, a thunder's crack 13 dB over full
+// scale and all); a stereo pair is held by one gain, so a spike on one side
+// takes the other side down with it and nothing moves in the field.
+TEST(Levels, NormaliseHoldsPeaksAlsoWhenAlreadyAtItsLevelAndOnBothSidesAlike) {
+  Rng rng(3);
+  Signal s = PinkNoise(22050, 3.0, rng);
+  s.data[30000] = 5.0f;
+  Scale(s, std::pow(10.0, (-18.0 - LoudnessDb(s)) / 20.0));
+  ASSERT_NEAR(LoudnessDb(s), -18.0, 0.05);
+  ASSERT_GT(PeakDb(s), 0.0);
+  Normalise(s, -18.0, -2.0, false);
+  EXPECT_LE(PeakDb(s), -2.0 + 1e-4);
+
+  Stereo pair;
+  pair.left = PinkNoise(22050, 3.0, rng);
+  pair.right = PinkNoise(22050, 3.0, rng);
+  pair.right.data[30000] = 5.0f;
+  const Stereo before = pair;
+  Normalise(pair, -18.0, -2.0, false);
+  EXPECT_LE(20.0 * std::log10(Peak(pair)), -2.0 + 1e-4);
+  EXPECT_NEAR(LoudnessDb(pair), -18.0, 0.5);
+  // Beside the spike, both sides were turned down by the same factor.
+  const std::size_t i = 30000 + 20;
+  EXPECT_NEAR(pair.left.data[i] / before.left.data[i], pair.right.data[i] / before.right.data[i], 1e-3);
+}
+
 TEST(Levels, LoopLimiterJoinsAtTheSeam) {
   // A loud stretch right at the end of a loop: circular limiting brings the
   // start down with it, so the gain does not jump back up across the seam.

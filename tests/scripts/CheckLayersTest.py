@@ -2,7 +2,7 @@
 """scripts/check-layers on a copy of the tree: it passes on the tree as it is
 and fails, naming the fault, on each kind of fault made in the copy.
 
-Usage: check_layers_test.py SOURCE_DIR
+Usage: CheckLayersTest.py SOURCE_DIR
 """
 import os
 import shutil
