@@ -76,7 +76,8 @@ TEST(BatFlock, ANewPointsHeightFollowsTheRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << " at " << c.height);
-    Bat bat(MakeVector(100, 20, 0));
+    const D3DVECTOR centre = MakeVector(100, 20, 0);  // the bat keeps a reference to it
+    Bat bat(centre);
     FlyStraight(bat, MakeVector(0, c.height, 0), MakeVector(5, 0, 0));
     bat.t = 1;
     dm::crt::srand(c.seed);
