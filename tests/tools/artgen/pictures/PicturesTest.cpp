@@ -196,6 +196,28 @@ TEST(ArtgenPictures, SceneOneCloudMaskIsOpenSkyAboveAndClosedAtTheHorizon) {
   EXPECT_LT(d.Alpha(d.w * 842 / 1024, d.h * 440 / 512), 0.05f);
 }
 
+TEST(ArtgenPictures, KitchenIsOpenToTheStormWhereTheBoltStrikes) {
+  // The program strikes its bolt in the top 200 units between x 200 and 1000
+  // and rains over the whole kitchen: the sky there must be open (clouds
+  // show), the room's walls, stack and pot closed, its window open.
+  Decoded d = Decode(ReadFile(kBuild / "assets" / "Scene02/clouds_bg.dds"));
+  ASSERT_TRUE(d.ok);
+  auto alpha = [&](float x, float y) {
+    return d.Alpha(static_cast<int>(x / 1024 * d.w), static_cast<int>(y / 512 * d.h));
+  };
+  double open = 0;
+  int n = 0;
+  for (float y = 2; y < 200; y += 4)
+    for (float x = 200; x < 1000; x += 4) open += alpha(x, y), ++n;
+  EXPECT_GT(open / n, 0.9) << "the bolt's band is mostly sky";
+  const struct {
+    float x, y;
+    bool open;
+  } kPlaces[] = {{412, 484, false}, {600, 400, false}, {100, 480, false}, {408, 230, false},
+                 {130, 340, true},  {600, 40, true},   {900, 100, true}};
+  for (const auto& p : kPlaces) EXPECT_EQ(alpha(p.x, p.y) > 0.5f, p.open) << p.x << ", " << p.y;
+}
+
 TEST(ArtgenPictures, PicturesDrawnWrappedShowNothingAlongTheirWholeBorder) {
   // Mirrored creatures are drawn with wrapping coordinates: anything on one
   // edge would be filtered in at the opposite one.
@@ -504,6 +526,8 @@ TEST(ArtgenWide, AWidePictureShowsItsClassicOneWhereTheStageLies) {
       {"Scene01/bg_wide.jpg", "Scene01/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
       {"Scene01/clouds_bg_wide.dds", "Scene01/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
       {"Scene01/oldtree_wide.dds", "Scene01/oldtree.dds", wide::kOldTree, standing::kOldTree},
+      {"Scene02/bg_wide.jpg", "Scene02/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
+      {"Scene02/clouds_bg_wide.dds", "Scene02/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
       {"Scene03/bg_wide.jpg", "Scene03/bg.jpg", wide::kBackground, {0, 0, 1024, 768}},
       {"Scene03/clouds_bg_wide.dds", "Scene03/clouds_bg.dds", wide::kCloudMask, {0, 0, 1024, 512}},
       {"Scene03/crypt_wide.dds", "Scene03/crypt.dds", wide::kCrypt, standing::kCrypt},
