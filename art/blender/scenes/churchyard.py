@@ -232,13 +232,13 @@ def build():
     return w
 
 
-def _graves(prefix, specs, material, depth, seed):
+def _graves(prefix, stones, material, depth, seed):
     """Stones standing in the field, each given as (layout x of its foot,
     layout y of its foot, half width, height, kind) in layout units; kind 0
     is a cross, 1 an arched headstone, 2 a square one."""
     r = model.rng(seed)
     made = []
-    for k, (lx, foot, hw, hh, kind) in enumerate(specs):
+    for k, (lx, foot, hw, hh, kind) in enumerate(stones):
         p = _on_ground(lx, foot)
         u = camera.units_per_world(p)
         if kind == 0:
